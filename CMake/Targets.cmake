@@ -1,0 +1,51 @@
+# The sources of `folder` that belong to the system being built for.
+function(vintora_sources result folder)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.cpp ${folder}/*.mm)
+    if(APPLE)
+        list(FILTER sources EXCLUDE REGEX "Linux\\.cpp$")
+    else()
+        list(FILTER sources EXCLUDE REGEX "Mac\\.(cpp|mm)$")
+    endif()
+    set(${result} ${sources} PARENT_SCOPE)
+endfunction()
+
+# A target that only carries a precompiled header, for others to reuse.
+function(vintora_precompiled target)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "HEADERS;LINK")
+    file(CONFIGURE OUTPUT ${target}.cpp CONTENT "")
+    add_library(${target} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${target} PRIVATE ${ARG_LINK})
+    target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+endfunction()
+
+# One library `<prefix><Folder>` for each folder named in `root`/Layers, each on top of the one before.
+# `whole` stands for all of them.
+function(vintora_layers whole)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ROOT;PREFIX;PRECOMPILED" "ON")
+    set(layers ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_ROOT}/Layers)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${layers})
+    file(STRINGS ${layers} folders REGEX "^[A-Z]")
+
+    set(below ${ARG_ON})
+    foreach(folder IN LISTS folders)
+        set(target ${ARG_PREFIX}${folder})
+        vintora_sources(sources ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_ROOT}/${folder})
+        add_library(${target} STATIC ${sources} ${CMAKE_CURRENT_BINARY_DIR}/${ARG_PRECOMPILED}.cpp)
+        target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/Sources)
+        target_link_libraries(${target} PUBLIC ${below})
+        target_precompile_headers(${target} REUSE_FROM ${ARG_PRECOMPILED})
+        # Without this, moc would wait for every lower layer to be compiled, and the layers would build one by one.
+        set_target_properties(${target} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)
+        set(below ${target})
+    endforeach()
+
+    add_library(${whole} INTERFACE)
+    target_link_libraries(${whole} INTERFACE ${below})
+endfunction()
+
+# Compiles the files of Resources/`folder` into `target`, under ":/<folder>/".
+function(vintora_resources target folder)
+    file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Resources/${folder}/*)
+    qt_add_resources(${target} ${folder} PREFIX / BASE ${PROJECT_SOURCE_DIR}/Resources FILES ${files})
+endfunction()
