@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// How a service runs outside programs. A service takes a `CommandRunning&` in its constructor, which must outlive
+// it; tests hand it a fake, and `shared()` instances get `ShellRunner::shared()`.
+class CommandRunning {
+public:
+    virtual ~CommandRunning() = default;
+
+    // Runs one whole command line, as a login shell reads it, and returns its standard output exactly as printed.
+    // Blocks until the command has exited and closed both of its streams; throws `CommandFailed` when it failed.
+    virtual QString run(const QString& command) = 0;
+};
+
+// The runner of every live service: `Shell::run`.
+class ShellRunner final : public CommandRunning {
+public:
+    static ShellRunner& shared();
+
+    QString run(const QString& command) override;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <string_view>
+
+// The one base of every error that Vintora throws. It carries the message that the user reads, and says what the
+// failure means for an undo: a caller that knows nothing was written may skip its rollback.
+class Error : public std::exception {
+public:
+    enum class Written { unknown, nothing };
+
+    explicit Error(QString message, Written written = Written::unknown);
+
+    const QString& message() const noexcept { return m_message; }
+    bool wroteNothing() const noexcept { return m_written == Written::nothing; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+    Written m_written;
+};
+
+// The message of any exception, for the rare place that must report one it did not expect.
+QString messageOf(const std::exception& failure);
+
+// Runs `work` and drops an `Error` that it throws, for a step whose failure must not stop what follows. `why` says
+// why that is fine and is printed with the failure as "Warning: ", so that nothing fails in silence.
+void ignoringFailure(std::string_view why, const std::function<void()>& work);

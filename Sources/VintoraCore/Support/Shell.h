@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Every outside program that Vintora drives starts here.
+namespace Shell {
+
+// Runs `command` as `/bin/zsh -l -c command`, so that the user's login profile (and with it Homebrew's PATH) is in
+// effect. The child inherits the environment, the working folder and standard input; it starts with default signal
+// handling and no descriptor of ours but its two pipes. Both streams are drained while it runs, however much it
+// prints, and the call returns only after it has exited and both streams are closed.
+//
+// Returns standard output decoded as UTF-8, with U+FFFD in place of bytes that are not. Throws `CommandFailed` for a
+// status other than 0 (a signal included), and `Error` when the shell cannot be started.
+QString run(const QString& command);
+
+} // namespace Shell

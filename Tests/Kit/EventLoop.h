@@ -1,0 +1,7 @@
+#pragma once
+
+#include <functional>
+
+// Runs the Qt event loop until `done` holds, and at most `maximumMilliseconds`; returns whether `done` held.
+// Work that the code under test posted to the main thread runs meanwhile. Nothing sleeps: the loop wakes for events.
+bool processEventsUntil(const std::function<bool()>& done, int maximumMilliseconds = 5000);
