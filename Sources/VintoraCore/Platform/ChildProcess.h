@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <utility>
+
+#include <sys/types.h>
+
+// Starts a program as a child that owes nothing to its parent's state: every signal has its default handling, none is
+// blocked, and it holds no descriptor but those it is handed. It inherits the environment and the working folder.
+struct ChildSpawn {
+    QByteArray program;          // an absolute path; the search path is not used
+    QList<QByteArray> arguments; // argv[1] onward; argv[0] is `program`
+    // (child's descriptor, ours): each of ours appears in the child under that number. Standard input, output and
+    // error that are not listed are inherited as they are.
+    QList<std::pair<int, int>> descriptors;
+};
+
+// Returns the child's process id; throws `SystemFailure` with the system's reason when it cannot start.
+pid_t spawnChild(const ChildSpawn& spawn);
+
+// Waits for the child to end and returns its raw wait status, retrying when a signal interrupts the wait.
+int waitForChild(pid_t pid);

@@ -1,0 +1,44 @@
+#include "VintoraCore/Platform/ChildProcessSpawn.h"
+
+#include "VintoraCore/Platform/SystemFailure.h"
+
+#include <csignal>
+
+extern char** environ;
+
+SpawnParts::SpawnParts(const ChildSpawn& spawn)
+{
+    m_strings.append(spawn.program);
+    m_strings.append(spawn.arguments);
+    for (auto& string : m_strings)
+        m_argv.push_back(string.data());
+    m_argv.push_back(nullptr);
+
+    posix_spawnattr_init(&m_attributes);
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&m_attributes, &all);
+    posix_spawnattr_setsigmask(&m_attributes, &none);
+
+    posix_spawn_file_actions_init(&m_actions);
+    for (const auto& [child, ours] : spawn.descriptors) {
+        posix_spawn_file_actions_adddup2(&m_actions, ours, child);
+        m_highest = std::max(m_highest, child);
+    }
+}
+
+SpawnParts::~SpawnParts()
+{
+    posix_spawn_file_actions_destroy(&m_actions);
+    posix_spawnattr_destroy(&m_attributes);
+}
+
+pid_t SpawnParts::start(const char* program)
+{
+    pid_t pid = 0;
+    if (const int failure = posix_spawn(&pid, program, &m_actions, &m_attributes, argv(), environ))
+        throw SystemFailure(std::string("Could not start ") + program, failure);
+    return pid;
+}

@@ -1,0 +1,14 @@
+#include "VintoraCore/Support/CommandRunning.h"
+
+#include "VintoraCore/Support/Shell.h"
+
+ShellRunner& ShellRunner::shared()
+{
+    static ShellRunner runner;
+    return runner;
+}
+
+QString ShellRunner::run(const QString& command)
+{
+    return Shell::run(command);
+}

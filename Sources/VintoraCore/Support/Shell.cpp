@@ -1,0 +1,119 @@
+#include "VintoraCore/Support/Shell.h"
+
+#include "VintoraCore/Platform/ChildProcess.h"
+#include "VintoraCore/Platform/Descriptor.h"
+#include "VintoraCore/Platform/SystemFailure.h"
+#include "VintoraCore/Support/CommandFailed.h"
+
+#include <cerrno>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Linux refuses a single argument over 128 KiB. A longer command reaches the shell through descriptor 3 instead,
+// which the shell closes before it runs the command, so its children never see it.
+constexpr qsizetype longestArgument = 96 * 1024;
+constexpr int scriptDescriptor = 3;
+const char* const readScript = "_vintora_script=$(<&3); exec 3<&-; eval \"$_vintora_script\"";
+
+struct Output {
+    QByteArray out;
+    QByteArray err;
+};
+
+// Drains both output streams (and feeds the script, if any) until every stream is closed. One thread does it all
+// with poll, so a child that fills one pipe while we wait on the other cannot stall.
+Output exchange(Descriptor out, Descriptor err, Descriptor script, QByteArray scriptText)
+{
+    Output output;
+    qsizetype written = 0;
+    if (scriptText.isEmpty())
+        script.reset();
+
+    char buffer[64 * 1024];
+    while (out || err || script) {
+        pollfd watched[3];
+        nfds_t count = 0;
+        for (const Descriptor* stream : {&out, &err})
+            if (*stream)
+                watched[count++] = {stream->get(), POLLIN, 0};
+        if (script)
+            watched[count++] = {script.get(), POLLOUT, 0};
+
+        if (::poll(watched, count, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            throw SystemFailure("Could not read a command's output", errno);
+        }
+        for (nfds_t index = 0; index < count; ++index) {
+            if (!watched[index].revents)
+                continue;
+            const int fd = watched[index].fd;
+            if (script && fd == script.get()) {
+                const ssize_t sent =
+                    ::send(fd, scriptText.constData() + written, size_t(scriptText.size() - written), MSG_NOSIGNAL);
+                if (sent > 0)
+                    written += sent;
+                // A shell that stopped reading early (it failed to start the script) is reported by its status.
+                if ((sent < 0 && errno != EINTR && errno != EAGAIN) || written == scriptText.size())
+                    script.reset();
+                continue;
+            }
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (got <= 0) {
+                (fd == out.get() ? out : err).reset();
+                continue;
+            }
+            (fd == out.get() ? output.out : output.err).append(buffer, got);
+        }
+    }
+    return output;
+}
+
+QString failureMessage(const QString& out, const QString& err)
+{
+    const QString trimmed = err.trimmed();
+    return trimmed.isEmpty() ? out : trimmed;
+}
+
+} // namespace
+
+QString Shell::run(const QString& command)
+{
+    const QByteArray commandText = command.toUtf8();
+    const bool viaDescriptor = commandText.size() > longestArgument;
+
+    try {
+        auto [outRead, outWrite] = makePipe();
+        auto [errRead, errWrite] = makePipe();
+        DescriptorPair script;
+        ChildSpawn spawn{"/bin/zsh", {"-l", "-c", viaDescriptor ? QByteArray(readScript) : commandText}, {}};
+        spawn.descriptors = {{STDOUT_FILENO, outWrite.get()}, {STDERR_FILENO, errWrite.get()}};
+        if (viaDescriptor) {
+            script = makeSocketPair();
+            spawn.descriptors.append({scriptDescriptor, script.second.get()});
+        }
+
+        const pid_t child = spawnChild(spawn);
+        outWrite.reset();
+        errWrite.reset();
+        script.second.reset();
+
+        const Output output = exchange(std::move(outRead), std::move(errRead), std::move(script.first),
+                                       viaDescriptor ? commandText : QByteArray());
+        const int status = waitForChild(child);
+
+        const QString out = QString::fromUtf8(output.out);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return out;
+        throw CommandFailed(failureMessage(out, QString::fromUtf8(output.err)));
+    } catch (const SystemFailure& failure) {
+        throw Error(QString::fromLocal8Bit(failure.what()));
+    }
+}
