@@ -1,0 +1,53 @@
+#include "VintoraCore/Support/Opener.h"
+
+#include "VintoraCore/Support/Error.h"
+#include "VintoraCore/Support/Quoting.h"
+
+namespace {
+
+const QString open = QStringLiteral("/usr/bin/open ");
+
+// `open` reads an argument that starts with "-" as an option, whatever the quoting.
+const QString& checkedPath(const QString& path)
+{
+    if (!path.startsWith(u'/'))
+        throw Error(QStringLiteral("Only an absolute path can be opened: %1").arg(path), Error::Written::nothing);
+    return path;
+}
+
+} // namespace
+
+Opener::Opener(CommandRunning& runner)
+    : m_runner(runner)
+{
+}
+
+Opener& Opener::shared()
+{
+    static Opener opener(ShellRunner::shared());
+    return opener;
+}
+
+void Opener::openURL(const QUrl& url) const
+{
+    // Only links for a browser: a file: or application link would run what it names.
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https"))
+        throw Error(QStringLiteral("Only web links can be opened: %1").arg(url.toString()), Error::Written::nothing);
+    m_runner.run(open + shellQuoted(url.toString(QUrl::FullyEncoded)));
+}
+
+void Opener::openFolder(const QString& folder) const
+{
+    m_runner.run(open + shellQuoted(checkedPath(folder)));
+}
+
+void Opener::reveal(const QString& path) const
+{
+    m_runner.run(open + QStringLiteral("-R ") + shellQuoted(checkedPath(path)));
+}
+
+void Opener::openWith(const QString& bundleIdentifier, const QString& path) const
+{
+    m_runner.run(open + QStringLiteral("-b ") + shellQuoted(bundleIdentifier) + u' ' + shellQuoted(checkedPath(path)));
+}
