@@ -1,0 +1,151 @@
+#include "VintoraCore/Records/OffloadRecord.h"
+
+#include "VintoraCore/Records/VintoraFolders.h"
+#include "VintoraCore/Support/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+namespace {
+
+const QDateTime referenceDate(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+
+using Text = std::optional<QString>;
+
+struct Decoder {
+    const QJsonObject& object;
+    bool failed = false;
+
+    QString required(const char* key)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        failed |= !value.isString();
+        return value.toString();
+    }
+
+    Text optional(const char* key)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined() || value.isNull())
+            return std::nullopt;
+        failed |= !value.isString();
+        return value.toString();
+    }
+};
+
+void insertPresent(QJsonObject& object, const char* key, const Text& value)
+{
+    if (value)
+        object.insert(QLatin1String(key), *value);
+}
+
+} // namespace
+
+std::optional<OffloadMode> offloadModeNamed(const QString& text)
+{
+    if (text == u"archive")
+        return OffloadMode::archive;
+    if (text == u"external")
+        return OffloadMode::external;
+    return std::nullopt;
+}
+
+QString offloadModeName(OffloadMode mode)
+{
+    return mode == OffloadMode::archive ? QStringLiteral("archive") : QStringLiteral("external");
+}
+
+QString OffloadRecord::serverDataDir() const
+{
+    if (dbDataDir)
+        return *dbDataDir;
+    return QFileInfo(offloadPath).path() + "/.vintora-db/data";
+}
+
+QString OffloadRecord::servedPath() const
+{
+    QString path = offloadPath + "/site";
+    if (docrootSubpath && !docrootSubpath->isEmpty())
+        path += u'/' + *docrootSubpath;
+    return path;
+}
+
+QJsonObject OffloadRecord::toJson() const
+{
+    QJsonObject object{{"domainName", domainName},
+                       {"originalPath", originalPath},
+                       {"offloadPath", offloadPath},
+                       {"offloadDate", double(referenceDate.msecsTo(offloadDate)) / 1000.0},
+                       {"mode", offloadModeName(mode)}};
+    insertPresent(object, "database", database);
+    insertPresent(object, "dumpFolder", dumpFolder);
+    insertPresent(object, "dumpFileName", dumpFileName);
+    insertPresent(object, "filesArchive", filesArchive);
+    insertPresent(object, "dbInstance", dbInstance);
+    insertPresent(object, "dbDataDir", dbDataDir);
+    insertPresent(object, "groupName", groupName);
+    insertPresent(object, "docrootSubpath", docrootSubpath);
+    return object;
+}
+
+std::optional<OffloadRecord> OffloadRecord::fromJson(const QJsonObject& object)
+{
+    Decoder decode{object};
+    OffloadRecord record;
+    record.domainName = decode.required("domainName");
+    record.originalPath = decode.required("originalPath");
+    record.offloadPath = decode.required("offloadPath");
+    record.database = decode.optional("database");
+    record.dumpFolder = decode.optional("dumpFolder");
+    record.dumpFileName = decode.optional("dumpFileName");
+    record.filesArchive = decode.optional("filesArchive");
+    record.dbInstance = decode.optional("dbInstance");
+    record.dbDataDir = decode.optional("dbDataDir");
+    record.groupName = decode.optional("groupName");
+    record.docrootSubpath = decode.optional("docrootSubpath");
+
+    const QJsonValue date = object.value("offloadDate");
+    const auto mode = offloadModeNamed(object.value("mode").toString());
+    if (decode.failed || !date.isDouble() || !mode)
+        return std::nullopt;
+    record.offloadDate = referenceDate.addMSecs(qint64(std::llround(date.toDouble() * 1000.0)));
+    record.mode = *mode;
+    return record;
+}
+
+QString OffloadRecords::defaultPath()
+{
+    return vintoraConfigFile(QStringLiteral("offload-states.json"));
+}
+
+std::optional<QMap<QString, OffloadRecord>> OffloadRecords::read(const QString& file)
+{
+    QFile in(file);
+    if (!in.exists())
+        return QMap<QString, OffloadRecord>();
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(in.readAll());
+    if (!document.isObject())
+        return std::nullopt;
+    QMap<QString, OffloadRecord> records;
+    const QJsonObject object = document.object();
+    for (auto entry = object.begin(); entry != object.end(); ++entry) {
+        const auto record = OffloadRecord::fromJson(entry.value().toObject());
+        if (!entry.value().isObject() || !record)
+            return std::nullopt;
+        records.insert(entry.key(), *record);
+    }
+    return records;
+}
+
+void OffloadRecords::write(const QMap<QString, OffloadRecord>& records, const QString& file)
+{
+    QJsonObject object;
+    for (auto entry = records.begin(); entry != records.end(); ++entry)
+        object.insert(entry.key(), entry.value().toJson());
+    QDir().mkpath(QFileInfo(file).path());
+    writeAtomically(file, QJsonDocument(object).toJson(QJsonDocument::Compact));
+}

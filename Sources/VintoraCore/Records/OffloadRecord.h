@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+enum class OffloadMode { archive, external };
+
+// One offloaded site, as ~/.config/vintora/offload-states.json keeps it under the site's name.
+struct OffloadRecord {
+    QString domainName;
+    // Where the site's document root was, and goes back to.
+    QString originalPath;
+    // The folder on the drive; shared by every record of a group.
+    QString offloadPath;
+    std::optional<QString> database;
+    std::optional<QString> dumpFolder;
+    std::optional<QString> dumpFileName;
+    std::optional<QString> filesArchive;
+    QDateTime offloadDate;
+    OffloadMode mode = OffloadMode::external;
+    // The drive database server that holds the database: eight lower-case hexadecimal digits.
+    std::optional<QString> dbInstance;
+    std::optional<QString> dbDataDir;
+    std::optional<QString> groupName;
+    // The document root relative to the moved project folder ("public"), when it is not that folder itself.
+    std::optional<QString> docrootSubpath;
+
+    bool operator==(const OffloadRecord&) const = default;
+
+    // The data folder of the record's drive database server.
+    QString serverDataDir() const;
+    // Where the site is served from while the drive is connected: the copy's document root.
+    QString servedPath() const;
+
+    // `offloadDate` is stored as seconds since 2001-01-01 UTC; absent fields are left out, and null reads as absent.
+    QJsonObject toJson() const;
+    static std::optional<OffloadRecord> fromJson(const QJsonObject& object);
+};
+
+std::optional<OffloadMode> offloadModeNamed(const QString& text);
+QString offloadModeName(OffloadMode mode);
+
+// The records file: every offloaded site by name. A file that is missing reads as no records; one in which any
+// record does not decode reads as nothing at all (std::nullopt), so that callers never act on half of it.
+namespace OffloadRecords {
+
+QString defaultPath();
+std::optional<QMap<QString, OffloadRecord>> read(const QString& file = defaultPath());
+// Written compact, through a file beside it moved into place; throws `Error` when that fails.
+void write(const QMap<QString, OffloadRecord>& records, const QString& file = defaultPath());
+
+} // namespace OffloadRecords

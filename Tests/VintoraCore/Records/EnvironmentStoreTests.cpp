@@ -1,0 +1,84 @@
+#include "VintoraCore/Records/EnvironmentStore.h"
+
+#include "Kit/Printing.h"
+#include "Kit/TemporaryFolder.h"
+
+#include <QJsonDocument>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+const SiteEnvironment plain{"8.3", SiteEnvironment::Mode::easy, {{"memory_limit", "512M"}}};
+
+QJsonObject storedObject(const TemporaryFolder& folder, const QString& site)
+{
+    return QJsonDocument::fromJson(folder.read("environments.json")).object().value(site).toObject();
+}
+
+} // namespace
+
+TEST(EnvironmentStore, WritesOnlyWhatDiffersFromTheDefaults)
+{
+    TemporaryFolder folder;
+    EnvironmentStore store(folder.file("environments.json"));
+    store.set(plain, "shop.test");
+    EXPECT_EQ(storedObject(folder, "shop.test").keys(), QStringList({"iniOverrides", "mode", "phpVersion"}));
+
+    SiteEnvironment behindNginx = plain;
+    behindNginx.server = SiteEnvironment::Server::nginx;
+    behindNginx.frontController = false;
+    store.set(behindNginx, "Shop.test");
+    EXPECT_EQ(storedObject(folder, "Shop.test").value("server"), "nginx");
+    EXPECT_EQ(storedObject(folder, "Shop.test").value("frontController"), false);
+
+    EnvironmentStore again(folder.file("environments.json"));
+    EXPECT_EQ(again.environment("shop.test"), plain);
+    EXPECT_EQ(again.environment("Shop.test"), behindNginx);
+    EXPECT_EQ(again.all().size(), 2);
+}
+
+TEST(EnvironmentStore, ADamagedFileIsEmptyAtStartAndNeverWipesMemory)
+{
+    TemporaryFolder folder;
+    const QString file = folder.file("environments.json");
+    for (const char* damaged :
+         {R"({"a.test": {"phpVersion": "8.3", "iniOverrides": {}}})",
+          R"({"a.test": {"phpVersion": "8.3", "mode": "expert", "iniOverrides": {}}})",
+          R"({"a.test": {"phpVersion": "8.3", "mode": "easy", "iniOverrides": {"x": 1}}})",
+          R"({"a.test": {"phpVersion": "8.3", "mode": "easy", "iniOverrides": {}, "server": "iis"}})", "not json"}) {
+        SCOPED_TRACE(damaged);
+        folder.write("environments.json", damaged);
+        EXPECT_TRUE(EnvironmentStore(file).all().isEmpty());
+    }
+
+    EnvironmentStore store(file);
+    store.set(plain, "shop.test");
+    folder.write("environments.json", "{broken");
+    store.reload();
+    EXPECT_EQ(store.environment("shop.test"), plain);
+
+    QFile::remove(file);
+    store.reload();
+    EXPECT_TRUE(store.all().isEmpty());
+}
+
+TEST(EnvironmentStore, NullCountsAsMissing)
+{
+    TemporaryFolder folder;
+    folder.write("environments.json", R"({"a.test": {"phpVersion": "8.2", "mode": "pro", "iniOverrides": {},
+                                                      "server": null, "frontController": null, "other": 1}})");
+    const auto environment = EnvironmentStore(folder.file("environments.json")).environment("a.test");
+    ASSERT_TRUE(environment);
+    EXPECT_EQ(environment->server, SiteEnvironment::Server::apache);
+    EXPECT_TRUE(environment->frontController);
+    EXPECT_EQ(environment->mode, SiteEnvironment::Mode::pro);
+}
+
+TEST(EnvironmentStore, RemovingRewritesTheFileEvenWhenNothingWasThere)
+{
+    TemporaryFolder folder;
+    EnvironmentStore store(folder.file("nested/environments.json"));
+    store.remove("absent.test");
+    EXPECT_EQ(folder.read("nested/environments.json").trimmed(), "{\n}");
+}

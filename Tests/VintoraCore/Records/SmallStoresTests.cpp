@@ -1,0 +1,75 @@
+#include "Kit/Printing.h"
+#include "Kit/TemporaryFolder.h"
+#include "VintoraCore/Records/PHPCatalog.h"
+#include "VintoraCore/Records/PinnedSites.h"
+#include "VintoraCore/Records/PoolName.h"
+#include "VintoraCore/Records/RecentLinks.h"
+
+#include <gmock/gmock.h>
+
+TEST(PoolName, IsTheStartOfTheDigestOfTheLowerCasedName)
+{
+    // printf %s shop.test | shasum -a 256
+    EXPECT_EQ(poolName("shop.test"), "s-54ec2ffbae26");
+    EXPECT_EQ(poolName("Shop.Test"), poolName("shop.test"));
+}
+
+TEST(PHPCatalog, AnOverrideReplacesTheListOnlyWhenItDecodes)
+{
+    TemporaryFolder folder;
+    const QString file = folder.file("php-catalog.json");
+    EXPECT_EQ(PHPCatalog::load(file), PHPCatalog::builtIn());
+    for (const char* unusable : {"[]", "not json", R"([{"version": "8.2"}])", R"({"version": "8.2"})"}) {
+        folder.write("php-catalog.json", unusable);
+        EXPECT_EQ(PHPCatalog::load(file), PHPCatalog::builtIn()) << unusable;
+    }
+    folder.write("php-catalog.json", R"([{"version": "8.2", "formula": "php@8.2", "note": "ours"}])");
+    EXPECT_EQ(PHPCatalog::load(file), QList<PHPVersion>({{"8.2", "php@8.2"}}));
+}
+
+TEST(PHPCatalog, PathsUseTheFormulaWithoutItsTap)
+{
+    const PHPVersion legacy = PHPCatalog::builtIn().at(5);
+    EXPECT_EQ(legacy.version, "8.1");
+    EXPECT_EQ(legacy.formulaName(), "php@8.1");
+    EXPECT_EQ(PHPCatalog::fpmBinary(legacy, "/opt/homebrew"), "/opt/homebrew/opt/php@8.1/sbin/php-fpm");
+}
+
+TEST(PinnedSites, PinsAreNormalisedAndWrittenSorted)
+{
+    TemporaryFolder folder;
+    folder.write("pins.json", R"(["b.test", " B.TEST ", "a.test"])");
+    PinnedSites pins(folder.file("pins.json"));
+    EXPECT_EQ(pins.names(), QSet<QString>({"a.test", "b.test"}));
+    EXPECT_TRUE(pins.isPinned(" A.Test\n"));
+
+    pins.set("c.test", false);
+    EXPECT_EQ(folder.read("pins.json"), R"(["a.test","b.test"])");
+    pins.rename("a.test", "b.test");
+    EXPECT_EQ(folder.read("pins.json"), R"(["b.test"])");
+
+    folder.write("pins.json", "changed elsewhere");
+    pins.rename("not-pinned.test", "x.test");
+    EXPECT_EQ(folder.read("pins.json"), "changed elsewhere");
+    pins.reload();
+    EXPECT_TRUE(pins.names().isEmpty());
+}
+
+TEST(RecentLinks, KeepsTheNewestFiveOnce)
+{
+    TemporaryFolder folder;
+    const QString file = folder.file("recent-links.json");
+    for (const char* site : {"a", "b", "c", "d", "e"})
+        RecentLinks::record(QUrl(QStringLiteral("https://%1.test").arg(site)), file);
+    RecentLinks::record(QUrl("https://c.test"), file);
+    EXPECT_EQ(RecentLinks::all(file).size(), 5);
+    EXPECT_EQ(RecentLinks::all(file).first(), QUrl("https://c.test"));
+
+    RecentLinks::record(QUrl("http://f.test"), file);
+    const QList<QUrl> links = RecentLinks::all(file);
+    EXPECT_EQ(links.first(), QUrl("http://f.test"));
+    EXPECT_FALSE(links.contains(QUrl("https://a.test")));
+
+    folder.write("recent-links.json", R"(["1","2","3","4","5","6","7","8"])");
+    EXPECT_EQ(RecentLinks::all(file).size(), 8);
+}
