@@ -28,7 +28,14 @@ public:
     {
         QFile::link(QStringLiteral("/bin/cat"), m_link);
         m_input = makePipe();
-        m_pid = spawnChild({.program = m_link.toUtf8(), .descriptors = {{0, m_input.first.get()}}});
+        m_output = makePipe();
+        m_pid = spawnChild(
+            {.program = m_link.toUtf8(), .descriptors = {{0, m_input.first.get()}, {1, m_output.second.get()}}});
+        // The kernel fills in a new program's command line only after the spawn has returned, so wait until the
+        // child answers: then it runs as the linked program.
+        char echo = 0;
+        if (::write(m_input.second.get(), "x", 1) != 1 || ::read(m_output.first.get(), &echo, 1) != 1)
+            ADD_FAILURE() << "the child did not start";
     }
     ~LinkedChild()
     {
@@ -42,6 +49,7 @@ public:
 private:
     QString m_link;
     DescriptorPair m_input;
+    DescriptorPair m_output;
     pid_t m_pid = 0;
 };
 
