@@ -6,6 +6,8 @@
 #include <QTimeZone>
 #include <QXmlStreamReader>
 
+#include <cctype>
+
 namespace {
 
 QString escaped(const QString& text)
@@ -190,8 +192,10 @@ private:
             return moment;
         }
         if (name == u"data") {
-            const auto decoded =
-                QByteArray::fromBase64Encoding(text().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            // Tools wrap the base64 text and indent its lines.
+            QByteArray encoded = text().toLatin1();
+            encoded.removeIf([](char character) { return std::isspace(static_cast<unsigned char>(character)); });
+            const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 fail(QStringLiteral("<data> that is not base64"));
             return *decoded;
