@@ -46,7 +46,7 @@ TEST(Backups, CopiesBesideTheFileAndKeepsTheFiveNewest)
                             "httpd-vhosts.conf.orig", "other.conf-bak-20200101-00-00-00"));
 }
 
-TEST(Backups, ACopyKeepsTheFilesModeAndOneOfTheSameSecondIsReplaced)
+TEST(Backups, ACopyKeepsTheFilesModeAndTheFirstOfOneSecondStays)
 {
     TemporaryFolder folder;
     const QString file = folder.write("private.conf", "one");
@@ -56,7 +56,7 @@ TEST(Backups, ACopyKeepsTheFilesModeAndOneOfTheSameSecondIsReplaced)
     folder.write("private.conf", "two");
     const QString copy = backUpFile(file, noon);
 
-    EXPECT_EQ(folder.read("private.conf-bak-20261221-12-00-00"), "two");
+    EXPECT_EQ(folder.read("private.conf-bak-20261221-12-00-00"), "one");
     struct stat status{};
     ::stat(QFile::encodeName(copy).constData(), &status);
     EXPECT_EQ(status.st_mode & 07777, 0600u);

@@ -21,11 +21,11 @@ TEST(Opener, HandsLinksAndFoldersToOpen)
                                                         "/usr/bin/open -b 'com.apple.Terminal' '/Users/a/Sites/shop'"));
 }
 
-TEST(Opener, OpensNothingThatIsNoWebLinkOrAbsolutePath)
+TEST(Opener, OpensNothingThatOpenCouldReadAsAFileNameOrAnOption)
 {
     FakeRunner runner;
     const Opener opener(runner);
-    for (const char* link : {"file:///Applications/Calculator.app", "javascript:alert(1)", "shop.localhost", ""}) {
+    for (const char* link : {"shop.localhost", "-a Calculator", ""}) {
         SCOPED_TRACE(link);
         EXPECT_THROW(opener.openURL(QUrl(link)), Error);
     }
