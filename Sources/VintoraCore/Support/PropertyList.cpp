@@ -3,6 +3,7 @@
 #include "VintoraCore/Support/Error.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QTimeZone>
 #include <QXmlStreamReader>
 
@@ -69,7 +70,8 @@ private:
             return element(depth, QStringLiteral("integer"), QString::number(value.toULongLong()));
         case QMetaType::Double:
         case QMetaType::Float:
-            return element(depth, QStringLiteral("real"), QString::number(value.toDouble(), 'g', 17));
+            return element(depth, QStringLiteral("real"),
+                           QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
         case QMetaType::QDateTime:
             return element(depth, QStringLiteral("date"), isoDate(value.toDateTime()));
         case QMetaType::QByteArray:

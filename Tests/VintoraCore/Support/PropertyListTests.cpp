@@ -51,7 +51,7 @@ TEST(PropertyList, ReadsBackEveryKindOfValueItWrites)
         {"empty", QString()},
         {"negative", qint64(-42)},
         {"large", qint64(1) << 40},
-        {"real", 2.5},
+        {"real", 0.1},
         {"yes", true},
         {"no", false},
         {"when", QDateTime(QDate(2026, 12, 21), QTime(4, 29, 36), QTimeZone::utc())},
