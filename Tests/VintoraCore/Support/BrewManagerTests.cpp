@@ -137,3 +137,28 @@ TEST(BrewManager, CountsAVersionedPhpLinkedIntoTheCellarOfAnInstalledFormula)
                 UnorderedElementsAre("php@8.4", "php@8.1"));
     EXPECT_THAT(BrewManager::phpAliases(opt.file("missing"), {"php"}), testing::IsEmpty());
 }
+
+TEST(BrewManager, TheOwnerIsTheCellarsAndElseBrewsAndNoneWithoutHomebrew)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> prefix;
+        QMap<QString, QString> owners;
+        std::optional<QString> owner;
+    };
+    for (const auto& [name, prefix, owners, owner] : {
+             Case{"the cellar's",
+                  "/opt/homebrew",
+                  {{"/opt/homebrew/Cellar", "alice"}, {"/opt/homebrew/bin/brew", "bob"}},
+                  "alice"},
+             Case{"no cellar yet", "/opt/homebrew", {{"/opt/homebrew/bin/brew", "bob"}}, "bob"},
+             Case{"neither", "/usr/local", {}, std::nullopt},
+             Case{"no homebrew", std::nullopt, {{"/opt/homebrew/Cellar", "alice"}}, std::nullopt},
+         }) {
+        SCOPED_TRACE(name);
+        const auto ownerOf = [&](const QString& path) -> std::optional<QString> {
+            return owners.contains(path) ? std::optional(owners[path]) : std::nullopt;
+        };
+        EXPECT_EQ(BrewManager::owner(prefix, ownerOf), owner);
+    }
+}
