@@ -69,7 +69,9 @@ QString backUpFile(const QString& file, const QDateTime& moment)
         mode = status.st_mode & 07777;
     const BackupSeries series = BackupSeries::besideFile(file);
     const QString copy = series.pathFor(backupStamp(moment));
-    writeAtomically(copy, content, mode);
+    // Of two saves in one second, the first copy holds the state from before both: that is the one to keep.
+    if (!QFileInfo::exists(copy))
+        writeAtomically(copy, content, mode);
     series.prune();
     return copy;
 }

@@ -29,6 +29,6 @@ struct BackupSeries {
 QString backupStamp(const QDateTime& moment);
 
 // Copies `file` to "<file>-bak-<stamp of moment>" beside it, with the same permissions, and prunes its copies to the
-// five newest. Returns the copy's path. Throws `Error` when `file` cannot be read or the copy cannot be written; a
-// copy of the same second is replaced.
+// five newest. Returns the copy's path. A copy made in the same second already is kept as it is, since it holds
+// the older state. Throws `Error` when `file` cannot be read or the copy cannot be written.
 QString backUpFile(const QString& file, const QDateTime& moment);

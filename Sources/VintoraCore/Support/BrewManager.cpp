@@ -1,5 +1,6 @@
 #include "VintoraCore/Support/BrewManager.h"
 
+#include "VintoraCore/Support/FileOwner.h"
 #include "VintoraCore/Support/Quoting.h"
 
 #include <QDir>
@@ -116,6 +117,20 @@ bool BrewManager::isInstalled(const QString& formula) const
         // No Homebrew, or a `brew` that failed, cannot vouch for any formula.
         return false;
     }
+}
+
+std::optional<QString> BrewManager::owner() const
+{
+    return owner(prefix(), ownerName);
+}
+
+std::optional<QString> BrewManager::owner(const std::optional<QString>& prefix, const OwnerOf& ownerOf)
+{
+    if (!prefix)
+        return std::nullopt;
+    if (auto cellarOwner = ownerOf(*prefix + QStringLiteral("/Cellar")))
+        return cellarOwner;
+    return ownerOf(*prefix + QStringLiteral("/bin/brew"));
 }
 
 QSet<QString> BrewManager::phpAliases(const QString& optFolder, const QSet<QString>& installed)

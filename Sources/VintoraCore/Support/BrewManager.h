@@ -43,6 +43,12 @@ public:
     // Homebrew cannot tell.
     bool isInstalled(const QString& formula) const;
 
+    // The account that owns Homebrew: the owner of "<prefix>/Cellar", or of "<prefix>/bin/brew" when the Cellar has
+    // none; nothing without Homebrew. In several-accounts mode only this account may change what Homebrew serves.
+    std::optional<QString> owner() const;
+    using OwnerOf = std::function<std::optional<QString>(const QString& path)>;
+    static std::optional<QString> owner(const std::optional<QString>& prefix, const OwnerOf& ownerOf);
+
     // The entries "php@X.Y" of `optFolder` that are not installed formulae themselves but links into the Cellar
     // folder of one that is (opt/php@8.4 -> ../Cellar/php/8.4.1 with php installed). Unreadable entries count as
     // none.

@@ -30,10 +30,9 @@ Opener& Opener::shared()
 
 void Opener::openURL(const QUrl& url) const
 {
-    // Only links for a browser: a file: or application link would run what it names.
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https"))
-        throw Error(QStringLiteral("Only web links can be opened: %1").arg(url.toString()), Error::Written::nothing);
+    // Without a scheme, `open` would take the text for a file name, or an option.
+    if (!url.isValid() || url.scheme().isEmpty())
+        throw Error(QStringLiteral("Not a link that can be opened: %1").arg(url.toString()), Error::Written::nothing);
     m_runner.run(open + shellQuoted(url.toString(QUrl::FullyEncoded)));
 }
 

@@ -7,7 +7,8 @@
 
 // Hands links and folders to the desktop through /usr/bin/open: a link to the default browser, a folder to the
 // Finder, a folder to another application. Every call returns once `open` has passed the item on and throws
-// `CommandFailed` when it could not.
+// `CommandFailed` when it could not. Paths must be absolute and links must have a scheme, or `open` could read them
+// as options or file names: anything else throws `Error` and runs nothing.
 class Opener {
 public:
     // `runner` must outlive this.

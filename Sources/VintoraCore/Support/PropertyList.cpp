@@ -3,8 +3,11 @@
 #include "VintoraCore/Support/Error.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QTimeZone>
 #include <QXmlStreamReader>
+
+#include <cctype>
 
 namespace {
 
@@ -67,7 +70,8 @@ private:
             return element(depth, QStringLiteral("integer"), QString::number(value.toULongLong()));
         case QMetaType::Double:
         case QMetaType::Float:
-            return element(depth, QStringLiteral("real"), QString::number(value.toDouble(), 'g', 17));
+            return element(depth, QStringLiteral("real"),
+                           QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
         case QMetaType::QDateTime:
             return element(depth, QStringLiteral("date"), isoDate(value.toDateTime()));
         case QMetaType::QByteArray:
@@ -190,8 +194,10 @@ private:
             return moment;
         }
         if (name == u"data") {
-            const auto decoded =
-                QByteArray::fromBase64Encoding(text().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            // Tools wrap the base64 text and indent its lines.
+            QByteArray encoded = text().toLatin1();
+            encoded.removeIf([](char character) { return std::isspace(static_cast<unsigned char>(character)); });
+            const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 fail(QStringLiteral("<data> that is not base64"));
             return *decoded;
