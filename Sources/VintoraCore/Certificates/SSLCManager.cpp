@@ -1,5 +1,6 @@
 #include "VintoraCore/Certificates/SSLCManager.h"
 
+#include "VintoraCore/Certificates/CertificateTrust.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Support/CommandFailed.h"
 #include "VintoraCore/Support/Quoting.h"
@@ -79,9 +80,7 @@ void SSLCManager::checkStatus()
             const QString key = root + QStringLiteral("/rootCA-key.pem");
             if (isFile(certificate)) {
                 next.caCertPath = certificate;
-                next.caInstalled = outputOf(m_runner, QStringLiteral("/usr/bin/security verify-cert -c ")
-                                                          + shellQuoted(certificate) + QStringLiteral(" -p ssl"))
-                                       .has_value();
+                next.caInstalled = CertificateTrust::isTrustedForSsl(certificate, m_runner);
             }
             if (isFile(key))
                 next.caKeyPath = key;
