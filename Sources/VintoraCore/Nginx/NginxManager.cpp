@@ -193,9 +193,7 @@ void NginxManager::syncNow(const QList<Domain>& sites, bool authoritative)
         return tearDown(plan.sitesToRemove);
 
     const QString nginx = installedBinary();
-    for (const QString& folder : {QString(), QStringLiteral("/sites"), QStringLiteral("/temp"), QStringLiteral("/logs"),
-                                  QStringLiteral("/run")})
-        secureDirectory(m_setting.root + folder);
+    secureFolders();
     const SiteFiles wanted = siteFiles(served);
 
     StagedFiles staged;
@@ -225,10 +223,7 @@ void NginxManager::releaseForEject() const
     const auto nginx = binaryPath();
     if (!nginx)
         return;
-    ignoringFailure("nginx could not reload before the eject", [&] {
-        m_runner.run(shellQuoted(*nginx) + QStringLiteral(" -c ") + shellQuoted(mainConfigPath())
-                     + QStringLiteral(" -s reload"));
-    });
+    ignoringFailure("nginx could not reload before the eject", [&] { m_runner.run(reloadCommand(*nginx)); });
 }
 
 bool NginxManager::isInstalled() const
@@ -364,9 +359,20 @@ void NginxManager::loadOrReload(const QString& nginx, bool agentChanged, bool co
             throw NginxError::launchctl(failure.message());
         }
     } else if (configurationChanged) {
-        m_runner.run(shellQuoted(nginx) + QStringLiteral(" -c ") + shellQuoted(mainConfigPath())
-                     + QStringLiteral(" -s reload"));
+        m_runner.run(reloadCommand(nginx));
     }
+}
+
+QString NginxManager::reloadCommand(const QString& nginx) const
+{
+    return shellQuoted(nginx) + QStringLiteral(" -c ") + shellQuoted(mainConfigPath()) + QStringLiteral(" -s reload");
+}
+
+void NginxManager::secureFolders() const
+{
+    secureDirectory(m_setting.root);
+    for (const char* folder : {"/sites", "/temp", "/logs", "/run"})
+        secureDirectory(m_setting.root + QLatin1String(folder));
 }
 
 QString NginxManager::installedBinary() const

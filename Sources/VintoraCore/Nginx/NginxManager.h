@@ -125,11 +125,14 @@ private:
     QStringList existingSiteFiles() const;
     // "<prefix>/bin/nginx"; throws `notInstalled` when it is not there to run.
     QString installedBinary() const;
+    void secureFolders() const;
     QString mainConfig() const;
     QString agentPlist(const QString& nginx) const;
     void tearDown(const QStringList& siteFiles) const;
     void testConfiguration(const QString& nginx) const;
+    // Loads the agent when launchd does not hold it or its file changed; otherwise reloads changed files.
     void loadOrReload(const QString& nginx, bool agentChanged, bool configurationChanged) const;
+    QString reloadCommand(const QString& nginx) const;
 
     QString mainConfigPath() const;
     QString sitesDir() const;
