@@ -44,6 +44,7 @@ private:
 // Calls block and may throw; the manager holds no state between them and does not serialise them.
 class NginxManager {
 public:
+    // Where the manager works and how it learns about the rest of the Mac; every function must be set.
     struct Setting {
         // ~/.config/vintora/nginx: nginx.conf, and the folders sites, logs, run and temp.
         QString root;
