@@ -42,6 +42,7 @@ TEST(Domain, NameRules)
              NameCase{longest, true, true},
              NameCase{longest + 'a', false, false},
              NameCase{"shop.test\nother", false, false},
+             NameCase{"shop.test\n", false, false}, // a line end would close the ServerName line early
          }) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(Domain::isValidHostName(text), hostName);
