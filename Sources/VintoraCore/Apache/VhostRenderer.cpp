@@ -2,7 +2,7 @@
 
 #include "VintoraCore/Apache/ManagedBlock.h"
 #include "VintoraCore/Apache/OfflineNotice.h"
-#include "VintoraCore/Apache/UnsafeSite.h"
+#include "VintoraCore/Support/ConfigFileManagerErrors.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/EnvironmentStore.h"
 #include "VintoraCore/Records/PoolName.h"

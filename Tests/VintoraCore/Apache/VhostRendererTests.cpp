@@ -5,7 +5,7 @@
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Apache/OfflineNotice.h"
 #include "VintoraCore/Apache/SiteList.h"
-#include "VintoraCore/Apache/UnsafeSite.h"
+#include "VintoraCore/Support/ConfigFileManagerErrors.h"
 #include "VintoraCore/Records/PoolName.h"
 
 #include <QDir>
