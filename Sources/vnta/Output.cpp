@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+
 #include <unistd.h>
 
 namespace {
