@@ -1,7 +1,7 @@
 #include "VintoraCore/Privileged/AdminTrust.h"
 
-#include "VintoraCore/Privileged/PrivilegedErrors.h"
 #include "VintoraCore/Support/CommandFailed.h"
+#include "VintoraCore/Support/ConfigFileManagerErrors.h"
 #include "VintoraCore/Support/Quoting.h"
 
 #include <QDir>

@@ -1,9 +1,10 @@
 #include "VintoraCore/Privileged/PrivilegedAccess.h"
 
+#include "VintoraCore/Apache/HostsFile.h"
 #include "VintoraCore/Privileged/AdminTrust.h"
-#include "VintoraCore/Privileged/PrivilegedErrors.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Support/CommandFailed.h"
+#include "VintoraCore/Support/ConfigFileManagerErrors.h"
 #include "VintoraCore/Support/FileOwner.h"
 #include "VintoraCore/Support/Quoting.h"
 
@@ -53,7 +54,7 @@ PrivilegedAccess& PrivilegedAccess::shared()
         setting.uid = ::getuid();
         setting.restartCommand = [] { return ConfigStore::shared().config().apacheRestartCommand; };
         setting.scriptTemplate = resourceText(QStringLiteral(":/Scripts/root-helper"));
-        setting.newsyslogText = resourceText(QStringLiteral(":/Scripts/newsyslog.conf"));
+        setting.newsyslogText = HostsFile::generateNewsyslogConfig();
         setting.trust = [](const Certificate& certificate) { AdminTrust::set({certificate}, ShellRunner::shared()); };
         return setting;
     }());

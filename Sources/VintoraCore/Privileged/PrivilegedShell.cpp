@@ -1,6 +1,6 @@
 #include "VintoraCore/Privileged/PrivilegedShell.h"
 
-#include "VintoraCore/Privileged/PrivilegedErrors.h"
+#include "VintoraCore/Support/ConfigFileManagerErrors.h"
 #include "VintoraCore/Support/Quoting.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "Kit/Matchers.h"
 #include "Kit/Printing.h"
 #include "Kit/TemporaryFolder.h"
-#include "VintoraCore/Privileged/PrivilegedErrors.h"
+#include "VintoraCore/Support/ConfigFileManagerErrors.h"
 
 #include <QFile>
 #include <QProcess>

@@ -2,7 +2,7 @@
 
 #include "Kit/Matchers.h"
 #include "Kit/Printing.h"
-#include "VintoraCore/Privileged/PrivilegedErrors.h"
+#include "VintoraCore/Support/ConfigFileManagerErrors.h"
 
 #include <QFile>
 #include <QRegularExpression>
