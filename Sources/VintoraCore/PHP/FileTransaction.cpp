@@ -4,6 +4,7 @@
 #include "VintoraCore/Support/Error.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -38,12 +39,12 @@ void FileTransaction::write(const QString& path, const QString& text)
     m_changed = true;
 }
 
-void FileTransaction::remove(const QString& path)
+bool FileTransaction::remove(const QString& path)
 {
     m_changed = true;
     const auto previous = contentOf(path);
     if (!previous)
-        return;
+        return !QFileInfo::exists(path);
     m_entries.append({path, previous});
-    QFile::remove(path);
+    return QFile::remove(path);
 }

@@ -19,7 +19,8 @@ public:
     // Throws `Error` when the file cannot be written; it is still put back.
     void write(const QString& path, const QString& text);
     // Takes out a file that can be read; one that cannot stays where it is. Either way a removal counts as a change.
-    void remove(const QString& path);
+    // Returns whether the file is gone.
+    bool remove(const QString& path);
 
     bool changed() const { return m_changed; }
     // Keeps every change.
