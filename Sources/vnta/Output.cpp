@@ -1,0 +1,116 @@
+#include "vnta/Output.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+void writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written <= 0)
+            return;
+        done += written;
+    }
+}
+
+bool standardOutputIsTerminal()
+{
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
+} // namespace
+
+void say(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+void writeStdout(const QString& text)
+{
+    std::fflush(stdout);
+    writeAll(STDOUT_FILENO, text.toUtf8());
+}
+
+void warn(const QString& line)
+{
+    writeAll(STDERR_FILENO, line.toUtf8() + '\n');
+}
+
+QString pad(const QString& text, qsizetype width)
+{
+    const qsizetype length = text.toUcs4().size();
+    return length >= width ? text : text + QString(width - length, u' ');
+}
+
+QStringList tableLines(const QStringList& headers, const QList<QStringList>& rows, const QList<qsizetype>& widths)
+{
+    QList<qsizetype> columns;
+    for (qsizetype column = 0; column < headers.size(); ++column) {
+        if (column < widths.size() && widths[column] > 0) {
+            columns.append(widths[column]);
+            continue;
+        }
+        qsizetype widest = headers[column].toUcs4().size();
+        for (const QStringList& row : rows)
+            widest = std::max(widest, qsizetype(row.value(column).toUcs4().size()));
+        columns.append(widest + 1);
+    }
+    const auto line = [&](const QStringList& cells) {
+        QString text;
+        for (qsizetype column = 0; column < cells.size(); ++column)
+            text += column + 1 < cells.size() ? pad(cells[column], columns.value(column)) : cells[column];
+        return text;
+    };
+    const QString header = line(headers);
+    QStringList lines{header, QString(header.toUcs4().size(), u'-')};
+    for (const QStringList& row : rows)
+        lines.append(line(row));
+    return lines;
+}
+
+void withSpinner(const QString& label, const std::function<void()>& work)
+{
+    if (!standardOutputIsTerminal()) {
+        work();
+        return;
+    }
+    static const char16_t frames[] = u"⠋⠙⠹⠸⠼⠴⠦⠧⠇⠏";
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool done = false;
+    std::thread spinner([&] {
+        std::unique_lock lock(mutex);
+        for (int frame = 0; !done; ++frame) {
+            writeStdout(u'\r' + QChar(frames[frame % 10]) + u' ' + label);
+            stopped.wait_for(lock, std::chrono::milliseconds(80), [&] { return done; });
+        }
+    });
+    const auto finish = [&] {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        stopped.notify_one();
+        spinner.join();
+        writeStdout(u'\r' + QString(label.toUcs4().size() + 3, u' ') + u'\r');
+    };
+    try {
+        work();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
