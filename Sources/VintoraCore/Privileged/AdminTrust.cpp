@@ -1,7 +1,7 @@
 #include "VintoraCore/Privileged/AdminTrust.h"
 
-#include "VintoraCore/Privileged/PrivilegedErrors.h"
 #include "VintoraCore/Support/CommandFailed.h"
+#include "VintoraCore/Support/ConfigFileManagerError.h"
 #include "VintoraCore/Support/Quoting.h"
 
 #include <QDir>
@@ -16,15 +16,15 @@ void trust(const Certificate& certificate, CommandRunning& runner)
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vintora-ca-XXXXXX.pem"));
     const QByteArray pem = certificate.pem();
     if (!file.open() || file.write(pem) != pem.size() || !file.flush())
-        throw PrivilegedHelperFailed(refused + file.errorString());
+        throw ConfigFileManagerError::privilegedHelperFailed(refused + file.errorString());
     try {
         runner.run(QStringLiteral("/usr/bin/security add-trusted-cert -d -r trustRoot"
                                   " -k /Library/Keychains/System.keychain -p ssl ")
                    + shellQuoted(file.fileName()));
     } catch (const CommandFailed& failure) {
-        throw PrivilegedHelperFailed(refused + failure.detail().trimmed());
+        throw ConfigFileManagerError::privilegedHelperFailed(refused + failure.detail().trimmed());
     } catch (const Error& failure) {
-        throw PrivilegedHelperFailed(refused + failure.message());
+        throw ConfigFileManagerError::privilegedHelperFailed(refused + failure.message());
     }
 }
 

@@ -1,9 +1,9 @@
 #include "VintoraCore/Privileged/PrivilegedAccess.h"
 
 #include "VintoraCore/Privileged/AdminTrust.h"
-#include "VintoraCore/Privileged/PrivilegedErrors.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Support/CommandFailed.h"
+#include "VintoraCore/Support/ConfigFileManagerError.h"
 #include "VintoraCore/Support/FileOwner.h"
 #include "VintoraCore/Support/Quoting.h"
 
@@ -145,9 +145,9 @@ std::optional<QString> PrivilegedAccess::run(const QStringList& arguments) const
     try {
         return m_runner.run(sudoCommand(arguments));
     } catch (const CommandFailed& failure) {
-        throw PrivilegedHelperFailed(failure.detail().trimmed());
+        throw ConfigFileManagerError::privilegedHelperFailed(failure.detail().trimmed());
     } catch (const Error& failure) {
-        throw PrivilegedHelperFailed(failure.message());
+        throw ConfigFileManagerError::privilegedHelperFailed(failure.message());
     }
 }
 
@@ -156,9 +156,11 @@ void PrivilegedAccess::activate(const QString& vhostsFile, const QString& hostsF
     if (run({QStringLiteral("activate"), vhostsFile, hostsFile}))
         return;
     if (status() == Status::outdated)
-        throw PrivilegedHelperFailed(QStringLiteral("Administrator access needs an update: Settings → Advanced → "
-                                                    "Administrator Access, or vnta privileges install."));
-    throw PrivilegedHelperFailed(QStringLiteral("Administrator access is not set up for this account."));
+        throw ConfigFileManagerError::privilegedHelperFailed(
+            QStringLiteral("Administrator access needs an update: Settings → Advanced → "
+                           "Administrator Access, or vnta privileges install."));
+    throw ConfigFileManagerError::privilegedHelperFailed(
+        QStringLiteral("Administrator access is not set up for this account."));
 }
 
 std::optional<QString> PrivilegedAccess::activeAccount() const
@@ -203,7 +205,7 @@ void PrivilegedAccess::testConfiguration(const QString& command) const
     if (copy)
         QFile::remove(*copy);
     if (refusal)
-        throw ApacheRestartFailed(*refusal);
+        throw ConfigFileManagerError::apacheRestartFailed(*refusal);
 }
 
 bool PrivilegedAccess::apache(const QString& action) const
@@ -227,7 +229,7 @@ QString PrivilegedAccess::checkedUserName(const QString& name)
     };
     const auto characters = name.toUcs4();
     if (name.isEmpty() || !std::all_of(characters.begin(), characters.end(), allowed))
-        throw PrivilegedHelperFailed(QStringLiteral("Unsupported user name: ") + name);
+        throw ConfigFileManagerError::privilegedHelperFailed(QStringLiteral("Unsupported user name: ") + name);
     return name;
 }
 
@@ -313,8 +315,8 @@ void PrivilegedAccess::install(std::optional<bool> everyAccount, const QStringLi
     emit didInstall();
 
     if (status() != Status::ready)
-        throw PrivilegedHelperFailed(QStringLiteral("The setup finished but sudo still asks for a password. Check ")
-                                     + sudoersPath + u'.');
+        throw ConfigFileManagerError::privilegedHelperFailed(
+            QStringLiteral("The setup finished but sudo still asks for a password. Check ") + sudoersPath + u'.');
     ignoringFailure("the drop-in is installed again with the next save",
                     [&] { run({QStringLiteral("newsyslog-install")}); });
 }
@@ -369,7 +371,8 @@ std::optional<Certificate> PrivilegedAccess::untrustedCA() const
     if (file.open(QIODevice::ReadOnly))
         authority = Certificate::fromPEM(QString::fromUtf8(file.readAll()));
     if (!authority)
-        throw PrivilegedHelperFailed(QStringLiteral("The Vintora certificate authority could not be read."));
+        throw ConfigFileManagerError::privilegedHelperFailed(
+            QStringLiteral("The Vintora certificate authority could not be read."));
     return authority;
 }
 

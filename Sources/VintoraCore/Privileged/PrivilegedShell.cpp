@@ -1,6 +1,6 @@
 #include "VintoraCore/Privileged/PrivilegedShell.h"
 
-#include "VintoraCore/Privileged/PrivilegedErrors.h"
+#include "VintoraCore/Support/ConfigFileManagerError.h"
 #include "VintoraCore/Support/Quoting.h"
 
 #include <QDir>
@@ -41,11 +41,11 @@ QString PrivilegedShell::execute(const QString& source, const ScriptRunner& run)
 {
     const auto outcome = run(source);
     if (!outcome)
-        throw AppleScriptFailed(QStringLiteral("The command failed."), Error::Written::nothing);
+        throw ConfigFileManagerError::appleScriptFailed(QStringLiteral("The command failed."), Error::Written::nothing);
     if (const auto& failure = outcome->failure) {
         const bool cancelled = failure->number == userCanceled;
-        throw AppleScriptFailed(failureMessage(*failure),
-                                cancelled ? Error::Written::nothing : Error::Written::unknown);
+        throw ConfigFileManagerError::appleScriptFailed(failureMessage(*failure),
+                                                        cancelled ? Error::Written::nothing : Error::Written::unknown);
     }
     return outcome->result;
 }
@@ -76,9 +76,9 @@ QString PrivilegedShell::runAsAdministrator(const QString& command, const std::o
 
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vintora-root-XXXXXX.sh"));
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-        throw AppleScriptFailed(QStringLiteral("The command could not be handed to the password dialog: ")
-                                    + file.errorString(),
-                                Error::Written::nothing);
+        throw ConfigFileManagerError::appleScriptFailed(
+            QStringLiteral("The command could not be handed to the password dialog: ") + file.errorString(),
+            Error::Written::nothing);
     file.close();
     return execute(source(runningFile(file.fileName()), true, prompt), run);
 }

@@ -7,9 +7,9 @@ ConfigFileManagerError::ConfigFileManagerError(Kind kind, QString detail, QStrin
 {
 }
 
-ConfigFileManagerError ConfigFileManagerError::appleScriptFailed(const QString& message)
+ConfigFileManagerError ConfigFileManagerError::appleScriptFailed(const QString& message, Written written)
 {
-    return {Kind::appleScriptFailed, message, message, Written::unknown};
+    return {Kind::appleScriptFailed, message, message, written};
 }
 
 ConfigFileManagerError ConfigFileManagerError::apacheRestartFailed(const QString& output)

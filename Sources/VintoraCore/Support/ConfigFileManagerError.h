@@ -11,8 +11,9 @@ class ConfigFileManagerError : public Error {
 public:
     enum class Kind { appleScriptFailed, apacheRestartFailed, privilegedHelperFailed, unsafeSite };
 
-    // The administrator prompt could not run its script, or was cancelled: `message` unchanged.
-    static ConfigFileManagerError appleScriptFailed(const QString& message);
+    // The administrator prompt could not run its script, or was cancelled: `message` unchanged. A cancelled prompt
+    // ran nothing.
+    static ConfigFileManagerError appleScriptFailed(const QString& message, Written written = Written::unknown);
     // The files were installed, but the restart printed its failure marker: "Config was written, but the Apache
     // restart failed: <output>".
     static ConfigFileManagerError apacheRestartFailed(const QString& output);
@@ -22,6 +23,8 @@ public:
     static ConfigFileManagerError unsafeSite(const QString& message);
 
     Kind kind() const noexcept { return m_kind; }
+    // The message without its prefix: the text of the helper's refusal, for instance.
+    const QString& detail() const noexcept { return m_detail; }
     // The text of what the restart printed, for `apacheRestartFailed` only.
     std::optional<QString> restartOutput() const;
 

@@ -4,7 +4,7 @@
 #include "Kit/Matchers.h"
 #include "Kit/Printing.h"
 #include "Kit/TemporaryFolder.h"
-#include "VintoraCore/Privileged/PrivilegedErrors.h"
+#include "VintoraCore/Support/ConfigFileManagerError.h"
 
 #include <QFile>
 #include <QProcess>
@@ -142,7 +142,7 @@ TEST(PrivilegedAccess, RunsAJobOnlyWhenTheHelperIsReady)
     try {
         ready.access().run({QStringLiteral("hosts-install"), QStringLiteral("/tmp/h")});
         ADD_FAILURE() << "no error";
-    } catch (const PrivilegedHelperFailed& failure) {
+    } catch (const ConfigFileManagerError& failure) {
         EXPECT_EQ(failure.message(), QStringLiteral("Privileged action failed: file is not yours"));
     }
 }
@@ -170,7 +170,7 @@ TEST(PrivilegedAccess, ActivationWithoutAReadyHelperSaysWhatToDo)
         try {
             mac.access().activate(QStringLiteral("/tmp/v"), QStringLiteral("/tmp/h"));
             ADD_FAILURE() << "no error";
-        } catch (const PrivilegedHelperFailed& failure) {
+        } catch (const ConfigFileManagerError& failure) {
             EXPECT_EQ(failure.detail(), QString::fromUtf8(message));
         }
     }
@@ -203,7 +203,7 @@ TEST(PrivilegedAccess, TestsApachesConfigurationBeforeAnyJobButStop)
     try {
         refused.access().apache(QStringLiteral("restart"));
         ADD_FAILURE() << "no error";
-    } catch (const ApacheRestartFailed& failure) {
+    } catch (const ConfigFileManagerError& failure) {
         EXPECT_EQ(failure.restartOutput(), QStringLiteral("AH00526: Syntax error on line 3"));
     }
     EXPECT_THAT(refused.runner.commandsWith(QStringLiteral(" -t")),
@@ -243,7 +243,7 @@ TEST(PrivilegedAccess, InstallsBehindOnePromptAndChecksThatSudoNowRunsTheHelper)
     try {
         access.install(true, {QStringLiteral("launchctl kickstart x")}, false, QStringLiteral("Vintora wants to"));
         ADD_FAILURE() << "no error";
-    } catch (const PrivilegedHelperFailed& failure) {
+    } catch (const ConfigFileManagerError& failure) {
         EXPECT_EQ(failure.detail(), QStringLiteral("The setup finished but sudo still asks for a password. Check "
                                                    "/etc/sudoers.d/vintora."));
     }
@@ -269,17 +269,19 @@ TEST(PrivilegedAccess, AReadyInstallInstallsTheDropInAndACancelledOneAnnouncesNo
     EXPECT_EQ(ready.runner.commandsWith(QStringLiteral("'newsyslog-install'")).size(), 1);
 
     Mac cancelled;
-    cancelled.onPrompt = [] { throw AppleScriptFailed(QStringLiteral("The password dialog was cancelled.")); };
+    cancelled.onPrompt = [] {
+        throw ConfigFileManagerError::appleScriptFailed(QStringLiteral("The password dialog was cancelled."));
+    };
     auto access = cancelled.access();
     int announced = 0;
     QObject::connect(&access, &PrivilegedAccess::didInstall, [&] { ++announced; });
-    EXPECT_THROW(access.install(true, {}, true, QStringLiteral("x")), AppleScriptFailed);
+    EXPECT_THROW(access.install(true, {}, true, QStringLiteral("x")), ConfigFileManagerError);
     EXPECT_EQ(announced, 0);
     EXPECT_THAT(cancelled.runner.commandsWith(QStringLiteral("'newsyslog-install'")), IsEmpty());
 
     Mac badName;
     EXPECT_THROW(badName.access(QStringLiteral("al ice")).install(true, {}, false, QStringLiteral("x")),
-                 PrivilegedHelperFailed);
+                 ConfigFileManagerError);
     EXPECT_THAT(badName.prompts, IsEmpty());
 }
 
@@ -292,7 +294,7 @@ TEST(PrivilegedAccess, AcceptsOnlyUserNamesThatCanStandUnquotedInSudoers)
         try {
             PrivilegedAccess::checkedUserName(QString::fromUtf8(name));
             ADD_FAILURE() << "accepted";
-        } catch (const PrivilegedHelperFailed& failure) {
+        } catch (const ConfigFileManagerError& failure) {
             EXPECT_EQ(failure.detail(), QStringLiteral("Unsupported user name: ") + QString::fromUtf8(name));
         }
     }

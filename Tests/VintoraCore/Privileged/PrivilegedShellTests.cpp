@@ -2,7 +2,7 @@
 
 #include "Kit/Matchers.h"
 #include "Kit/Printing.h"
-#include "VintoraCore/Privileged/PrivilegedErrors.h"
+#include "VintoraCore/Support/ConfigFileManagerError.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -46,7 +46,7 @@ TEST(PrivilegedShell, TellsTheUserWhyTheScriptFailed)
         try {
             PrivilegedShell::execute(QStringLiteral("do shell script \"false\""), failingWith(failure));
             ADD_FAILURE() << "no error";
-        } catch (const AppleScriptFailed& error) {
+        } catch (const ConfigFileManagerError& error) {
             EXPECT_EQ(error.message(), QString::fromUtf8(message));
             EXPECT_EQ(error.wroteNothing(), failure.number == -128);
         }
@@ -58,7 +58,7 @@ TEST(PrivilegedShell, ASourceThatIsNoScriptFailsInsteadOfCountingAsDone)
     try {
         PrivilegedShell::execute(QStringLiteral("do shell"), [](const QString&) { return std::nullopt; });
         ADD_FAILURE() << "no error";
-    } catch (const AppleScriptFailed& error) {
+    } catch (const ConfigFileManagerError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("The command failed."));
         EXPECT_TRUE(error.wroteNothing());
     }
