@@ -82,7 +82,10 @@ private:
     std::optional<Target> onlyTarget(bool changing)
     {
         if (m_arguments.size() != 1 || m_arguments.front().starts_with("-")) {
-            usage(m_arguments.empty() ? "" : "Unexpected argument: " + m_arguments.back() + "\n");
+            const bool flag = !m_arguments.empty() && m_arguments.front().starts_with("-");
+            usage(m_arguments.empty() ? ""
+                  : flag              ? "Unrecognized option: " + m_arguments.front() + "\n"
+                                      : "Unexpected argument: " + m_arguments.back() + "\n");
             return std::nullopt;
         }
         const auto target = parseTarget(m_arguments.front());
