@@ -44,6 +44,17 @@ std::string readFile(const std::string& path, int folder)
     }
 }
 
+std::string readFileIfThere(const std::string& path)
+{
+    try {
+        return readFile(path);
+    } catch (const SystemError& error) {
+        if (error.error() != ENOENT)
+            throw;
+        return {};
+    }
+}
+
 void writeFileAtomically(const std::string& path, std::string_view content, mode_t mode, bool atomically)
 {
     if (!atomically) {

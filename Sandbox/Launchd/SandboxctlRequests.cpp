@@ -187,12 +187,7 @@ private:
             return appendLocked(promptAnswersFile, what + "\n");
         if (what != "count")
             return usage();
-        std::string shown;
-        try {
-            shown = readFile(promptsShownFile);
-        } catch (const SystemError&) {
-            // no dialog yet
-        }
+        const auto shown = readFileIfThere(promptsShownFile);
         m_caller->print(std::to_string(std::ranges::count(shown, '\n')) + "\n");
     }
 
