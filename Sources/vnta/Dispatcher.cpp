@@ -5,39 +5,41 @@
 #include "vnta/Commands/Commands.h"
 #include "vnta/Output.h"
 
+#include <QFileInfo>
+
 namespace {
 
-struct Entry {
-    const char* word;
-    Handler handler;
-    const char* usage; // printed on misuse; nullptr for commands that take no arguments
-};
-
-// Compared in this order, exactly and with case: there are no abbreviations.
-constexpr Entry commands[] = {
+constexpr CommandEntry commands[] = {
     {"list", Commands::list, "Usage: vnta list [--unmanaged]"},
+    {"stats", Commands::stats},
+    {"info", Commands::info, "Usage: vnta info <name>"},
 };
 
-const Entry* entryFor(const QString& word)
+} // namespace
+
+std::span<const CommandEntry> commandTable()
 {
-    for (const Entry& entry : commands)
+    return commands;
+}
+
+const CommandEntry* entryFor(const QString& word, std::span<const CommandEntry> table)
+{
+    for (const CommandEntry& entry : table)
         if (word == QLatin1String(entry.word))
             return &entry;
     return nullptr;
 }
 
-} // namespace
-
 int usage(const Invocation& invocation)
 {
-    if (const Entry* entry = entryFor(invocation.command()); entry && entry->usage)
+    if (const CommandEntry* entry = entryFor(invocation.command()); entry && entry->usage)
         say(QString::fromUtf8(entry->usage));
     return 1;
 }
 
-int dispatch(const Invocation& invocation)
+int dispatch(const Invocation& invocation, std::span<const CommandEntry> table)
 {
-    const Entry* entry = entryFor(invocation.command());
+    const CommandEntry* entry = entryFor(invocation.command(), table);
     if (!entry) {
         say("Unknown command: " + invocation.command());
         CLIHelp::printOverview();
@@ -46,7 +48,16 @@ int dispatch(const Invocation& invocation)
     try {
         return entry->handler(invocation);
     } catch (const Error& failure) {
-        say("Error: " + failure.message());
-        return 1;
+        return sayError(failure.message());
+    } catch (const std::exception& failure) {
+        return sayError(messageOf(failure));
     }
+}
+
+std::optional<QString> startUpWarning(const Invocation& invocation, const QString& renameJournal)
+{
+    if (invocation.command() == u"rename-folder" || !QFileInfo::exists(renameJournal))
+        return std::nullopt;
+    return QStringLiteral("Warning: A folder rename is unfinished. Finish it or roll it back first: "
+                          "vnta rename-folder --finish | --rollback");
 }
