@@ -2,12 +2,12 @@
 
 #include "VintoraCore/Apache/ManagedBlock.h"
 #include "VintoraCore/Apache/OfflineNotice.h"
-#include "VintoraCore/Apache/UnsafeSite.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/EnvironmentStore.h"
 #include "VintoraCore/Records/PoolName.h"
 #include "VintoraCore/Records/VintoraFolders.h"
 #include "VintoraCore/Support/BrewManager.h"
+#include "VintoraCore/Support/ConfigFileManagerErrors.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,7 +6,6 @@
 #include "VintoraCore/Records/PoolName.h"
 #include "VintoraCore/Records/VintoraFolders.h"
 #include "VintoraCore/Support/BrewManager.h"
-#include "VintoraCore/Support/CommandFailed.h"
 #include "VintoraCore/Support/Quoting.h"
 
 #include <QDir>
@@ -20,18 +19,6 @@ namespace {
 // A unix socket's path has room for 103 bytes and the terminating zero.
 constexpr qsizetype longestSocketPath = 103;
 
-} // namespace
-
-void FPMManager::secureDirectory(const QString& path)
-{
-    if (!QDir().mkpath(path))
-        throw Error(QStringLiteral("Could not create the folder %1").arg(path), Error::Written::nothing);
-    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        throw Error(QStringLiteral("Could not make the folder %1 private").arg(path), Error::Written::nothing);
-}
-
-namespace {
-
 PHPVersion catalogEntry(const QString& version, const QString& catalogFile)
 {
     for (const PHPVersion& entry : PHPCatalog::load(catalogFile)) {
@@ -42,6 +29,14 @@ PHPVersion catalogEntry(const QString& version, const QString& catalogFile)
 }
 
 } // namespace
+
+void FPMManager::secureDirectory(const QString& path)
+{
+    if (!QDir().mkpath(path))
+        throw Error(QStringLiteral("Could not create the folder %1").arg(path), Error::Written::nothing);
+    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        throw Error(QStringLiteral("Could not make the folder %1 private").arg(path), Error::Written::nothing);
+}
 
 FPMManager::FPMManager(Setting setting)
     : m_setting(std::move(setting))

@@ -99,6 +99,8 @@ public:
                                                       const QString& runDir);
 
 private:
+    struct SyncRun;
+
     struct Staged {
         bool changed = false;
         bool agentChanged = false;

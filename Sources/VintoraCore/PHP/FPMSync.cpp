@@ -128,113 +128,170 @@ void FPMManager::forgetSitesNotIn(const QList<Domain>& domains, SyncOptions opti
     }
 }
 
+// One sync's working sets, from the scan to the report, each step of the sync a function.
+struct FPMManager::SyncRun {
+    SyncRun(const FPMManager& manager, const QList<Domain>& domains)
+        : fpm(manager)
+        , agents(manager.m_agents)
+        , listed(byLowerCaseName(domains))
+    {
+        fpm.m_setting.store->reload();
+        environments = fpm.m_setting.store->all();
+        environments.removeIf([&](const auto& entry) { return !listed.contains(entry.key().toLower()); });
+        existing = fpm.scanExistingPools();
+        sockets = fpm.scanSockets();
+        plan = FPMManager::plan(environments, existing);
+        removals = removalsByVersion(plan.poolsToRemove);
+    }
+
+    bool hasNothingToDo() const { return environments.isEmpty() && existing.isEmpty() && sockets.isEmpty(); }
+
+    void prepareFolders() const
+    {
+        if (plan.poolsToWrite.isEmpty())
+            return;
+        secureDirectory(fpm.m_setting.runDir);
+        if (!QDir().mkpath(fpm.m_setting.agentsDir))
+            throw Error(QStringLiteral("Could not create the folder %1").arg(fpm.m_setting.agentsDir),
+                        Error::Written::nothing);
+    }
+
+    void deletePoolsOfStoppedVersions() const
+    {
+        for (const QString& version : plan.versionsToStop) {
+            for (const QString& pool : removals.value(version))
+                QFile::remove(fpm.m_setting.root + u'/' + version + QStringLiteral("/pools/") + pool
+                              + QStringLiteral(".conf"));
+        }
+    }
+
+    // Every version that gains, keeps or loses a pool; one that fails keeps its files and is reported.
+    void stageVersions()
+    {
+        QStringList versions = plan.poolsToWrite.keys() + removals.keys();
+        versions.removeIf([&](const QString& version) { return plan.versionsToStop.contains(version); });
+        versions.sort();
+        versions.removeDuplicates();
+        for (const QString& version : versions) {
+            try {
+                const Staged result =
+                    fpm.stage(version, plan.poolsToWrite.value(version), removals.value(version), environments, listed);
+                if (result.changed)
+                    changed.insert(version);
+                if (result.agentChanged)
+                    agentChanged.insert(version);
+                succeeded.append(version);
+            } catch (const Error& failure) {
+                failed.insert(version, failure.message());
+            }
+        }
+    }
+
+    void stopVersions() const
+    {
+        for (const QString& version : plan.versionsToStop) {
+            const QString label = FPMConfig::launchAgentLabel(version);
+            agents.bootout(label);
+            QFile::remove(agents.plistPath(label));
+        }
+    }
+
+    // A master that lost a pool is restarted now, so that it lets go of the pool's socket before the cleanup.
+    void restartVersionsThatLostPools()
+    {
+        for (const QString& version : std::as_const(succeeded)) {
+            if (removals.contains(version) && !agentChanged.contains(version) && !plan.versionsToStart.contains(version)
+                && agents.kickstart(FPMConfig::launchAgentLabel(version), {.restart = true}))
+                restartedEarly.insert(version);
+        }
+    }
+
+    void deleteStaleSockets()
+    {
+        QSet<QString> expected;
+        for (auto entry = environments.begin(); entry != environments.end(); ++entry)
+            expected.insert(socketFile(poolName(entry.key())));
+        QSet<QString> ofRemovedPools;
+        for (auto version = removals.begin(); version != removals.end(); ++version) {
+            if (failed.contains(version.key()))
+                continue;
+            for (const QString& pool : *version)
+                ofRemovedPools.insert(socketFile(pool));
+        }
+        for (const QString& socket : std::as_const(sockets)) {
+            if (!expected.contains(socket) || ofRemovedPools.contains(socket)) {
+                QFile::remove(fpm.m_setting.runDir + u'/' + socket);
+                deletedSockets.insert(socket);
+            }
+        }
+    }
+
+    // A master restarted early may have made a socket again that the cleanup then took away from it.
+    bool lostASocket(const QString& version) const
+    {
+        const QStringList names = plan.poolsToWrite.value(version);
+        return restartedEarly.contains(version) && std::any_of(names.begin(), names.end(), [&](const QString& name) {
+                   return deletedSockets.contains(socketFile(poolName(name)));
+               });
+    }
+
+    void startOrRestartAgents()
+    {
+        for (const QString& version : std::as_const(succeeded)) {
+            const QString label = FPMConfig::launchAgentLabel(version);
+            const bool loaded = agents.isLoaded(label);
+            const bool fresh = agentChanged.contains(version) || !loaded || plan.versionsToStart.contains(version);
+            const bool restart =
+                (changed.contains(version) && !restartedEarly.contains(version)) || lostASocket(version);
+            if (!fresh && !restart)
+                continue;
+            // A master that will not restart would go on serving its old pools, and no later sync would notice.
+            if (!fresh && agents.kickstart(label, {.restart = true}))
+                continue;
+            agents.bootout(label);
+            try {
+                agents.bootstrap(label);
+            } catch (const Error& failure) {
+                failed.insert(version, FPMError::launchctl(failure.message()).message());
+            }
+        }
+    }
+
+    void reportFailures() const
+    {
+        if (!failed.isEmpty())
+            throw FPMError::failedVersions(failed);
+    }
+
+    const FPMManager& fpm;
+    const LaunchAgents& agents;
+    const QHash<QString, Domain> listed;
+    QMap<QString, SiteEnvironment> environments;
+    QMap<QString, QStringList> existing;
+    QStringList sockets;
+    SyncPlan plan;
+    QMap<QString, QStringList> removals;
+    QStringList succeeded;
+    QSet<QString> changed;
+    QSet<QString> agentChanged;
+    QSet<QString> restartedEarly;
+    QSet<QString> deletedSockets;
+    QMap<QString, QString> failed;
+};
+
 void FPMManager::sync(const QList<Domain>& domains, SyncOptions options)
 {
     if (domains.isEmpty() && !options.authoritative)
         return;
-    m_setting.store->reload();
-    const QHash<QString, Domain> listed = byLowerCaseName(domains);
-    QMap<QString, SiteEnvironment> environments = m_setting.store->all();
-    environments.removeIf([&](const auto& entry) { return !listed.contains(entry.key().toLower()); });
-
-    const QMap<QString, QStringList> existing = scanExistingPools();
-    const QStringList sockets = scanSockets();
-    if (environments.isEmpty() && existing.isEmpty() && sockets.isEmpty())
+    SyncRun run(*this, domains);
+    if (run.hasNothingToDo())
         return;
-
-    const SyncPlan plan = FPMManager::plan(environments, existing);
-    const QMap<QString, QStringList> removals = removalsByVersion(plan.poolsToRemove);
-    if (!plan.poolsToWrite.isEmpty()) {
-        secureDirectory(m_setting.runDir);
-        if (!QDir().mkpath(m_setting.agentsDir))
-            throw Error(QStringLiteral("Could not create the folder %1").arg(m_setting.agentsDir),
-                        Error::Written::nothing);
-    }
-
-    for (const QString& version : plan.versionsToStop) {
-        for (const QString& pool : removals.value(version))
-            QFile::remove(m_setting.root + u'/' + version + QStringLiteral("/pools/") + pool + QStringLiteral(".conf"));
-    }
-
-    QStringList staged = plan.poolsToWrite.keys() + removals.keys();
-    staged.removeIf([&](const QString& version) { return plan.versionsToStop.contains(version); });
-    staged.sort();
-    staged.removeDuplicates();
-
-    QSet<QString> changed;
-    QSet<QString> agentChanged;
-    QMap<QString, QString> failed;
-    for (const QString& version : staged) {
-        try {
-            const Staged result =
-                stage(version, plan.poolsToWrite.value(version), removals.value(version), environments, listed);
-            if (result.changed)
-                changed.insert(version);
-            if (result.agentChanged)
-                agentChanged.insert(version);
-        } catch (const Error& failure) {
-            failed.insert(version, failure.message());
-        }
-    }
-    QStringList succeeded = staged;
-    succeeded.removeIf([&](const QString& version) { return failed.contains(version); });
-
-    for (const QString& version : plan.versionsToStop) {
-        const QString label = FPMConfig::launchAgentLabel(version);
-        m_agents.bootout(label);
-        QFile::remove(m_agents.plistPath(label));
-    }
-
-    // A master that lost a pool is restarted now, so that it lets go of the pool's socket before the cleanup.
-    QSet<QString> restartedEarly;
-    for (const QString& version : succeeded) {
-        if (removals.contains(version) && !agentChanged.contains(version) && !plan.versionsToStart.contains(version)
-            && m_agents.kickstart(FPMConfig::launchAgentLabel(version), {.restart = true}))
-            restartedEarly.insert(version);
-    }
-
-    QSet<QString> expectedSockets;
-    for (auto entry = environments.begin(); entry != environments.end(); ++entry)
-        expectedSockets.insert(socketFile(poolName(entry.key())));
-    QSet<QString> socketsOfRemovedPools;
-    for (auto version = removals.begin(); version != removals.end(); ++version) {
-        if (failed.contains(version.key()))
-            continue;
-        for (const QString& pool : *version)
-            socketsOfRemovedPools.insert(socketFile(pool));
-    }
-    QSet<QString> deletedSockets;
-    for (const QString& socket : sockets) {
-        if (!expectedSockets.contains(socket) || socketsOfRemovedPools.contains(socket)) {
-            QFile::remove(m_setting.runDir + u'/' + socket);
-            deletedSockets.insert(socket);
-        }
-    }
-
-    for (const QString& version : succeeded) {
-        const QString label = FPMConfig::launchAgentLabel(version);
-        const bool loaded = m_agents.isLoaded(label);
-        const bool fresh = agentChanged.contains(version) || !loaded || plan.versionsToStart.contains(version);
-        // A master restarted early may have made a socket that the cleanup then took away from it.
-        const QStringList names = plan.poolsToWrite.value(version);
-        const bool lostSocket =
-            restartedEarly.contains(version) && std::any_of(names.begin(), names.end(), [&](const QString& name) {
-                return deletedSockets.contains(socketFile(poolName(name)));
-            });
-        const bool restart = (changed.contains(version) && !restartedEarly.contains(version)) || lostSocket;
-        if (!fresh && !restart)
-            continue;
-        // A master that will not restart would go on serving its old pools, and no later sync would notice.
-        if (!fresh && m_agents.kickstart(label, {.restart = true}))
-            continue;
-        m_agents.bootout(label);
-        try {
-            m_agents.bootstrap(label);
-        } catch (const Error& failure) {
-            failed.insert(version, FPMError::launchctl(failure.message()).message());
-        }
-    }
-
-    if (!failed.isEmpty())
-        throw FPMError::failedVersions(failed);
+    run.prepareFolders();
+    run.deletePoolsOfStoppedVersions();
+    run.stageVersions();
+    run.stopVersions();
+    run.restartVersionsThatLostPools();
+    run.deleteStaleSockets();
+    run.startOrRestartAgents();
+    run.reportFailures();
 }

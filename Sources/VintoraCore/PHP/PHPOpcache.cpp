@@ -3,7 +3,6 @@
 #include "VintoraCore/PHP/FPMConfig.h"
 #include "VintoraCore/PHP/FileTransaction.h"
 #include "VintoraCore/Support/BrewManager.h"
-#include "VintoraCore/Support/CommandFailed.h"
 #include "VintoraCore/Support/LaunchAgents.h"
 #include "VintoraCore/Support/Quoting.h"
 
@@ -174,7 +173,7 @@ std::optional<PHPOpcache::Probe> PHPOpcache::probe(const QString& php) const
     try {
         output = m_setting.runner->run(shellQuoted(php) + QStringLiteral(" -d display_errors=0 -r ")
                                        + shellQuoted(probeCode));
-    } catch (const CommandFailed&) {
+    } catch (const Error&) {
         return std::nullopt;
     }
     const QStringList lines = output.split(u'\n');
@@ -283,10 +282,12 @@ QStringList PHPOpcache::change(const QList<Version>& targets, const std::optiona
     LaunchAgents agents(*m_setting.runner, m_setting.agentsDir, m_setting.agentDomain);
     QStringList changed;
     for (const Version& target : targets) {
-        const QString label = FPMConfig::launchAgentLabel(target.version);
-        // A restart that fails leaves the master on the old size until it next starts, which is no reason to undo.
-        if (agents.isInstalled(label))
-            agents.kickstart(label, {.restart = true});
+        // A master that does not restart keeps the old size until it next starts, which is no reason to undo.
+        ignoringFailure("a PHP-FPM master keeps the old opcache size until it restarts", [&] {
+            const QString label = FPMConfig::launchAgentLabel(target.version);
+            if (agents.isInstalled(label))
+                agents.kickstart(label, {.restart = true});
+        });
         changed.append(target.version);
     }
     return changed;

@@ -1,5 +1,6 @@
 #include "VintoraCore/Sites/AccountSites.h"
 
+#include "VintoraCore/Apache/ManagedBlock.h"
 #include "VintoraCore/Records/VintoraFolders.h"
 #include "VintoraCore/Support/AtomicFile.h"
 #include "VintoraCore/Support/ConfigText.h"
@@ -15,22 +16,6 @@
 namespace {
 
 constexpr auto answerLifetimeSeconds = 30;
-
-// A marker counts only as a whole line of its own, so that a folder whose path holds a marker's text cannot cut the
-// block; the block runs from the first end marker that follows a start marker back to the nearest start marker.
-std::optional<QString> managedBlock(const QString& text)
-{
-    const QStringList lines = text.split(u'\n');
-    std::optional<qsizetype> start;
-    for (qsizetype index = 0; index < lines.size(); ++index) {
-        const QString line = lines[index].trimmed();
-        if (line == u"# VINTORA BEGIN")
-            start = index;
-        else if (line == u"# VINTORA END" && start)
-            return lines.mid(*start, index - *start + 1).join(u'\n');
-    }
-    return std::nullopt;
-}
 
 // A person's login account rather than a service account such as _www: one with a user id from 501 and a home
 // under /Users.
@@ -159,11 +144,11 @@ bool AccountSites::migrateIfNeeded(const QString& oldVhostsPath, const std::opti
     } catch (const Error&) {
         return false;
     }
-    const std::optional<QString> block = managedBlock(text);
+    const std::optional<ManagedBlock> block = ManagedBlock::find(text);
     if (!block)
         return false;
     makeFolderFor(sourcePath);
-    writeAtomically(sourcePath, (*block + u'\n').toUtf8());
+    writeAtomically(sourcePath, (text.mid(block->begin, block->end - block->begin) + u'\n').toUtf8());
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "VintoraCore/Records/Domain.h"
+#include "VintoraCore/Sites/SaveRoad.h"
+#include "VintoraCore/Sites/WriteRoutes.h"
 #include "VintoraCore/Support/Error.h"
 
 #include <QList>
@@ -23,27 +25,8 @@ class ConfigFileManager : public QObject {
     Q_OBJECT
 
 public:
-    // Saved, but another account's sites are live; a notice handed to `syncWarning`, never thrown.
-    class SavedNotLive : public Error {
-    public:
-        explicit SavedNotLive(const QString& activeAccount);
-        const QString& activeAccount() const noexcept { return m_activeAccount; }
-
-    private:
-        QString m_activeAccount;
-    };
-
-    struct SaveOptions {
-        // Restart Apache once the files are installed.
-        bool restart = true;
-        // The list is the whole site list, so that an empty one means no site rather than nothing to do.
-        bool authoritative = false;
-        // Receives the PHP-FPM and nginx sync failures and the notices of several-accounts mode; without it the
-        // first sync failure is thrown once the files are installed.
-        std::function<void(const Error&)> syncWarning;
-        // Receives "The HTTPS certificate could not be updated: ..."; without it the line is printed as a warning.
-        std::function<void(const QString&)> certificateWarning;
-    };
+    using SavedNotLive = ::SavedNotLive;
+    using SaveOptions = ::SaveOptions;
 
     static ConfigFileManager& shared();
 

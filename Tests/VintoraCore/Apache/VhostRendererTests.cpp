@@ -5,8 +5,8 @@
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Apache/OfflineNotice.h"
 #include "VintoraCore/Apache/SiteList.h"
-#include "VintoraCore/Apache/UnsafeSite.h"
 #include "VintoraCore/Records/PoolName.h"
+#include "VintoraCore/Support/ConfigFileManagerErrors.h"
 
 #include <QDir>
 

@@ -1,8 +1,7 @@
 #include "VintoraCore/Records/SitesLock.h"
 
-#include "VintoraCore/Support/Error.h"
-
 #include "Kit/TemporaryFolder.h"
+#include "VintoraCore/Support/Error.h"
 
 #include <QProcess>
 
