@@ -2,25 +2,9 @@
 
 #include "VintoraCore/Help/CLIHelp.h"
 #include "VintoraCore/Support/Error.h"
-#include "vnta/Commands/Commands.h"
 #include "vnta/Output.h"
 
 #include <QFileInfo>
-
-namespace {
-
-constexpr CommandEntry commands[] = {
-    {"list", Commands::list, "Usage: vnta list [--unmanaged]"},
-    {"stats", Commands::stats},
-    {"info", Commands::info, "Usage: vnta info <name>"},
-};
-
-} // namespace
-
-std::span<const CommandEntry> commandTable()
-{
-    return commands;
-}
 
 const CommandEntry* entryFor(const QString& word, std::span<const CommandEntry> table)
 {
@@ -30,10 +14,9 @@ const CommandEntry* entryFor(const QString& word, std::span<const CommandEntry> 
     return nullptr;
 }
 
-int usage(const Invocation& invocation)
+int usage(const char* line)
 {
-    if (const CommandEntry* entry = entryFor(invocation.command()); entry && entry->usage)
-        say(QString::fromUtf8(entry->usage));
+    say(QString::fromUtf8(line));
     return 1;
 }
 
@@ -45,8 +28,13 @@ int dispatch(const Invocation& invocation, std::span<const CommandEntry> table)
         CLIHelp::printOverview();
         return 1;
     }
+    return reportingFailures([&] { return entry->handler(invocation); });
+}
+
+int reportingFailures(const std::function<int()>& command)
+{
     try {
-        return entry->handler(invocation);
+        return command();
     } catch (const Error& failure) {
         return sayError(failure.message());
     } catch (const std::exception& failure) {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <span>
 
 // One command word of vnta, the handler it selects and the line printed when it is misused (none for commands
@@ -23,6 +25,9 @@ const CommandEntry* entryFor(const QString& word, std::span<const CommandEntry> 
 // Runs the command named by the second word and returns the exit status. An unknown word prints "Unknown command: "
 // and the overview; a thrown failure prints "Error: " and its message; both give 1.
 int dispatch(const Invocation& invocation, std::span<const CommandEntry> table = commandTable());
+
+// Runs `command`, printing a failure it throws as "Error: " and its message and returning 1 for it.
+int reportingFailures(const std::function<int()>& command);
 
 // The warning printed before any command but `rename-folder` while a folder rename is unfinished, that is while
 // its journal file exists; nothing otherwise.

@@ -1,6 +1,6 @@
 #include "vnta/Commands/SiteListing.h"
 
-#include "vnta/Commands/Commands.h"
+#include "vnta/Commands/Usage.h"
 #include "vnta/Output.h"
 
 #include <future>
@@ -91,7 +91,7 @@ int list(const Invocation& invocation, const SiteListing& listing)
         return listManaged(listing);
     if (invocation.count() == 3 && invocation.word(2) == u"--unmanaged")
         return listUnmanaged(listing);
-    return usage(invocation);
+    return usage(Usage::list);
 }
 
 int stats(const Invocation&, const SiteListing& listing)
@@ -135,7 +135,7 @@ int stats(const Invocation&, const SiteListing& listing)
 int info(const Invocation& invocation, const SiteListing& listing)
 {
     if (invocation.count() != 3)
-        return usage(invocation);
+        return usage(Usage::info);
     const QString name = invocation.word(2);
     for (const Domain& site : listing.sites())
         if (site.name == name) {
@@ -143,21 +143,6 @@ int info(const Invocation& invocation, const SiteListing& listing)
             return 0;
         }
     return sayError("Host '" + name + "' not found.");
-}
-
-int list(const Invocation& invocation)
-{
-    return list(invocation, SiteListing::live());
-}
-
-int stats(const Invocation& invocation)
-{
-    return stats(invocation, SiteListing::live());
-}
-
-int info(const Invocation& invocation)
-{
-    return info(invocation, SiteListing::live());
 }
 
 } // namespace Commands

@@ -2,6 +2,7 @@
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Support/ByteCount.h"
+#include "vnta/Commands/Commands.h"
 #include "vnta/Commands/SiteListing.h"
 #include "vnta/Commands/Unwired.h"
 
@@ -28,3 +29,22 @@ SiteListing SiteListing::live()
         .vhostConfig = [](const Domain& site) { return VhostRenderer(VhostSettings::current()).getVHostConfig(site); },
     };
 }
+
+namespace Commands {
+
+int list(const Invocation& invocation)
+{
+    return list(invocation, SiteListing::live());
+}
+
+int stats(const Invocation& invocation)
+{
+    return stats(invocation, SiteListing::live());
+}
+
+int info(const Invocation& invocation)
+{
+    return info(invocation, SiteListing::live());
+}
+
+} // namespace Commands
