@@ -4,6 +4,7 @@
 #include "VintoraCore/Apache/OfflineNotice.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/EnvironmentStore.h"
+#include "VintoraCore/Records/OffloadRecordStore.h"
 #include "VintoraCore/Records/PoolName.h"
 #include "VintoraCore/Records/VintoraFolders.h"
 #include "VintoraCore/Support/BrewManager.h"
@@ -45,8 +46,7 @@ VhostSettings VhostSettings::current()
                            .databaseRunFolder = vintoraConfigFile(QStringLiteral("run")),
                            .offlineFolder = vintoraConfigFile(QStringLiteral("offline")),
                            .environments = EnvironmentStore::shared().all(),
-                           .offloads = {}};
-    settings.offloads = OffloadRecords::read().value_or(QMap<QString, OffloadRecord>());
+                           .offloads = OffloadRecordStore::shared().records()};
     return settings;
 }
 

@@ -32,7 +32,7 @@ struct VhostSettings {
     QMap<QString, OffloadRecord> offloads;
 
     // The configuration in `ConfigStore::shared()`, Homebrew's prefix, the shared environment store and the offload
-    // records file, as they are now. Offload records that cannot be read count as none.
+    // records of this process, as they are now.
     static VhostSettings current();
 
     // Apache is managed when Homebrew's prefix is known and the configured vhosts file lies under its etc/httpd.

@@ -1,8 +1,12 @@
 #include "VintoraCore/Sites/AccountSites.h"
 
 #include "VintoraCore/Apache/ManagedBlock.h"
+#include "VintoraCore/Privileged/PrivilegedAccess.h"
+#include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/VintoraFolders.h"
+#include "VintoraCore/Sites/RootAccess.h"
 #include "VintoraCore/Support/AtomicFile.h"
+#include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/ConfigText.h"
 
 #include <QDir>
@@ -38,6 +42,17 @@ AccountSites::AdminUpdateNeeded::AdminUpdateNeeded()
     : Error(QStringLiteral("Saved to your site list. Your sites go live once administrator access is updated: "
                            "Settings \u2192 Advanced \u2192 Administrator Access, or vnta privileges install."))
 {
+}
+
+AccountSites& AccountSites::shared()
+{
+    static AccountSites sites({.brewPrefix = [] { return BrewManager::shared().prefix(); },
+                               .vhostsPath = [] { return ConfigStore::shared().config().vhostsPath; },
+                               .rootHelperReady = [] { return RootAccess::live().isReady(); }});
+    // A new or updated helper changes who may make sites live.
+    static const auto refreshedOnInstall =
+        QObject::connect(&PrivilegedAccess::shared(), &PrivilegedAccess::didInstall, [] { sites.refresh(); });
+    return sites;
 }
 
 AccountSites::AccountSites(Setting setting)
