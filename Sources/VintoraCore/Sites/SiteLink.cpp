@@ -69,7 +69,7 @@ Outcome create(const QString& at, const QString& folder)
     const QString link = standardized(at);
     if (const auto destination = storedDestination(link)) {
         if (*destination == folder)
-            return {Outcome::Kind::alreadyLinked, {}};
+            return Outcome::alreadyLinked();
         return Outcome::skipped(link + " is a link to " + *destination);
     }
     if (standsAnything(link))
@@ -85,7 +85,7 @@ Outcome create(const QString& at, const QString& folder)
     std::filesystem::create_directory_symlink(fileSystemPath(folder), fileSystemPath(link), failure);
     if (failure)
         return Outcome::skipped(describe(QStringLiteral("create the link"), link, failure));
-    return {Outcome::Kind::linked, {}};
+    return Outcome::linked();
 }
 
 Outcome remove(const QString& at, const QString& pointingTo)
@@ -102,7 +102,7 @@ Outcome remove(const QString& at, const QString& pointingTo)
     std::filesystem::remove(fileSystemPath(link), failure);
     if (failure)
         return Outcome::skipped(describe(QStringLiteral("remove the link"), link, failure));
-    return {Outcome::Kind::removed, {}};
+    return Outcome::removed();
 }
 
 } // namespace SiteLink

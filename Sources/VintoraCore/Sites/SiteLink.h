@@ -18,6 +18,9 @@ struct Outcome {
     // Why nothing was changed; empty unless `kind` is `skipped`.
     QString reason;
 
+    static Outcome linked() { return {Kind::linked, {}}; }
+    static Outcome alreadyLinked() { return {Kind::alreadyLinked, {}}; }
+    static Outcome removed() { return {Kind::removed, {}}; }
     static Outcome skipped(QString reason) { return {Kind::skipped, std::move(reason)}; }
 
     // "linked", "already linked", "link removed" or "skipped: " and the reason, as the link sync reports each site.
