@@ -130,7 +130,7 @@ QList<FileEdit> edits(const QList<ExistingSite>& chosen, const QString& stamp, c
 
     QList<FileEdit> result;
     for (const QString& file : std::as_const(files)) {
-        const QList<RecordedBlock>& recorded = blocks[file];
+        const QList<RecordedBlock> recorded = blocks.value(file);
         const QByteArray before = readBytes(file);
         const ConfigText text = ConfigText::decode(before);
         requireSameBlocks(text.text, file, recorded);
