@@ -45,7 +45,7 @@ QString withoutQuotes(QString value, QStringView quotes)
 }
 
 void walk(const QStringList& lines, int depth, const QStringList& roots, const IncludedFiles& files,
-          QSet<QString>& visited, QStringList& result)
+          QSet<QString>& visited, const std::function<void(const QString&, const QStringList&)>& visit)
 {
     if (depth > 2)
         return;
@@ -64,8 +64,8 @@ void walk(const QStringList& lines, int depth, const QStringList& roots, const I
             if (!text)
                 continue;
             const QStringList included = text->split(u'\n');
-            result += included;
-            walk(included, depth + 1, roots, files, visited, result);
+            visit(path, included);
+            walk(included, depth + 1, roots, files, visited, visit);
         }
     }
 }
@@ -195,8 +195,16 @@ QStringList effectiveLines(const QStringList& lines, const std::optional<QString
 {
     QStringList result = lines;
     QSet<QString> visited;
-    walk(lines, 0, roots(lines, prefix), files, visited, result);
+    walkIncludes(lines, roots(lines, prefix), files, visited,
+                 [&](const QString&, const QStringList& included) { result += included; });
     return result;
+}
+
+void walkIncludes(const QStringList& lines, const QStringList& roots, const IncludedFiles& files,
+                  QSet<QString>& visited,
+                  const std::function<void(const QString& path, const QStringList& lines)>& visit)
+{
+    walk(lines, 0, roots, files, visited, visit);
 }
 
 QStringList missingModules(const QStringList& lines)

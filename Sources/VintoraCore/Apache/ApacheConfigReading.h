@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -46,6 +47,12 @@ QStringList candidates(const QString& path, const QStringList& roots);
 // The main lines, then each included file's lines followed by what it includes in turn, three levels deep. Each
 // file is read once, which also ends include cycles.
 QStringList effectiveLines(const QStringList& lines, const std::optional<QString>& prefix, const IncludedFiles& files);
+// Walks the files that the include lines of `lines` reach, depth first and three levels deep, calling `visit` with
+// each file's path and lines before going into what it includes. A path in `visited` is passed over, and every path
+// reached is added to it, so each file is read once.
+void walkIncludes(const QStringList& lines, const QStringList& roots, const IncludedFiles& files,
+                  QSet<QString>& visited,
+                  const std::function<void(const QString& path, const QStringList& lines)>& visit);
 // Each of `requiredModules` that no LoadModule line names.
 QStringList missingModules(const QStringList& lines);
 std::optional<QString> listenPort(const QString& line);

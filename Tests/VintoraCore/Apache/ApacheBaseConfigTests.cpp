@@ -11,7 +11,6 @@
 using namespace ApacheBaseConfig;
 using testing::ElementsAre;
 using testing::IsEmpty;
-using testing::Not;
 
 namespace {
 

@@ -15,7 +15,6 @@
 
 #include <sys/resource.h>
 
-using testing::ElementsAre;
 
 namespace {
 
