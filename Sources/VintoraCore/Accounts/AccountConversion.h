@@ -38,13 +38,6 @@ public:
         Clock* clock = &Clock::system();
     };
 
-    // The every-account file as a conversion left it.
-    struct EveryAccountFile {
-        QString path;
-        // This call made it; an existing file is never written.
-        bool created = false;
-    };
-
     static AccountConversion& shared();
     explicit AccountConversion(Setting setting);
 
@@ -53,13 +46,6 @@ public:
     // helper works.
     std::optional<QString> bootstrapIfNeeded() const;
 
-    // On a converted Mac with the text `conf` of httpd.conf: makes and includes the every-account file when it is
-    // not included yet. A message when that fails.
-    std::optional<QString> shareSitesIfNeeded(const QString& prefix, const QString& conf,
-                                              const QString& sharedVhostsPath) const;
-    // The every-account file: the existing one, or one made now from the old shared list; nothing when that list
-    // has no virtual host outside its managed block. Throws `Error`.
-    std::optional<EveryAccountFile> shareSites(const QString& prefix, const QString& sharedVhostsPath) const;
     // The text of the every-account file made from the old shared list on `date`; nothing when it would serve no
     // site.
     static std::optional<QString> everyAccountSitesContent(const QString& sharedVhosts, const QString& sharedPath,
@@ -67,6 +53,21 @@ public:
 
 private:
     class MadeFiles;
+
+    // The every-account file as a conversion left it.
+    struct EveryAccountFile {
+        QString path;
+        // This call made it; an existing file is never written.
+        bool created = false;
+    };
+
+    // On a converted Mac with the text `conf` of httpd.conf: makes and includes the every-account file when it is
+    // not included yet. A message when that fails.
+    std::optional<QString> shareSitesIfNeeded(const QString& prefix, const QString& conf,
+                                              const QString& sharedVhostsPath) const;
+    // The every-account file: the existing one, or one made now from the old shared list; nothing when that list
+    // has no virtual host outside its managed block. Throws `Error`.
+    std::optional<EveryAccountFile> shareSites(const QString& prefix, const QString& sharedVhostsPath) const;
 
     std::optional<QString> convert(const QString& prefix, const QString& conf) const;
     // Takes the accounts block out of httpd.conf again and restarts Apache on it; why that failed, or nothing.
