@@ -44,8 +44,28 @@ std::string readFile(const std::string& path, int folder)
     }
 }
 
-void writeFileAtomically(const std::string& path, std::string_view content, mode_t mode)
+std::string readFileIfThere(const std::string& path)
 {
+    try {
+        return readFile(path);
+    } catch (const SystemError& error) {
+        if (error.error() != ENOENT)
+            throw;
+        return {};
+    }
+}
+
+void writeFileAtomically(const std::string& path, std::string_view content, mode_t mode, bool atomically)
+{
+    if (!atomically) {
+        const int file = check(::open(path.c_str(), O_WRONLY | O_CLOEXEC), path);
+        const bool written = ::write(file, content.data(), content.size()) == ssize_t(content.size());
+        const int error = errno;
+        ::close(file);
+        if (!written)
+            throw SystemError(path, error);
+        return;
+    }
     const auto temporary = path + ".new";
     const int file = check(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode), temporary);
     const bool written = ::write(file, content.data(), content.size()) == ssize_t(content.size());

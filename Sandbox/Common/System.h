@@ -23,8 +23,11 @@ int check(int result, std::string_view what);
 
 // A file's whole content; throws when it cannot be read.
 std::string readFile(const std::string& path, int folder = -100);
-// Replaces a file by renaming a finished copy over it.
-void writeFileAtomically(const std::string& path, std::string_view content, mode_t mode);
+// The same, but empty for a file that is not there.
+std::string readFileIfThere(const std::string& path);
+// Replaces a file by renaming a finished copy over it; or, without `atomically`, writes it in place with one write,
+// as files of /proc want it.
+void writeFileAtomically(const std::string& path, std::string_view content, mode_t mode, bool atomically = true);
 
 struct Account {
     std::string name;

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct Bind {
     std::string source;
     std::string target;
     bool readOnly = false;
+    // For a folder that people edit from outside: its owner on the host is this account inside, and back.
+    std::optional<std::pair<uid_t, gid_t>> ownerInside;
+    int mappedTree = -1; // made before entering the PID namespace, whose /proc is not mounted yet
 };
 
 struct Options {
@@ -56,7 +60,8 @@ struct Options {
 [[noreturn]] void usage()
 {
     std::fputs("usage: sandbox enter --stage DIR [--lower IMAGE]... [--upper DIR] [--host-network]\n"
-               "                     [--bind SRC:DST[:ro]]... [--pid-file FILE] [--user NAME] [--graceful]\n"
+               "                     [--bind SRC:DST[:ro]]... [--bind-mapped SRC:DST:UID:GID]... [--pid-file FILE]\n"
+               "                     [--user NAME] [--graceful]\n"
                "                     [--mode throwaway|lasting] [--uptime SECONDS] [--env NAME=VALUE]...\n"
                "                     [-- COMMAND...]\n",
                stderr);
@@ -85,6 +90,23 @@ Bind parseBind(const std::string& text)
     return bind;
 }
 
+// SRC:DST:UID:GID
+Bind parseMappedBind(const std::string& text)
+{
+    const auto last = text.rfind(':');
+    const auto middle = last == std::string::npos || last == 0 ? std::string::npos : text.rfind(':', last - 1);
+    if (middle == std::string::npos)
+        usage();
+    auto bind = parseBind(text.substr(0, middle));
+    try {
+        bind.ownerInside = {uid_t(std::stoul(text.substr(middle + 1, last - middle - 1))),
+                            gid_t(std::stoul(text.substr(last + 1)))};
+    } catch (const std::logic_error&) {
+        usage();
+    }
+    return bind;
+}
+
 Options parse(int count, char** arguments)
 {
     Options options;
@@ -109,6 +131,8 @@ Options parse(int count, char** arguments)
             options.hostNetwork = true;
         } else if (option == "--bind") {
             options.binds.push_back(parseBind(value()));
+        } else if (option == "--bind-mapped") {
+            options.binds.push_back(parseMappedBind(value()));
         } else if (option == "--pid-file") {
             options.pidFile = value();
         } else if (option == "--graceful") {
@@ -204,6 +228,58 @@ void bringUpLoopback()
     ::close(socket);
 }
 
+// A user namespace for an idmapped mount, whose map reads the other way round from a process's: a file of `outside`
+// on the disk belongs to `inside` in the mount. A child holds the namespace while its maps are written, and is let go
+// once the namespace has a descriptor of its own.
+int mappingNamespace(std::pair<uid_t, gid_t> outside, std::pair<uid_t, gid_t> inside)
+{
+    int ready[2];
+    check(::pipe2(ready, O_CLOEXEC), "pipe");
+    const pid_t holder = check(::fork(), "fork");
+    if (holder == 0) {
+        char done = 0;
+        ::close(ready[1]);
+        if (::unshare(CLONE_NEWUSER) < 0)
+            ::_exit(1);
+        ::kill(::getpid(), SIGSTOP);
+        (void)::read(ready[0], &done, 1);
+        ::_exit(0);
+    }
+    ::close(ready[0]);
+    int status = 0;
+    ::waitpid(holder, &status, WUNTRACED);
+    const auto proc = "/proc/" + std::to_string(holder);
+    int space = -1;
+    if (WIFSTOPPED(status)) {
+        writeFileAtomically(proc + "/uid_map",
+                            std::to_string(outside.first) + " " + std::to_string(inside.first) + " 1\n", 0644, false);
+        writeFileAtomically(proc + "/gid_map",
+                            std::to_string(outside.second) + " " + std::to_string(inside.second) + " 1\n", 0644, false);
+        space = ::open((proc + "/ns/user").c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    ::close(ready[1]);
+    ::kill(holder, SIGCONT);
+    ::waitpid(holder, &status, 0);
+    return check(space, "a user namespace for an idmapped mount");
+}
+
+// A detached copy of the folder's mount in which its owner reads as the account inside.
+int mapTree(const Bind& bind)
+{
+    struct stat owner{};
+    check(::stat(bind.source.c_str(), &owner), bind.source);
+    const int space = mappingNamespace({owner.st_uid, owner.st_gid}, *bind.ownerInside);
+    const int tree =
+        check(::open_tree(AT_FDCWD, bind.source.c_str(), OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC), bind.source);
+    mount_attr attributes{};
+    attributes.attr_set = MOUNT_ATTR_IDMAP;
+    attributes.userns_fd = unsigned(space);
+    check(::mount_setattr(tree, "", AT_EMPTY_PATH, &attributes, sizeof attributes),
+          "an idmapped mount of " + bind.source);
+    ::close(space);
+    return tree;
+}
+
 void bindInto(const std::string& root, const Bind& bind)
 {
     namespace fs = std::filesystem;
@@ -214,6 +290,11 @@ void bindInto(const std::string& root, const Bind& bind)
     } else {
         fs::create_directories(fs::path(target).parent_path(), ignored);
         ::close(::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    }
+    if (bind.mappedTree >= 0) {
+        check(::move_mount(bind.mappedTree, "", AT_FDCWD, target.c_str(), MOVE_MOUNT_F_EMPTY_PATH), target);
+        ::close(bind.mappedTree);
+        return;
     }
     mountOrFail(bind.source.c_str(), target, nullptr, MS_BIND | MS_REC);
     if (bind.readOnly)
@@ -245,7 +326,7 @@ void assemble(const Options& options, const std::string& programs)
 
     for (const auto& bind : options.binds)
         bindInto(root, bind);
-    bindInto(root, {programs, programsFolder, true});
+    bindInto(root, {programs, programsFolder, true, std::nullopt, -1});
 
     check(::chdir(root.c_str()), root);
     check(int(::syscall(SYS_pivot_root, ".", ".")), "pivot_root");
@@ -304,9 +385,13 @@ void forward(int signal)
 
 int enter(int count, char** arguments)
 {
-    const auto options = parse(count, arguments);
+    auto options = parse(count, arguments);
     if (::geteuid() != 0)
         fail("must run as root");
+    for (auto& bind : options.binds) {
+        if (bind.ownerInside)
+            bind.mappedTree = mapTree(bind);
+    }
     const auto programs = std::filesystem::canonical("/proc/self/exe").parent_path().string();
 
     int alive[2];

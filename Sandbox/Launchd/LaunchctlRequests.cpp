@@ -82,7 +82,10 @@ private:
     std::optional<Target> onlyTarget(bool changing)
     {
         if (m_arguments.size() != 1 || m_arguments.front().starts_with("-")) {
-            usage(m_arguments.empty() ? "" : "Unexpected argument: " + m_arguments.back() + "\n");
+            const bool flag = !m_arguments.empty() && m_arguments.front().starts_with("-");
+            usage(m_arguments.empty() ? ""
+                  : flag              ? "Unrecognized option: " + m_arguments.front() + "\n"
+                                      : "Unexpected argument: " + m_arguments.back() + "\n");
             return std::nullopt;
         }
         const auto target = parseTarget(m_arguments.front());
@@ -135,14 +138,14 @@ private:
             fail(5, path + ": Path had bad ownership/permissions\nBootstrap failed: 5: Input/output error\n");
             return false;
         }
-        JobSpec spec;
+        JobDefinition definition;
         try {
-            spec = readJobSpec(readFile(path));
+            definition = readJobDefinition(readFile(path));
         } catch (const std::exception& error) {
             fail(5, path + ": " + error.what() + "\nBootstrap failed: 5: Input/output error\n");
             return false;
         }
-        const auto target = domain.name() + "/" + spec.label;
+        const auto target = domain.name() + "/" + definition.label;
         if (m_launchd.isDisabled(target)) {
             fail(119, "Bootstrap failed: 119: Service is disabled\n");
             return false;
@@ -151,7 +154,7 @@ private:
             fail(5, "Bootstrap failed: 5: Input/output error\n");
             return false;
         }
-        m_launchd.load(domain, std::move(spec), path);
+        m_launchd.load(domain, std::move(definition), path);
         return true;
     }
 
@@ -212,8 +215,8 @@ private:
         text +=
             "\ttype = " + std::string(job->domain.kind == Domain::Kind::system ? "LaunchDaemon" : "LaunchAgent") + "\n";
         text += "\tstate = " + std::string(job->pid ? "running" : "not running") + "\n\n";
-        text += "\tprogram = " + job->spec.program + "\n\targuments = {\n";
-        for (const auto& argument : job->spec.arguments)
+        text += "\tprogram = " + job->definition.program + "\n\targuments = {\n";
+        for (const auto& argument : job->definition.arguments)
             text += "\t\t" + argument + "\n";
         text += "\t}\n\n";
         if (job->pid)
@@ -242,8 +245,8 @@ private:
             if (job->lastWaitStatus)
                 status = WIFSIGNALED(*job->lastWaitStatus) ? -WTERMSIG(*job->lastWaitStatus)
                                                            : WEXITSTATUS(*job->lastWaitStatus);
-            text += (job->pid ? std::to_string(job->pid) : "-") + "\t" + std::to_string(status) + "\t" + job->spec.label
-                    + "\n";
+            text += (job->pid ? std::to_string(job->pid) : "-") + "\t" + std::to_string(status) + "\t"
+                    + job->definition.label + "\n";
         }
         m_caller->print(text);
     }

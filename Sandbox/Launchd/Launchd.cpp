@@ -51,11 +51,11 @@ std::optional<Account> accountFor(const Job& job)
 {
     if (job.domain.kind != Domain::Kind::system)
         return accountWithId(job.domain.uid);
-    return accountNamed(job.spec.userName.empty() ? "root" : job.spec.userName);
+    return accountNamed(job.definition.userName.empty() ? "root" : job.definition.userName);
 }
 
 // What launchd gives every job before its own EnvironmentVariables.
-std::vector<std::string> jobEnvironment(const Account& account, const JobSpec& spec)
+std::vector<std::string> jobEnvironment(const Account& account, const JobDefinition& definition)
 {
     std::vector<std::string> environment{
         "PATH=/usr/bin:/bin:/usr/sbin:/sbin",
@@ -66,36 +66,37 @@ std::vector<std::string> jobEnvironment(const Account& account, const JobSpec& s
         "TMPDIR=/tmp/",
     };
     std::vector<std::string> own;
-    for (const auto& [name, value] : spec.environment)
+    for (const auto& [name, value] : definition.environment)
         own.push_back(name + "=" + value);
     return mergedEnvironment(environment, own);
 }
 
-[[noreturn]] void runJob(const JobSpec& spec, const Account& account)
+[[noreturn]] void runJob(const JobDefinition& definition, const Account& account)
 {
     resetSignals();
     ::setsid();
     ::umask(022);
     try {
         std::optional<gid_t> group;
-        if (!spec.groupName.empty() && !(group = groupNamed(spec.groupName)))
-            throw SystemError("no group " + spec.groupName, ENOENT);
+        if (!definition.groupName.empty() && !(group = groupNamed(definition.groupName)))
+            throw SystemError("no group " + definition.groupName, ENOENT);
         becomeAccount(account, group);
     } catch (const std::exception& error) {
         ::dprintf(2, "launchd: %s\n", error.what());
         ::_exit(78);
     }
     // Opened as the job's own account, so that a job cannot have root write a file for it.
-    redirect(0, spec.standardIn, O_RDONLY);
-    redirect(1, spec.standardOut, O_WRONLY | O_CREAT | O_APPEND);
-    redirect(2, spec.standardError, O_WRONLY | O_CREAT | O_APPEND);
+    redirect(0, definition.standardIn, O_RDONLY);
+    redirect(1, definition.standardOut, O_WRONLY | O_CREAT | O_APPEND);
+    redirect(2, definition.standardError, O_WRONLY | O_CREAT | O_APPEND);
     closeDescriptorsFrom(3);
-    if (::chdir(spec.workingDirectory.empty() ? "/" : spec.workingDirectory.c_str()) < 0) {
-        ::dprintf(2, "launchd: %s: %s\n", spec.workingDirectory.c_str(), std::strerror(errno));
+    if (::chdir(definition.workingDirectory.empty() ? "/" : definition.workingDirectory.c_str()) < 0) {
+        ::dprintf(2, "launchd: %s: %s\n", definition.workingDirectory.c_str(), std::strerror(errno));
         ::_exit(78);
     }
     // A Program is the file to run, with ProgramArguments as its argv; otherwise the first argument is looked up.
-    execute(spec.arguments, jobEnvironment(account, spec), spec.programGiven ? spec.program : std::string());
+    execute(definition.arguments, jobEnvironment(account, definition),
+            definition.programGiven ? definition.program : std::string());
 }
 
 } // namespace
@@ -204,11 +205,11 @@ void Launchd::loadFolder(const Domain& domain, const std::string& folder)
     std::ranges::sort(lists);
     for (const auto& path : lists) {
         try {
-            auto spec = readJobSpec(readFile(path));
-            const auto target = domain.name() + "/" + spec.label;
+            auto definition = readJobDefinition(readFile(path));
+            const auto target = domain.name() + "/" + definition.label;
             if (findJob(target) || isDisabled(target))
                 continue;
-            load(domain, std::move(spec), path);
+            load(domain, std::move(definition), path);
         } catch (const std::exception& failure) {
             log(path.string() + ": " + failure.what());
         }
@@ -231,15 +232,15 @@ std::vector<const Job*> Launchd::jobsIn(const Domain& domain) const
     return jobs;
 }
 
-Job& Launchd::load(Domain domain, JobSpec spec, std::string path)
+Job& Launchd::load(Domain domain, JobDefinition definition, std::string path)
 {
     auto job = std::make_unique<Job>();
     job->domain = domain;
-    job->spec = std::move(spec);
+    job->definition = std::move(definition);
     job->path = std::move(path);
     auto& loaded = *job;
     m_jobs[loaded.target()] = std::move(job);
-    if (loaded.spec.startsAtLoad())
+    if (loaded.definition.startsAtLoad())
         start(loaded);
     return loaded;
 }
@@ -256,7 +257,7 @@ void Launchd::start(Job& job)
     const auto target = job.target();
     const pid_t pid = forkChild([this, target](int waitStatus) { jobExited(target, waitStatus); });
     if (pid == 0)
-        runJob(job.spec, *account);
+        runJob(job.definition, *account);
     job.pid = pid;
     job.started = Clock::now();
 }
@@ -270,7 +271,7 @@ void Launchd::jobExited(const std::string& target, int waitStatus)
     job->pid = 0;
     job->lastWaitStatus = waitStatus;
     // As on a Mac, what the job left running in its session goes with it.
-    if (!job->spec.abandonProcessGroup)
+    if (!job->definition.abandonProcessGroup)
         ::kill(-pid, SIGKILL);
 
     if (job->stopping) {
@@ -282,10 +283,10 @@ void Launchd::jobExited(const std::string& target, int waitStatus)
             then();
         return;
     }
-    if (m_terminating || !job->spec.comesBackAfter(waitStatus))
+    if (m_terminating || !job->definition.comesBackAfter(waitStatus))
         return;
     log(target + ": exited with status " + std::to_string(shellStatus(waitStatus)) + ", starting it again");
-    const auto when = std::max(Clock::now(), job->started + job->spec.throttle);
+    const auto when = std::max(Clock::now(), job->started + job->definition.throttle);
     at(when, [this, target] {
         if (Job* again = findJob(target); again && !again->stopping)
             start(*again);
@@ -308,7 +309,7 @@ void Launchd::stop(Job& job, bool unload, std::function<void()> then)
     ::kill(job.pid, SIGTERM);
     const auto target = job.target();
     const pid_t pid = job.pid;
-    at(Clock::now() + job.spec.exitTimeout, [this, target, pid] {
+    at(Clock::now() + job.definition.exitTimeout, [this, target, pid] {
         if (const Job* late = findJob(target); late && late->pid == pid)
             ::kill(-pid, SIGKILL), ::kill(pid, SIGKILL);
     });
@@ -373,27 +374,18 @@ pid_t Launchd::forkChild(std::function<void(int)> exited)
 
 bool Launchd::isDisabled(const std::string& target) const
 {
-    try {
-        const auto listed = readFile(disabledServicesFile);
-        return ("\n" + listed).find("\n" + target + "\n") != std::string::npos;
-    } catch (const SystemError&) {
-        return false;
-    }
+    return ("\n" + readFileIfThere(disabledServicesFile)).find("\n" + target + "\n") != std::string::npos;
 }
 
 void Launchd::setDisabled(const std::string& target, bool disabled)
 {
     std::string kept;
-    try {
-        const auto listed = readFile(disabledServicesFile);
-        for (size_t start = 0; start < listed.size();) {
-            const auto end = std::min(listed.find('\n', start), listed.size());
-            if (const auto line = listed.substr(start, end - start); !line.empty() && line != target)
-                kept += line + "\n";
-            start = end + 1;
-        }
-    } catch (const SystemError&) {
-        // nothing was disabled yet
+    const auto listed = readFileIfThere(disabledServicesFile);
+    for (size_t start = 0; start < listed.size();) {
+        const auto end = std::min(listed.find('\n', start), listed.size());
+        if (const auto line = listed.substr(start, end - start); !line.empty() && line != target)
+            kept += line + "\n";
+        start = end + 1;
     }
     if (disabled)
         kept += target + "\n";

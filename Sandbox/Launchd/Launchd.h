@@ -2,7 +2,7 @@
 
 #include "Common/Control.h"
 #include "Common/System.h"
-#include "Launchd/JobSpec.h"
+#include "Launchd/JobDefinition.h"
 
 #include <chrono>
 #include <functional>
@@ -41,7 +41,7 @@ using CallerRef = std::shared_ptr<Caller>;
 
 struct Job {
     Domain domain;
-    JobSpec spec;
+    JobDefinition definition;
     std::string path; // of the property list
     pid_t pid = 0;
     std::optional<int> lastWaitStatus;
@@ -50,7 +50,7 @@ struct Job {
     bool unloadWhenStopped = false;
     std::vector<std::function<void()>> whenStopped;
 
-    std::string target() const { return domain.name() + "/" + spec.label; }
+    std::string target() const { return domain.name() + "/" + definition.label; }
 };
 
 // Process 1 of the sandbox. It runs the command it was given, serves launchctl and sandboxctl meanwhile, reaps every
@@ -78,7 +78,7 @@ public:
     Job* findJob(const std::string& target);
     std::vector<const Job*> jobsIn(const Domain& domain) const;
     // Loads a job, which starts when its property list says so.
-    Job& load(Domain domain, JobSpec spec, std::string path);
+    Job& load(Domain domain, JobDefinition definition, std::string path);
     void start(Job& job);
     // Ends the job's process, if any, then calls `then`; with `unload`, the job is unloaded too.
     void stop(Job& job, bool unload, std::function<void()> then);

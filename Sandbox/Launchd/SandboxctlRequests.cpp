@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <set>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -28,15 +29,17 @@ bool isAccountName(const std::string& name)
     });
 }
 
+// The lowest uid from 501 that nobody has, as a Mac numbers the people it adds.
 uid_t nextPersonUid()
 {
-    uid_t next = firstPersonUid;
+    std::set<uid_t> taken;
     ::setpwent();
-    while (const passwd* entry = ::getpwent()) {
-        if (entry->pw_uid >= next && entry->pw_uid < 60000)
-            next = entry->pw_uid + 1;
-    }
+    while (const passwd* entry = ::getpwent())
+        taken.insert(entry->pw_uid);
     ::endpwent();
+    uid_t next = firstPersonUid;
+    while (taken.contains(next))
+        ++next;
     return next;
 }
 
@@ -184,12 +187,7 @@ private:
             return appendLocked(promptAnswersFile, what + "\n");
         if (what != "count")
             return usage();
-        std::string shown;
-        try {
-            shown = readFile(promptsShownFile);
-        } catch (const SystemError&) {
-            // no dialog yet
-        }
+        const auto shown = readFileIfThere(promptsShownFile);
         m_caller->print(std::to_string(std::ranges::count(shown, '\n')) + "\n");
     }
 

@@ -19,5 +19,5 @@ struct Invocation {
 // printed. A failure it does not handle is thrown, and becomes one "Error: " line and status 1.
 using Handler = int (*)(const Invocation&);
 
-// Prints the command's usage line and returns 1.
-int usage(const Invocation& invocation);
+// Prints `line`, one of `Usage`, and returns 1.
+int usage(const char* line);

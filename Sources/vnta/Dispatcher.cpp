@@ -2,51 +2,50 @@
 
 #include "VintoraCore/Help/CLIHelp.h"
 #include "VintoraCore/Support/Error.h"
-#include "vnta/Commands/Commands.h"
 #include "vnta/Output.h"
 
-namespace {
+#include <QFileInfo>
 
-struct Entry {
-    const char* word;
-    Handler handler;
-    const char* usage; // printed on misuse; nullptr for commands that take no arguments
-};
-
-// Compared in this order, exactly and with case: there are no abbreviations.
-constexpr Entry commands[] = {
-    {"list", Commands::list, "Usage: vnta list [--unmanaged]"},
-};
-
-const Entry* entryFor(const QString& word)
+const CommandEntry* entryFor(const QString& word, std::span<const CommandEntry> table)
 {
-    for (const Entry& entry : commands)
+    for (const CommandEntry& entry : table)
         if (word == QLatin1String(entry.word))
             return &entry;
     return nullptr;
 }
 
-} // namespace
-
-int usage(const Invocation& invocation)
+int usage(const char* line)
 {
-    if (const Entry* entry = entryFor(invocation.command()); entry && entry->usage)
-        say(QString::fromUtf8(entry->usage));
+    say(QString::fromUtf8(line));
     return 1;
 }
 
-int dispatch(const Invocation& invocation)
+int dispatch(const Invocation& invocation, std::span<const CommandEntry> table)
 {
-    const Entry* entry = entryFor(invocation.command());
+    const CommandEntry* entry = entryFor(invocation.command(), table);
     if (!entry) {
         say("Unknown command: " + invocation.command());
         CLIHelp::printOverview();
         return 1;
     }
+    return reportingFailures([&] { return entry->handler(invocation); });
+}
+
+int reportingFailures(const std::function<int()>& command)
+{
     try {
-        return entry->handler(invocation);
+        return command();
     } catch (const Error& failure) {
-        say("Error: " + failure.message());
-        return 1;
+        return sayError(failure.message());
+    } catch (const std::exception& failure) {
+        return sayError(messageOf(failure));
     }
+}
+
+std::optional<QString> startUpWarning(const Invocation& invocation, const QString& renameJournal)
+{
+    if (invocation.command() == u"rename-folder" || !QFileInfo::exists(renameJournal))
+        return std::nullopt;
+    return QStringLiteral("Warning: A folder rename is unfinished. Finish it or roll it back first: "
+                          "vnta rename-folder --finish | --rollback");
 }

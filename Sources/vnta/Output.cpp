@@ -1,8 +1,9 @@
 #include "vnta/Output.h"
 
+#include "VintoraCore/PHP/SpacedPath.h"
+
 #include <QByteArray>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -29,12 +30,23 @@ bool standardOutputIsTerminal()
     return ::isatty(STDOUT_FILENO) == 1;
 }
 
+qsizetype characters(const QString& text)
+{
+    return text.toUcs4().size();
+}
+
 } // namespace
 
 void say(const QString& line)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+int sayError(const QString& message)
+{
+    say("Error: " + message);
+    return 1;
 }
 
 void writeStdout(const QString& text)
@@ -50,7 +62,7 @@ void warn(const QString& line)
 
 QString pad(const QString& text, qsizetype width)
 {
-    const qsizetype length = text.toUcs4().size();
+    const qsizetype length = characters(text);
     return length >= width ? text : text + QString(width - length, u' ');
 }
 
@@ -58,13 +70,13 @@ QStringList tableLines(const QStringList& headers, const QList<QStringList>& row
 {
     QList<qsizetype> columns;
     for (qsizetype column = 0; column < headers.size(); ++column) {
-        if (column < widths.size() && widths[column] > 0) {
+        if (widths.value(column) > 0) {
             columns.append(widths[column]);
             continue;
         }
-        qsizetype widest = headers[column].toUcs4().size();
+        qsizetype widest = characters(headers[column]);
         for (const QStringList& row : rows)
-            widest = std::max(widest, qsizetype(row.value(column).toUcs4().size()));
+            widest = std::max(widest, characters(row.value(column)));
         columns.append(widest + 1);
     }
     const auto line = [&](const QStringList& cells) {
@@ -74,10 +86,21 @@ QStringList tableLines(const QStringList& headers, const QList<QStringList>& row
         return text;
     };
     const QString header = line(headers);
-    QStringList lines{header, QString(header.toUcs4().size(), u'-')};
+    QStringList lines{header, QString(characters(header), u'-')};
     for (const QStringList& row : rows)
         lines.append(line(row));
     return lines;
+}
+
+QChar spinnerFrame(qsizetype shown)
+{
+    static constexpr char16_t frames[] = u"⠋⠙⠹⠸⠼⠴⠦⠧⠇⠏";
+    return QChar(frames[shown % 10]);
+}
+
+QString spinnerClearing(const QString& label)
+{
+    return u'\r' + QString(characters(label) + 3, u' ') + u'\r';
 }
 
 void withSpinner(const QString& label, const std::function<void()>& work)
@@ -86,14 +109,13 @@ void withSpinner(const QString& label, const std::function<void()>& work)
         work();
         return;
     }
-    static const char16_t frames[] = u"⠋⠙⠹⠸⠼⠴⠦⠧⠇⠏";
     std::mutex mutex;
     std::condition_variable stopped;
     bool done = false;
     std::thread spinner([&] {
         std::unique_lock lock(mutex);
-        for (int frame = 0; !done; ++frame) {
-            writeStdout(u'\r' + QChar(frames[frame % 10]) + u' ' + label);
+        for (qsizetype shown = 0; !done; ++shown) {
+            writeStdout(u'\r' + spinnerFrame(shown) + u' ' + label);
             stopped.wait_for(lock, std::chrono::milliseconds(80), [&] { return done; });
         }
     });
@@ -104,7 +126,8 @@ void withSpinner(const QString& label, const std::function<void()>& work)
         }
         stopped.notify_one();
         spinner.join();
-        writeStdout(u'\r' + QString(label.toUcs4().size() + 3, u' ') + u'\r');
+        if (standardOutputIsTerminal())
+            writeStdout(spinnerClearing(label));
     };
     try {
         work();
@@ -113,4 +136,10 @@ void withSpinner(const QString& label, const std::function<void()>& work)
         throw;
     }
     finish();
+}
+
+void warnAboutSpaces(const QString& path)
+{
+    if (const auto nudge = SpacedPath::nudge(path, {}))
+        say("Warning: " + SpacedPath::warning + " Suggested: " + nudge->suggestion);
 }

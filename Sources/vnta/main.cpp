@@ -1,5 +1,7 @@
 #include "VintoraCore/Help/CLIHelp.h"
+#include "VintoraCore/Records/VintoraFolders.h"
 #include "vnta/Dispatcher.h"
+#include "vnta/Output.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -46,5 +48,7 @@ int main(int argc, char** argv)
         CLIHelp::printOverview();
         return 1;
     }
+    if (const auto warning = startUpWarning(invocation, vintoraConfigFile(QStringLiteral("folder-rename.json"))))
+        warn(*warning);
     return runCommand(invocation);
 }

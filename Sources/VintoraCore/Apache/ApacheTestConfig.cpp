@@ -27,6 +27,12 @@ ApacheTestConfig::ApacheTestConfig(const QString& confPath)
     }
 }
 
+QString ApacheTestConfig::release()
+{
+    m_temporary = false;
+    return m_path;
+}
+
 ApacheTestConfig::~ApacheTestConfig()
 {
     // A copy left behind in the temporary folder harms nothing; the system clears it.

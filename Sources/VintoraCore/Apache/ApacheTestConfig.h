@@ -19,6 +19,8 @@ public:
 
     const QString& path() const { return m_path; }
     bool isTemporary() const { return m_temporary; }
+    // Hands the temporary copy to the caller, who deletes it after the test; the copy no longer goes with this value.
+    QString release();
 
     // The Homebrew httpd.conf of a program under /opt/homebrew or /usr/local (bin/ or opt/httpd/bin/); a whole
     // command line works, since only its beginning is looked at.

@@ -53,21 +53,21 @@ void CertificateSetup::create(const QList<Domain>& domains) const
     });
 }
 
-std::optional<Error> CertificateSetup::prepare(const QList<Domain>& domains) const
+std::exception_ptr CertificateSetup::prepare(const QList<Domain>& domains) const
 {
     switch (action(domains, m_store.config(), managedCertPath(), m_fileExists)) {
     case Action::nothing:
-        return std::nullopt;
+        return nullptr;
     case Action::create:
         create(domains);
-        return std::nullopt;
+        return nullptr;
     case Action::refresh:
         try {
             create(domains);
-        } catch (const Error& failure) {
-            return failure;
+        } catch (const Error&) {
+            return std::current_exception();
         }
-        return std::nullopt;
+        return nullptr;
     }
-    return std::nullopt;
+    return nullptr;
 }

@@ -4,13 +4,12 @@
 #include "VintoraCore/Records/AppConfiguration.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/Domain.h"
-#include "VintoraCore/Support/Error.h"
 
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <functional>
-#include <optional>
 
 // Keeps the HTTPS virtual hosts supplied with a certificate. Every save of the site list prepares it first, and the
 // setup makes it once. The configuration says which certificate and key Apache uses: the managed pair that mkcert
@@ -45,7 +44,7 @@ public:
     // Brings the certificate up to date before a save of `domains` writes anything. A failure to create a missing
     // certificate is thrown, for the save must not go on without one; a failure to refresh the managed certificate
     // is returned, for the one there still serves and the save goes on with a warning.
-    std::optional<Error> prepare(const QList<Domain>& domains) const;
+    std::exception_ptr prepare(const QList<Domain>& domains) const;
 
 private:
     SSLCManager& m_manager;

@@ -1,6 +1,5 @@
 #include "VintoraCore/Certificates/CertificateTrust.h"
 
-#include "VintoraCore/Certificates/PemCertificate.h"
 #include "VintoraCore/Support/Quoting.h"
 
 #include <QFile>
@@ -68,7 +67,7 @@ void trust(const QString& mkcert, CommandRunning& runner, const SetTrust& setTru
     if (!folder)
         throw MissingRoot();
     const QString path = rootCertificate(*folder);
-    const auto certificate = certificateFromPem(readText(path));
+    const auto certificate = Certificate::fromPEM(readText(path));
     if (!certificate)
         throw MissingRoot();
     // An authority that a keychain holds already makes `security` fail, which is as good as adding it.

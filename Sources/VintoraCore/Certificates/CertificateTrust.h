@@ -1,9 +1,9 @@
 #pragma once
 
+#include "VintoraCore/Privileged/Certificate.h"
 #include "VintoraCore/Support/CommandRunning.h"
 #include "VintoraCore/Support/Error.h"
 
-#include <QSslCertificate>
 #include <QString>
 
 #include <functional>
@@ -19,7 +19,7 @@ public:
 };
 
 // Records the trust of one certificate; may throw.
-using SetTrust = std::function<void(const QSslCertificate& certificate)>;
+using SetTrust = std::function<void(const Certificate& certificate)>;
 
 // The folder of mkcert's authority, as mkcert names it, when it holds "rootCA.pem"; nothing otherwise, also when
 // mkcert fails.

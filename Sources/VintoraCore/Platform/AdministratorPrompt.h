@@ -30,8 +30,7 @@ struct AppleScriptOutcome {
 // Nothing when the source cannot be made into a script.
 //
 // On a Mac this is `NSAppleScript`, in process. On Linux the source is read in the one form above, and the password
-// dialog is the sandbox's stand-in, `/usr/libexec/vintora-sandbox/authorize`: it reads the command on standard
-// input, takes the dialog's text as `--prompt <text>`, shows the dialog (or takes the next scripted answer), and
-// then either runs the command as root, passing its output and exit status through, or exits with status 128 and
-// "User canceled." on standard error.
+// dialog is the sandbox's stand-in, `/usr/libexec/vintora-sandbox/authorize [PROMPT] < COMMAND`: it shows the
+// dialog (or takes the next scripted answer), and then either runs the command as root, passing its output and exit
+// status through, or exits with status 128 and "User canceled." on standard error.
 std::optional<AppleScriptOutcome> runAppleScript(const QString& source);

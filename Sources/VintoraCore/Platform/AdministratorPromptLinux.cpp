@@ -85,10 +85,7 @@ std::optional<AppleScriptOutcome> runAppleScript(const QString& source)
 
     QProcess process;
     if (script->administrator) {
-        QStringList arguments;
-        if (script->prompt)
-            arguments << QStringLiteral("--prompt") << *script->prompt;
-        process.start(authorizer, arguments);
+        process.start(authorizer, script->prompt ? QStringList{*script->prompt} : QStringList());
         process.write(script->command.toUtf8());
     } else {
         process.setStandardInputFile(QProcess::nullDevice());

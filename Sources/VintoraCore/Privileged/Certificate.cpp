@@ -34,6 +34,34 @@ std::optional<Element> elementAt(const QByteArray& der, qsizetype at, qsizetype 
 
 constexpr unsigned char sequence = 0x30;
 constexpr unsigned char bitString = 0x03;
+constexpr unsigned char explicitVersion = 0xA0;
+
+struct SignedPart {
+    qsizetype serial; // where the serial number's element starts
+    qsizetype issuer; // where the issuer's element starts
+};
+
+// Where the serial number and the issuer start in the to-be-signed part, after the explicit version when there is
+// one; nothing when an element on the way cannot be read.
+std::optional<SignedPart> signedPart(const QByteArray& der)
+{
+    const auto whole = elementAt(der, 0, der.size());
+    const auto tbs = whole ? elementAt(der, whole->contents, der.size()) : std::nullopt;
+    if (!tbs)
+        return std::nullopt;
+    qsizetype at = tbs->contents;
+    if (at < der.size() && static_cast<unsigned char>(der[at]) == explicitVersion) {
+        const auto version = elementAt(der, at, der.size());
+        if (!version)
+            return std::nullopt;
+        at = version->end;
+    }
+    const auto serial = elementAt(der, at, der.size());
+    const auto algorithm = serial ? elementAt(der, serial->end, der.size()) : std::nullopt;
+    if (!algorithm)
+        return std::nullopt;
+    return SignedPart{at, algorithm->end};
+}
 
 } // namespace
 
@@ -67,6 +95,24 @@ std::optional<Certificate> Certificate::fromPEM(const QString& text)
     if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
         return std::nullopt;
     return fromDER(*decoded);
+}
+
+std::optional<QByteArray> Certificate::issuerOf(const QByteArray& der)
+{
+    const auto part = signedPart(der);
+    const auto issuer = part ? elementAt(der, part->issuer, der.size()) : std::nullopt;
+    if (!issuer)
+        return std::nullopt;
+    return der.mid(part->issuer, issuer->end - part->issuer);
+}
+
+std::optional<QByteArray> Certificate::serialNumberOf(const QByteArray& der)
+{
+    const auto part = signedPart(der);
+    const auto serial = part ? elementAt(der, part->serial, der.size()) : std::nullopt;
+    if (!serial)
+        return std::nullopt;
+    return der.mid(serial->contents, serial->end - serial->contents);
 }
 
 QByteArray Certificate::pem() const

@@ -14,6 +14,12 @@ public:
     // Nothing unless `der` is one DER sequence, exactly as long as the bytes, of the three parts of a certificate.
     static std::optional<Certificate> fromDER(const QByteArray& der);
 
+    // The issuer name as `der` encodes it, tag and length included, and the contents of the serial number: what the
+    // system keys a certificate's trust settings by. Nothing when the bytes are cut short before them or a length
+    // does not fit.
+    static std::optional<QByteArray> issuerOf(const QByteArray& der);
+    static std::optional<QByteArray> serialNumberOf(const QByteArray& der);
+
     const QByteArray& der() const noexcept { return m_der; }
     QByteArray pem() const;
 

@@ -1,6 +1,5 @@
 #include "VintoraCore/Privileged/PrivilegedAccess.h"
 
-#include "VintoraCore/Apache/HostsFile.h"
 #include "VintoraCore/Privileged/AdminTrust.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Support/CommandFailed.h"
@@ -54,7 +53,7 @@ PrivilegedAccess& PrivilegedAccess::shared()
         setting.uid = ::getuid();
         setting.restartCommand = [] { return ConfigStore::shared().config().apacheRestartCommand; };
         setting.scriptTemplate = resourceText(QStringLiteral(":/Scripts/root-helper"));
-        setting.newsyslogText = HostsFile::generateNewsyslogConfig();
+        setting.newsyslogText = resourceText(QStringLiteral(":/Scripts/newsyslog.conf"));
         setting.trust = [](const Certificate& certificate) { AdminTrust::set({certificate}, ShellRunner::shared()); };
         return setting;
     }());

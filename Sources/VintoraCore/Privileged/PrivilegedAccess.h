@@ -75,11 +75,11 @@ public:
     std::optional<Approval> approval() const;
     static std::optional<Approval> approvalFrom(const QString& output);
 
-    // Runs one job; its output, or nothing when the helper is not ready. Throws `PrivilegedHelperFailed` with the
-    // script's refusal when the job fails.
+    // Runs one job; its output, or nothing when the helper is not ready. Throws
+    // `PrivilegedHelperFailed` with the script's refusal when the job fails.
     std::optional<QString> run(const QStringList& arguments) const;
-    // Makes this account's sites live from two staged files; throws `PrivilegedHelperFailed`, also when the helper
-    // is not ready.
+    // Makes this account's sites live from two staged files; throws `PrivilegedHelperFailed`,
+    // also when the helper is not ready.
     void activate(const QString& vhostsFile, const QString& hostsFile) const;
     // The account whose sites are live, when several accounts share Apache.
     std::optional<QString> activeAccount() const;
@@ -87,8 +87,9 @@ public:
     // Whether a restart command is Homebrew's apachectl, the only Apache that the helper runs.
     static bool managesApache(const QString& restartCommand);
     // "graceful", "restart", "start" or "stop" through the helper, after a configuration test unless it is "stop".
-    // False when the helper does not run this Apache or is not ready; throws `ApacheRestartFailed` when the test
-    // fails (nothing is sent then), and the job's `PrivilegedHelperFailed`.
+    // False when the helper does not run this Apache or is not ready; throws
+    // `ApacheRestartFailed` when the test fails (nothing is sent then), and the job's
+    // `PrivilegedHelperFailed`.
     bool apache(const QString& action) const;
 
     // Installs or updates the script and the sudoers approval behind one password dialog showing `prompt`:
@@ -99,7 +100,8 @@ public:
     // Takes the approval away again behind one password dialog: every account's, or only this account's.
     void remove(bool everyAccount) const;
     static std::optional<bool> everyAccountChoice(const QSet<QString>& flags, bool helperInstalled);
-    // This account's login name; throws `PrivilegedHelperFailed` unless it is made only of letters, marks, digits,
+    // This account's login name; throws `PrivilegedHelperFailed` unless it is made only of
+    // letters, marks, digits,
     // ".", "_" and "-", since it stands unquoted in the sudoers drop-in.
     QString checkedUserName() const;
     static QString checkedUserName(const QString& name);

@@ -19,8 +19,8 @@ public:
     // for an AppleScript string.
     static QString source(const QString& command, bool administrator, const std::optional<QString>& prompt);
 
-    // Runs the script and returns its result. Throws `AppleScriptFailed` with `failureMessage` when it fails, and
-    // with "The command failed." when the source is no script at all: then nothing ran.
+    // Runs the script and returns its result. Throws `AppleScriptFailed` with `failureMessage`
+    // when it fails, and with "The command failed." when the source is no script at all: then nothing ran.
     static QString execute(const QString& source, const ScriptRunner& run = runAppleScript);
 
     // "The password dialog was cancelled." for a cancel; else the scripting facility's own text, else "The command

@@ -84,9 +84,7 @@ public:
 
     std::exception_ptr prepareCertificate(const QList<Domain>& domains) override
     {
-        if (const std::optional<Error> problem = CertificateSetup::shared().prepare(domains))
-            return std::make_exception_ptr(*problem);
-        return {};
+        return CertificateSetup::shared().prepare(domains);
     }
 
     std::exception_ptr prepareFPM(const QList<Domain>& domains, bool authoritative) override

@@ -15,7 +15,6 @@
 
 #include <sys/resource.h>
 
-
 namespace {
 
 // Lets no process write past `bytes`, as a full disk would, while renames still work.

@@ -168,9 +168,15 @@ TEST(CertificateSetup, RefreshesTheManagedCertificateAndReturnsWhatFailed)
     EXPECT_THAT(machine.mkcertRuns(), ElementsAre(ContainsText("'shop.test' 'www.shop.test'")));
 
     machine.removeMkcert();
-    std::optional<Error> failure;
+    std::exception_ptr failure;
     EXPECT_NO_THROW(failure = machine.setup.prepare({site("shop.test", true)}));
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->message(), "mkcert is not installed. Run `brew install mkcert`, or turn SSL off for the site.");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SSLCManager::Failure& returned) {
+        EXPECT_EQ(returned.code(), 4);
+        EXPECT_EQ(returned.message(),
+                  "mkcert is not installed. Run `brew install mkcert`, or turn SSL off for the site.");
+    }
     EXPECT_EQ(machine.store.config().sslCertPath, machine.managedCert());
 }

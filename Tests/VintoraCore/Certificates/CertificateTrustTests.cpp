@@ -3,8 +3,7 @@
 #include "Kit/FakeRunner.h"
 #include "Kit/Printing.h"
 #include "Kit/TemporaryFolder.h"
-#include "TestAuthorities.h"
-#include "VintoraCore/Certificates/PemCertificate.h"
+#include "VintoraCore/Privileged/TestAuthorities.h"
 #include "VintoraCore/Support/CommandFailed.h"
 
 #include <QDir>
@@ -25,7 +24,7 @@ struct Authority {
     // What `mkcert -CAROOT` prints; it fails when this is empty.
     QString caRootSays = "  " + root + "\n";
     FakeRunner runner;
-    QList<QSslCertificate> trusted;
+    QList<Certificate> trusted;
 
     Authority()
     {
@@ -40,7 +39,7 @@ struct Authority {
 
     void trust()
     {
-        CertificateTrust::trust(mkcert, runner, [this](const QSslCertificate& certificate) {
+        CertificateTrust::trust(mkcert, runner, [this](const Certificate& certificate) {
             EXPECT_THAT(runner.commandsWith("add-certificates"), testing::SizeIs(1)) << "added before it is trusted";
             trusted.append(certificate);
         });
@@ -149,31 +148,6 @@ TEST(CertificateTrust, PassesOnWhatTheTrustSettingSays)
     Authority authority;
     authority.lay(TestAuthorities::first);
     EXPECT_THROW(CertificateTrust::trust(mkcert, authority.runner,
-                                         [](const QSslCertificate&) { throw Error("The authorization was denied."); }),
+                                         [](const Certificate&) { throw Error("The authorization was denied."); }),
                  Error);
-}
-
-TEST(PemCertificate, ReadsTheBase64BetweenTheMarkersAndNothingElse)
-{
-    QByteArray crlf = TestAuthorities::first;
-    crlf.replace("\n", "\r\n");
-    QByteArray stray = TestAuthorities::first;
-    stray.insert(stray.indexOf('\n') + 10, "  *");
-    const auto expected = TestAuthorities::certificate(TestAuthorities::first);
-    struct Case {
-        const char* name;
-        QByteArray pem;
-        bool read;
-    };
-    for (const auto& [name, pem, read] : {
-             Case{"as written", TestAuthorities::first, true},
-             Case{"Windows line ends", crlf, true},
-             Case{"characters outside the alphabet", stray, true},
-             Case{"no begin marker", QByteArray(TestAuthorities::first).replace("BEGIN CERTIFICATE", "BEGIN X"), false},
-             Case{"not a certificate", "-----BEGIN CERTIFICATE-----\nSGVsbG8=\n-----END CERTIFICATE-----\n", false},
-             Case{"empty", "", false},
-         }) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(certificateFromPem(QString::fromLatin1(pem)), read ? std::optional(expected) : std::nullopt);
-    }
 }

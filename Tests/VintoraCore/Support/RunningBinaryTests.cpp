@@ -8,27 +8,15 @@
 
 #include <unistd.h>
 
-namespace {
-
-void setWritten(const QString& path, const QDateTime& moment)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(moment, QFileDevice::FileModificationTime));
-}
-
-} // namespace
-
 TEST(RunningBinary, IsOutdatedWhenItsFileWasWrittenAfterItStarted)
 {
     TemporaryFolder folder;
     const QString program = folder.write("helper", "#!");
     QFile::link(program, folder.file("link"));
-    const QDateTime started = *RunningBinary::startDate(::getpid());
 
-    // Writing the file now changes its status time, which counts too: this process started well before.
-    setWritten(program, started.addSecs(-60));
-    EXPECT_TRUE(RunningBinary::isOutdated(::getpid(), folder.file("link")));
-    EXPECT_FALSE(RunningBinary::isOutdated(::getpid(), folder.file("missing")));
+    // Process 1 started long before this file was made; this test did not start before /bin/sh was installed.
+    EXPECT_TRUE(RunningBinary::isOutdated(1, folder.file("link")));
+    EXPECT_FALSE(RunningBinary::isOutdated(::getpid(), QStringLiteral("/bin/sh")));
+    EXPECT_FALSE(RunningBinary::isOutdated(1, folder.file("missing")));
     EXPECT_FALSE(RunningBinary::isOutdated(999999, program));
 }

@@ -1,11 +1,12 @@
-#include "VintoraCore/Certificates/AdminTrust.h"
+#include "VintoraCore/Privileged/AdminTrust.h"
 
 #include "Kit/FakeClock.h"
 #include "Kit/FakeRunner.h"
 #include "Kit/Matchers.h"
 #include "Kit/Printing.h"
-#include "TestAuthorities.h"
+#include "VintoraCore/Privileged/TestAuthorities.h"
 #include "VintoraCore/Support/CommandFailed.h"
+#include "VintoraCore/Support/ConfigFileManagerErrors.h"
 #include "VintoraCore/Support/PropertyList.h"
 
 #include <QFile>
@@ -18,6 +19,9 @@ using testing::IsEmpty;
 using testing::SizeIs;
 
 namespace {
+
+const Certificate first = TestAuthorities::certificate(TestAuthorities::first);
+const Certificate second = TestAuthorities::certificate(TestAuthorities::second);
 
 const QString addTrusted = "/usr/bin/security add-trusted-cert -d -r trustRoot -k /Library/Keychains/System.keychain "
                            "-p ssl '";
@@ -43,27 +47,15 @@ QVariantMap trustList(const QByteArray& document)
 
 // `security` with the administrator trust settings that it exports (none when empty), recording what is imported
 // and which certificates are trusted one by one, each failing with what it is told to say.
-// Read only once the application exists: the TLS backend that reads them belongs to it.
-QSslCertificate firstAuthority()
-{
-    return TestAuthorities::certificate(TestAuthorities::first);
-}
-
-QSslCertificate secondAuthority()
-{
-    return TestAuthorities::certificate(TestAuthorities::second);
-}
-
 struct Security {
     QByteArray exported;
     QString exportSays = "SecTrustSettingsCreateExternalRepresentation: No Trust Settings were found.";
     QString importSays;
     QString addSays;
     QList<QByteArray> imported;
-    QList<QSslCertificate> trustedAlone;
+    QList<Certificate> trustedAlone;
     FakeRunner runner;
     FakeClock clock{QDateTime(QDate(2026, 12, 28), QTime(10, 20, 30), Qt::UTC)};
-    AdminTrust trust{runner, clock};
 
     Security()
     {
@@ -83,16 +75,18 @@ struct Security {
         runner.on(addTrusted, [this](const QString& command) {
             if (!addSays.isEmpty())
                 throw CommandFailed(addSays);
-            trustedAlone.append(QSslCertificate(contentsOf(lastPath(command)), QSsl::Pem));
+            trustedAlone.append(Certificate::fromPEM(QString::fromLatin1(contentsOf(lastPath(command)))).value());
             return QString();
         });
     }
 
-    QString failureOf(const QList<QSslCertificate>& certificates) const
+    void set(const QList<Certificate>& certificates) { AdminTrust::set(certificates, runner, clock); }
+
+    QString failureOf(const QList<Certificate>& certificates)
     {
         try {
-            trust.set(certificates);
-        } catch (const AdminTrust::Failure& failure) {
+            AdminTrust::set(certificates, runner, clock);
+        } catch (const PrivilegedHelperFailed& failure) {
             return failure.message();
         }
         return {};
@@ -124,22 +118,19 @@ const QByteArray otherEntry = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 TEST(AdminTrust, TrustsOneCertificateWithoutTouchingTheWholeSettings)
 {
-    const QSslCertificate first = firstAuthority();
     Security security;
-    security.trust.set({});
+    security.set({});
     EXPECT_THAT(security.runner.commands(), IsEmpty());
 
-    security.trust.set({first});
+    security.set({first});
     EXPECT_THAT(security.runner.commands(), ElementsAre(ContainsText(addTrusted)));
     EXPECT_THAT(security.trustedAlone, ElementsAre(first));
 }
 
 TEST(AdminTrust, TrustsSeveralWithOneImportOfTheMergedSettings)
 {
-    const QSslCertificate first = firstAuthority();
-    const QSslCertificate second = secondAuthority();
     Security security;
-    security.trust.set({first, second});
+    security.set({first, second});
 
     EXPECT_THAT(security.trustedAlone, IsEmpty());
     ASSERT_THAT(security.imported, SizeIs(1));
@@ -149,8 +140,6 @@ TEST(AdminTrust, TrustsSeveralWithOneImportOfTheMergedSettings)
 
 TEST(AdminTrust, FallsBackToOneAtATimeWhenTheMergedWriteCannotBeMade)
 {
-    const QSslCertificate first = firstAuthority();
-    const QSslCertificate second = secondAuthority();
     struct Case {
         const char* name;
         std::function<void(Security&)> arrange;
@@ -166,7 +155,7 @@ TEST(AdminTrust, FallsBackToOneAtATimeWhenTheMergedWriteCannotBeMade)
         SCOPED_TRACE(name);
         Security security;
         arrange(security);
-        security.trust.set({first, second});
+        security.set({first, second});
         EXPECT_THAT(security.imported, IsEmpty());
         EXPECT_THAT(security.trustedAlone, ElementsAre(first, second));
     }
@@ -174,8 +163,6 @@ TEST(AdminTrust, FallsBackToOneAtATimeWhenTheMergedWriteCannotBeMade)
 
 TEST(AdminTrust, StopsAtARefusalAndSaysWhy)
 {
-    const QSslCertificate first = firstAuthority();
-    const QSslCertificate second = secondAuthority();
     const QString why = "Privileged action failed: macOS did not trust the local certificate authority: ";
     {
         SCOPED_TRACE("the merged import");
@@ -196,8 +183,6 @@ TEST(AdminTrust, StopsAtARefusalAndSaysWhy)
 
 TEST(AdminTrust, MergingKeepsWhatElseTheSettingsHoldAndWritesOneEntryPerCertificate)
 {
-    const QSslCertificate first = firstAuthority();
-    const QSslCertificate second = secondAuthority();
     const QDateTime now(QDate(2026, 12, 28), QTime(10, 20, 30), Qt::UTC);
     const QVariantMap document = readPropertyList(AdminTrust::merged(otherEntry, {first, second, first}, now)).toMap();
 
@@ -211,7 +196,7 @@ TEST(AdminTrust, MergingKeepsWhatElseTheSettingsHoldAndWritesOneEntryPerCertific
                                {"kSecTrustSettingsPolicyName", "sslServer"},
                                {"kSecTrustSettingsResult", 1}};
     const QVariantMap entry = list.value(TestAuthorities::firstDigest).toMap();
-    EXPECT_EQ(entry.value("issuerName"), AdminTrust::issuer(first.toDer()).value());
+    EXPECT_EQ(entry.value("issuerName"), Certificate::issuerOf(first.der()).value());
     EXPECT_EQ(entry.value("serialNumber"), TestAuthorities::firstSerial);
     EXPECT_EQ(entry.value("modDate").toDateTime(), now);
     EXPECT_EQ(entry.value("trustSettings"), QVariantList{settings});
@@ -222,7 +207,6 @@ TEST(AdminTrust, MergingKeepsWhatElseTheSettingsHoldAndWritesOneEntryPerCertific
 
 TEST(AdminTrust, RefusesToMergeSettingsOfAnotherShape)
 {
-    const QSslCertificate first = firstAuthority();
     const auto plist = [](const QByteArray& value) {
         return "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">" + value + "</plist>\n";
     };
@@ -245,25 +229,24 @@ TEST(AdminTrust, RefusesToMergeSettingsOfAnotherShape)
     }
 }
 
-TEST(AdminTrust, FindsTheIssuerAndSerialByWalkingTheDer)
+TEST(Certificate, FindsTheIssuerAndSerialByWalkingTheDer)
 {
-    const QSslCertificate first = firstAuthority();
-    const QByteArray der = first.toDer();
-    const auto issuer = AdminTrust::issuer(der);
+    const QByteArray der = first.der();
+    const auto issuer = Certificate::issuerOf(der);
     ASSERT_TRUE(issuer);
     EXPECT_EQ(quint8(issuer->at(0)), 0x30);
     // The authority signed itself, so its subject repeats the issuer.
     EXPECT_EQ(der.count(*issuer), 2);
-    EXPECT_EQ(AdminTrust::serialNumber(der), TestAuthorities::firstSerial);
+    EXPECT_EQ(Certificate::serialNumberOf(der), TestAuthorities::firstSerial);
 
     // A first version certificate has no version element: serial 5, an empty algorithm, issuer, nothing else.
     const QByteArray firstVersion = QByteArray::fromHex("300d"
                                                         "300b"
                                                         "020105"
                                                         "3000"
-                                                        "3004310230000000");
-    EXPECT_EQ(AdminTrust::issuer(firstVersion), QByteArray::fromHex("300431023000"));
-    EXPECT_EQ(AdminTrust::serialNumber(firstVersion), QByteArray::fromHex("05"));
+                                                        "300431023000");
+    EXPECT_EQ(Certificate::issuerOf(firstVersion), QByteArray::fromHex("300431023000"));
+    EXPECT_EQ(Certificate::serialNumberOf(firstVersion), QByteArray::fromHex("05"));
 
     const qsizetype issuerEnd = der.indexOf(*issuer) + issuer->size();
     for (const auto& [name, broken] : std::initializer_list<std::pair<const char*, QByteArray>>{
@@ -273,14 +256,12 @@ TEST(AdminTrust, FindsTheIssuerAndSerialByWalkingTheDer)
              {"a single byte", QByteArray::fromHex("30")},
          }) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(AdminTrust::issuer(broken), std::nullopt);
+        EXPECT_EQ(Certificate::issuerOf(broken), std::nullopt);
     }
 }
 
 TEST(AdminTrust, KeysAnEntryByTheSha1OfTheCertificate)
 {
-    const QSslCertificate first = firstAuthority();
-    const QSslCertificate second = secondAuthority();
     EXPECT_EQ(AdminTrust::digestKey(first), TestAuthorities::firstDigest);
     EXPECT_THAT(AdminTrust::digestKey(second).toStdString(), testing::MatchesRegex("[0-9A-F]{40}"));
 }

@@ -24,7 +24,7 @@ struct Domain {
 enum class KeepAlive { never, always, afterFailure, afterSuccess };
 
 // What a job's property list asks for.
-struct JobSpec {
+struct JobDefinition {
     std::string label;
     std::string program; // the file to run: Program, else the first of ProgramArguments
     bool programGiven = false;
@@ -51,4 +51,4 @@ struct JobSpec {
 // Reads a job's property list; throws PropertyListError, with the reason, for one launchd would not load. Keys that
 // change nothing here (ProcessType, LimitLoadToSessionType…) are accepted; any other unknown key is refused, so that
 // the product cannot come to rely on something the sandbox only pretends to do.
-JobSpec readJobSpec(std::string_view xml);
+JobDefinition readJobDefinition(std::string_view xml);

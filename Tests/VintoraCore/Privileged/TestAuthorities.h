@@ -1,7 +1,8 @@
 #pragma once
 
+#include "VintoraCore/Privileged/Certificate.h"
+
 #include <QByteArray>
-#include <QSslCertificate>
 
 // Two small self-signed authorities, for tests that need real certificates.
 namespace TestAuthorities {
@@ -38,9 +39,9 @@ Se8ma2nbatim/u0=
 -----END CERTIFICATE-----
 )";
 
-inline QSslCertificate certificate(const QByteArray& pem)
+inline Certificate certificate(const QByteArray& pem)
 {
-    return QSslCertificate(pem, QSsl::Pem);
+    return Certificate::fromPEM(QString::fromLatin1(pem)).value();
 }
 
 } // namespace TestAuthorities
