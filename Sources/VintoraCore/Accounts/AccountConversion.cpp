@@ -107,12 +107,12 @@ std::optional<QString> AccountConversion::bootstrapIfNeeded() const
 
     if (AccountSites::isConverted(*conf))
         return shareSitesIfNeeded(*prefix, *conf, vhostsPath);
-    return convert(*prefix, *conf);
+    return convert(*prefix, *conf, vhostsPath);
 }
 
-std::optional<QString> AccountConversion::convert(const QString& prefix, const QString& conf) const
+std::optional<QString> AccountConversion::convert(const QString& prefix, const QString& conf,
+                                                  const QString& oldList) const
 {
-    const QString oldList = m_setting.vhostsPath();
     MadeFiles made(m_setting.forgetAnswers);
     if (stillLoadsOldList(conf, prefix, m_setting.me, oldList, m_setting.files))
         return conversionFailed + oldList

@@ -69,7 +69,8 @@ private:
     // has no virtual host outside its managed block. Throws `Error`.
     std::optional<EveryAccountFile> shareSites(const QString& prefix, const QString& sharedVhostsPath) const;
 
-    std::optional<QString> convert(const QString& prefix, const QString& conf) const;
+    // Converts, `oldList` being the old shared list.
+    std::optional<QString> convert(const QString& prefix, const QString& conf, const QString& oldList) const;
     // Takes the accounts block out of httpd.conf again and restarts Apache on it; why that failed, or nothing.
     std::optional<QString> putBack(const QString& prefix, MadeFiles& made) const;
 
