@@ -73,6 +73,10 @@ private:
 ApacheStatusMonitor& ApacheStatusMonitor::shared()
 {
     static ApacheStatusMonitor* const monitor = [] {
+        // Made here, so that the shared objects the poll thread reads belong to the main thread, not to that one.
+        ConfigStore::shared();
+        AccountSites::shared();
+        ConfigFileManager::shared();
         const auto account = ConfigFileManager::currentUserAndGroup();
         auto* made = new ApacheStatusMonitor(
             {.vhostsPath = [] { return ConfigStore::shared().config().vhostsPath; },
@@ -85,11 +89,10 @@ ApacheStatusMonitor& ApacheStatusMonitor::shared()
                  },
              .diagnose =
                  [](const QString& output) {
-                     const AppConfiguration config = ConfigStore::shared().config();
-                     return ApacheConfigDiagnostics::diagnose(output,
-                                                              {.vhostsPath = ConfigFileManager::shared().vhostsPath(),
-                                                               .converted = AccountSites::shared().isConverted(),
-                                                               .restartCommand = config.apacheRestartCommand});
+                     return ApacheConfigDiagnostics::diagnose(
+                         output, {.vhostsPath = ConfigFileManager::shared().vhostsPath(),
+                                  .converted = AccountSites::shared().isConverted(),
+                                  .restartCommand = ConfigStore::shared().config().apacheRestartCommand});
                  }},
             QCoreApplication::instance());
         made->refreshNow();

@@ -166,9 +166,9 @@ QList<PermissionFinding> PermissionAuditor::scan(const QList<Domain>& domains) c
     const std::optional<QString> owner = m_setting.owner();
     if (!owner)
         return {};
-    // With several accounts the root helper keeps every log folder root-owned, so only the folders are this
-    // account's to own.
-    const bool logsAreRoots = m_setting.isConverted();
+    // With several accounts the root helper keeps every log folder root-owned on purpose: only the sites' own
+    // folders are this account's then.
+    const bool logFoldersAreRoots = m_setting.isConverted();
 
     QList<PermissionFinding> findings;
     const auto check = [&](const QString& path, const Domain& site, Kind kind) {
@@ -177,7 +177,7 @@ QList<PermissionFinding> PermissionAuditor::scan(const QList<Domain>& domains) c
     };
     for (const Domain& site : domains) {
         check(site.path, site, Kind::documentRoot);
-        if (logsAreRoots)
+        if (logFoldersAreRoots)
             continue;
         const QString logs = m_setting.logsDirectory(site);
         check(logs, site, Kind::logDir);
