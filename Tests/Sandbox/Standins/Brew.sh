@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # brew: kegs laid and taken away, the listings, the errors of the real one.
+# shellcheck source=/dev/null
 source "$(dirname "$0")/kit.sh"
 in_root <<'CHECKS'
 check "nothing is installed at first" prints "" as alice "brew list --formula -1"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The kegs together: Apache, PHP-FPM and MariaDB from `brew install` serve a PHP page that queries the database, each
 # started the way its Homebrew service starts it.
+# shellcheck source=/dev/null
 source "$(dirname "$0")/kit.sh"
 in_root <<'CHECKS'
 as alice "brew install httpd php@8.2 mariadb >/dev/null"

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The administrator prompt: one dialog a call, answered from the queue; the script runs as root only when accepted.
+# shellcheck source=/dev/null
+source "$(dirname "$0")/kit.sh"
+in_root <<'CHECKS'
+authorize=/usr/libexec/vintora-sandbox/authorize
+queue=/run/sandbox/prompt/answers
+shown=/run/sandbox/prompt/shown
+
+printf 'accept\ncancel\n' >"$queue"
+check "an accepted dialog runs the script as root, in a clean environment" \
+    prints "0 0 / /usr/bin:/bin:/usr/sbin:/sbin" as alice "echo 'echo \$(id -u) \$(id -g) \$PWD \$PATH; echo noise >&2' | $authorize 'Vintora wants to
+make changes.'"
+check "a cancelled one runs nothing and says so" \
+    fails_with 128 "User canceled." as alice "echo 'touch /ran' | $authorize"
+check "...and nothing ran" test ! -e /ran
+check "an empty queue is a cancel" fails_with 128 "User canceled." as alice "echo 'touch /ran' | $authorize"
+check "each dialog is one line, with its answer and prompt" \
+    prints $'accept\tVintora wants to make changes.\ncancel\t\ncancel\t' cat "$shown"
+
+echo accept >"$queue"
+check "a failing script passes on its status and its standard error" \
+    fails_with 3 "broken" as alice "echo 'echo out; echo broken >&2; exit 3' | $authorize"
+
+# Longer than one command-line argument may be on Linux; the end must still run.
+echo accept >"$queue"
+check "a source of any size runs whole" prints "end" as alice \
+    "{ head -c 300000 /dev/zero | tr '\\0' '#'; printf '\\necho end\\n'; } | $authorize"
+
+echo 'ls /proc/$$/fd | tr "\n" " "' >/tmp/descriptors
+echo accept >"$queue"
+check "the script gets no descriptor of the caller's but its output" \
+    prints "0 1 2 " as alice "$authorize </tmp/descriptors 3</dev/null 9</dev/null"
+
+echo accept >"$queue"
+check "the script's standard input is empty" prints "" as alice "echo 'cat' | $authorize"
+
+echo maybe >"$queue"
+check "an answer that is neither is refused" fails_with 127 "neither accept nor cancel" as alice "echo true | $authorize"
+
+echo accept >"$queue"
+chmod 666 "$queue"
+check "a queue that others may write is never read" fails_with 127 "writable by nobody else" as alice "echo 'touch /ran' | $authorize"
+check "...and nothing ran" test ! -e /ran
+check "...and its answer stays" prints accept cat "$queue"
+chmod 644 "$queue"
+
+check "options are refused" fails_with 127 "usage" as alice "echo true | $authorize -x"
+check "so is more than one prompt" fails_with 127 "usage" as alice "echo true | $authorize a b"
+CHECKS
