@@ -42,6 +42,13 @@ check "the prefixes" prints "/opt/homebrew /opt/homebrew/opt/httpd /opt/homebrew
     as alice 'echo $(brew --prefix) $(brew --prefix httpd) $(brew --cellar)'
 check "shellenv puts Homebrew first" prints /opt/homebrew/bin/brew as alice 'PATH=/usr/bin:/bin; eval "$(/opt/homebrew/bin/brew shellenv)"; command -v brew'
 
+check "nginx, mkcert and composer install" as alice "brew install nginx mkcert composer >/dev/null"
+check "nginx tests Homebrew's configuration" \
+    as alice "nginx -t -c /opt/homebrew/etc/nginx/nginx.conf 2>&1 | grep -q 'test is successful'"
+check "mkcert is Debian's, under Homebrew" prints /Users/alice/.local/share/mkcert as alice "mkcert -CAROOT"
+check "composer runs as a PHP script under a keg's PHP" \
+    as alice "/opt/homebrew/opt/php@8.3/bin/php /opt/homebrew/bin/composer --version 2>/dev/null | grep -q '^Composer version'"
+
 check "uninstall takes the keg and its links" \
     as alice "brew uninstall httpd >/dev/null && test ! -e /opt/homebrew/opt/httpd && test ! -L /opt/homebrew/bin/httpd"
 check "the configuration outlives the keg" test -f /opt/homebrew/etc/httpd/httpd.conf
