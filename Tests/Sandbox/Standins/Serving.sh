@@ -18,7 +18,10 @@ cat >/opt/homebrew/var/www/query.php <<'PHP'
 $db = new mysqli('localhost', posix_getpwuid(posix_geteuid())['name']);
 echo $db->query('SELECT CURRENT_USER()')->fetch_row()[0], ' on PHP ', PHP_MAJOR_VERSION, "\n";
 PHP
-check "apachectl starts Apache as root" /opt/homebrew/bin/apachectl start
+check "apachectl -t tests a given file" fails_with 1 "/nonexistent" /opt/homebrew/bin/apachectl -t -f /nonexistent
+# Its output is captured, so it must not keep the pipe open once the server runs.
+check "apachectl restart starts a stopped Apache and returns" \
+    timeout 10 sh -c 'out=$(/opt/homebrew/bin/apachectl restart 2>&1); echo "$out"'
 
 for _ in $(seq 100); do
     [[ -S /tmp/mysql.sock ]] && curl -fs -o /dev/null http://127.0.0.1:8080/ && break
@@ -32,6 +35,8 @@ check "a PHP page queries MariaDB through Apache and PHP-FPM" \
     prints "alice@localhost on PHP 8" curl -fsS http://127.0.0.1:8080/query.php
 check "the Apache master is called httpd" prints httpd cat "$(cat /opt/homebrew/var/run/httpd/httpd.pid | sed 's|^|/proc/|')/comm"
 check "FPM is called php-fpm" pgrep -x php-fpm
-check "the access log uses the combined format's fields" test -s /opt/homebrew/var/log/httpd/access_log
-/opt/homebrew/bin/apachectl stop
+check "Apache logs into Homebrew's log folder" test -s /opt/homebrew/var/log/httpd/access_log
+master=$(cat /opt/homebrew/var/run/httpd/httpd.pid)
+check "graceful keeps the master" sh -c "/opt/homebrew/bin/apachectl graceful && sleep 0.5 && kill -0 $master"
+check "stop ends it" sh -c "/opt/homebrew/bin/apachectl stop && for _ in \$(seq 50); do kill -0 $master 2>/dev/null || exit 0; sleep 0.1; done; exit 1"
 CHECKS
