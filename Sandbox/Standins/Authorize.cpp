@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -23,6 +25,8 @@ namespace {
 constexpr auto promptFolder = "/run/sandbox/prompt";
 constexpr auto answersFile = "/run/sandbox/prompt/answers";
 constexpr auto shownFile = "/run/sandbox/prompt/shown";
+constexpr auto modeFile = "/run/sandbox/mode";
+constexpr auto dialogProgram = "/usr/libexec/vintora-sandbox/authorize-dialog";
 
 constexpr int cancelledStatus = 128; // the low byte of AppleScript's -128
 constexpr int unplayableStatus = 127;
@@ -134,6 +138,54 @@ void recordDialog(int folder, const std::string& answer, std::string prompt)
     ::close(shown);
 }
 
+// The lasting sandbox, on the desktop of the person who uses it, has someone at the screen to ask.
+bool hasSomeoneToAsk(const char* display)
+{
+    const int mode = ::open(modeFile, O_RDONLY | O_CLOEXEC);
+    if (mode < 0)
+        return false;
+    std::string text = readAll(mode);
+    ::close(mode);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text == "lasting" && display != nullptr && *display != '\0';
+}
+
+// Shows the window as the caller, never as root, with nothing of the caller's but the display.
+std::string askAtTheScreen(const std::string& prompt, const std::string& display, const std::string& authority)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        refuseWithErrno("fork");
+    if (child == 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        const passwd* account = ::getpwuid(uid);
+        const int nothing = ::open("/dev/null", O_RDWR);
+        if (account == nullptr || nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(nothing, STDOUT_FILENO) < 0
+            || ::initgroups(account->pw_name, gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            _exit(1);
+        ::close_range(STDERR_FILENO + 1, ~0U, 0);
+        std::vector<std::string> variables{"DISPLAY=" + display, std::string("HOME=") + account->pw_dir,
+                                           "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+        if (!authority.empty())
+            variables.push_back("XAUTHORITY=" + authority);
+        std::vector<const char*> environment;
+        for (const auto& variable : variables)
+            environment.push_back(variable.c_str());
+        environment.push_back(nullptr);
+        const char* arguments[] = {dialogProgram, prompt.c_str(), nullptr};
+        ::execve(dialogProgram, const_cast<char**>(arguments), const_cast<char**>(environment.data()));
+        _exit(1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            refuseWithErrno("waitpid");
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "accept" : "cancel";
+}
+
 int memoryFile(const char* name, std::string_view bytes)
 {
     const int file = ::memfd_create(name, MFD_CLOEXEC);
@@ -207,17 +259,23 @@ int main(int argc, char* argv[])
     if (argc > 2 || (argc == 2 && argv[1][0] == '-'))
         refuse("usage: authorize [PROMPT] < SOURCE");
     ::umask(022);
+    const char* display = std::getenv("DISPLAY");
+    const char* authority = std::getenv("XAUTHORITY");
     const std::string prompt = argc == 2 ? argv[1] : "";
     const std::string source = readAll(STDIN_FILENO);
     if (::geteuid() != 0)
         refuse("not installed set-user-ID root");
 
     const int folder = openFolder();
-    const std::string answer = nextAnswer(folder).value_or("cancel");
-    recordDialog(folder, answer, prompt);
+    std::optional<std::string> answer = nextAnswer(folder);
+    if (!answer && hasSomeoneToAsk(display))
+        answer = askAtTheScreen(prompt, display, authority != nullptr ? authority : "");
+    if (!answer)
+        answer = "cancel";
+    recordDialog(folder, *answer, prompt);
     ::close(folder);
 
-    if (answer == "cancel") {
+    if (*answer == "cancel") {
         std::fputs("User canceled.\n", stderr);
         return cancelledStatus;
     }

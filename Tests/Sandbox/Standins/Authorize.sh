@@ -45,6 +45,29 @@ check "...and nothing ran" test ! -e /ran
 check "...and its answer stays" prints accept cat "$queue"
 chmod 644 "$queue"
 
+# The lasting sandbox asks the person at the screen, through a window shown as the caller; this one answers as told.
+cat >/usr/libexec/vintora-sandbox/authorize-dialog <<'WINDOW'
+#!/bin/bash
+echo "$(id -u) $DISPLAY ${XAUTHORITY-none} $1" >/tmp/asked
+exit "$(cat /tmp/choice)"
+WINDOW
+chmod 755 /usr/libexec/vintora-sandbox/authorize-dialog
+: >"$queue"
+echo lasting >/run/sandbox/mode
+echo 0 >/tmp/choice
+check "with someone at the screen, OK runs the script" prints 0 as alice "echo 'id -u' | DISPLAY=:5 $authorize 'Allow it?'"
+check "...asked as the caller, with the display" prints "501 :5 none Allow it?" cat /tmp/asked
+echo 1 >/tmp/choice
+check "...and Cancel cancels" fails_with 128 "User canceled." as alice "echo 'touch /ran' | DISPLAY=:5 $authorize"
+check "...and nothing ran" test ! -e /ran
+rm /tmp/asked
+echo accept >"$queue"
+check "a queued answer comes before the window" as alice "echo true | DISPLAY=:5 $authorize && test ! -e /tmp/asked"
+check "without a display nobody is asked" fails_with 128 "User canceled." as alice "echo true | $authorize"
+echo throwaway >/run/sandbox/mode
+check "nor in a throw-away sandbox" fails_with 128 "User canceled." as alice "echo true | DISPLAY=:5 $authorize"
+check "...where the window never showed" test ! -e /tmp/asked
+
 check "options are refused" fails_with 127 "usage" as alice "echo true | $authorize -x"
 check "so is more than one prompt" fails_with 127 "usage" as alice "echo true | $authorize a b"
 CHECKS
