@@ -42,6 +42,12 @@ check "the prefixes" prints "/opt/homebrew /opt/homebrew/opt/httpd /opt/homebrew
     as alice 'echo $(brew --prefix) $(brew --prefix httpd) $(brew --cellar)'
 check "shellenv puts Homebrew first" prints /opt/homebrew/bin/brew as alice 'PATH=/usr/bin:/bin; eval "$(/opt/homebrew/bin/brew shellenv)"; command -v brew'
 
+mkdir -p /opt/homebrew/var && touch /opt/homebrew/var/mysql
+check "an install that cannot finish fails" fails_with 1 "Failed to initialise" as alice "brew install mariadb"
+check "...and leaves no keg behind" test ! -e /opt/homebrew/Cellar/mariadb
+check "...so it is not listed" prints "" as alice "brew list --formula -1 | grep -x mariadb || true"
+rm /opt/homebrew/var/mysql
+
 check "nginx, mkcert and composer install" as alice "brew install nginx mkcert composer >/dev/null"
 check "nginx tests Homebrew's configuration" \
     as alice "nginx -t -c /opt/homebrew/etc/nginx/nginx.conf 2>&1 | grep -q 'test is successful'"
