@@ -19,7 +19,7 @@ chmod 755 /usr/bin/launchctl
 mkdir -m 1777 /tmp/launchd
 : >/tmp/launchctl.log
 chmod 666 /tmp/launchctl.log
-as alice "brew install httpd mariadb php@8.3 mkcert >/dev/null"
+as alice "brew install httpd mariadb php@8.3 mkcert nginx >/dev/null"
 
 agent=/Users/alice/Library/LaunchAgents/homebrew.mxcl.mariadb.plist
 check "start as the user bootstraps an agent" prints "==> Successfully started \`mariadb\` (label: homebrew.mxcl.mariadb)" \
@@ -50,7 +50,12 @@ check "restart stops and starts" \
 as alice "brew services start php@8.3" >/dev/null
 check "PHP runs FPM in the foreground" grep -q '<string>/opt/homebrew/opt/php@8.3/sbin/php-fpm</string>' \
     /Users/alice/Library/LaunchAgents/homebrew.mxcl.php@8.3.plist
+rm -rf /tmp/launchd
+check "a bootstrap that fails is reported" fails_with 1 "Failure while executing; \`/bin/launchctl bootstrap" \
+    as alice "brew services start nginx"
+mkdir -m 1777 /tmp/launchd
+
 check "a formula without a service fails" fails_with 1 "has not implemented" as alice "brew services start mkcert"
-check "a formula not installed fails" fails_with 1 "is not installed" as alice "brew services start nginx"
+check "a formula not installed fails" fails_with 1 "is not installed" as alice "brew services start php@8.5"
 check "an unknown verb fails" fails_with 1 "Unknown subcommand" as alice "brew services frob httpd"
 CHECKS
