@@ -30,7 +30,7 @@ chown bob plain
 check "stat -f reads owner, name, links and size" prints "502 bob 1 6" /usr/bin/stat -f '%u %Su %l %z' plain
 check "stat -f %p is the whole mode in octal" prints "100640 640" /usr/bin/stat -f '%p %Lp' plain
 check "stat -f fails for a missing file" fails_with 1 "No such file" /usr/bin/stat -f %u /nonexistent
-check "GNU stat -f still reports a file system" sh -c '/usr/bin/stat -f -c %T / >/dev/null'
+check "GNU stat -f still reports a file system" sh -c '/usr/bin/stat -f -c %T / >/dev/null && /usr/bin/stat -f --format=%T / >/dev/null'
 check "GNU stat -c still works" prints 6 /usr/bin/stat -c %s plain
 check "/usr/sbin/chown changes owners" sh -c '/usr/sbin/chown -h alice:staff plain && test "$(stat -c %U:%G plain)" = alice:staff'
 CHECKS
