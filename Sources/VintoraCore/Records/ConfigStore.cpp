@@ -77,7 +77,7 @@ AppConfiguration ConfigStore::config() const
 void ConfigStore::setConfig(const AppConfiguration& wanted)
 {
     std::optional<AppConfiguration> stored;
-    std::optional<Error> failure;
+    std::optional<QString> failure;
     {
         std::lock_guard lock(m_mutex);
         try {
@@ -91,13 +91,13 @@ void ConfigStore::setConfig(const AppConfiguration& wanted)
             m_config = *stored;
             write(*stored);
         } catch (const Error& problem) {
-            failure = Error("Failed to save config: " + problem.message(), Error::Written::nothing);
+            failure = problem.message();
         }
     }
     if (stored)
         emit changed(*stored);
     if (failure)
-        throw *failure;
+        throw Error("Failed to save config: " + *failure, Error::Written::nothing);
     emit saved();
 }
 

@@ -11,7 +11,7 @@ constexpr qsizetype longestHostName = 253;
 const QRegularExpression& hostNamePattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
-        R"(^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$)"));
+        R"(\A[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*\z)"));
     return pattern;
 }
 

@@ -4,24 +4,19 @@
 #include "VintoraCore/Support/Error.h"
 #include "VintoraCore/Support/JsonFile.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
 namespace {
 
-enum class Reading { missing, unreadable, read };
+enum class Reading { missing, damaged, read };
 
 struct FileContent {
-    Reading reading;
-    QJsonValue value;
+    Reading reading = Reading::missing;
+    QMap<QString, SiteEnvironment> entries;
 };
-
-FileContent contentOf(const QString& file)
-{
-    try {
-        const auto value = readJsonFile(file);
-        return {value ? Reading::read : Reading::missing, value.value_or(QJsonValue())};
-    } catch (const Error&) {
-        return {Reading::unreadable, {}};
-    }
-}
 
 std::optional<QMap<QString, SiteEnvironment>> decoded(const QJsonValue& content)
 {
@@ -38,6 +33,20 @@ std::optional<QMap<QString, SiteEnvironment>> decoded(const QJsonValue& content)
     return entries;
 }
 
+FileContent contentOf(const QString& file)
+{
+    std::optional<QJsonValue> value;
+    try {
+        value = readJsonFile(file);
+    } catch (const Error&) {
+        return {Reading::damaged, {}};
+    }
+    if (!value)
+        return {};
+    auto entries = decoded(*value);
+    return entries ? FileContent{Reading::read, std::move(*entries)} : FileContent{Reading::damaged, {}};
+}
+
 } // namespace
 
 EnvironmentStore& EnvironmentStore::shared()
@@ -46,10 +55,13 @@ EnvironmentStore& EnvironmentStore::shared()
     return store;
 }
 
-EnvironmentStore::EnvironmentStore(QString file)
+EnvironmentStore::EnvironmentStore(QString file, Clock& clock)
     : m_file(std::move(file))
+    , m_clock(clock)
 {
-    m_entries = decoded(contentOf(m_file).value).value_or(QMap<QString, SiteEnvironment>());
+    FileContent content = contentOf(m_file);
+    m_fileDamaged = content.reading == Reading::damaged;
+    m_entries = std::move(content.entries);
 }
 
 std::optional<SiteEnvironment> EnvironmentStore::environment(const QString& site) const
@@ -68,33 +80,62 @@ QMap<QString, SiteEnvironment> EnvironmentStore::all() const
 void EnvironmentStore::set(const SiteEnvironment& environment, const QString& site)
 {
     std::lock_guard lock(m_mutex);
-    m_entries.insert(site, environment);
-    persist();
+    reread();
+    auto changed = m_entries;
+    changed.insert(site, environment);
+    persist(changed);
+    m_entries = std::move(changed);
 }
 
 void EnvironmentStore::remove(const QString& site)
 {
     std::lock_guard lock(m_mutex);
-    m_entries.remove(site);
-    persist();
+    reread();
+    auto changed = m_entries;
+    changed.remove(site);
+    persist(changed);
+    m_entries = std::move(changed);
 }
 
 void EnvironmentStore::reload()
 {
     std::lock_guard lock(m_mutex);
-    const FileContent content = contentOf(m_file);
-    if (content.reading == Reading::missing) {
-        m_entries.clear();
-        return;
-    }
-    if (auto entries = decoded(content.value))
-        m_entries = std::move(*entries);
+    reread();
 }
 
-void EnvironmentStore::persist()
+void EnvironmentStore::reread()
+{
+    FileContent content = contentOf(m_file);
+    m_fileDamaged = content.reading == Reading::damaged;
+    if (content.reading != Reading::damaged)
+        m_entries = std::move(content.entries);
+}
+
+void EnvironmentStore::persist(const QMap<QString, SiteEnvironment>& entries)
 {
     QJsonObject object;
-    for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry)
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry)
         object.insert(entry.key(), entry.value().toJson());
-    ignoringFailure("the PHP settings are kept in memory only", [&] { writeJsonFile(m_file, object); });
+    try {
+        if (m_fileDamaged)
+            keepDamagedFile();
+        writeJsonFile(m_file, object);
+    } catch (const Error& failure) {
+        throw Error(QStringLiteral("Could not save the PHP settings: ") + failure.message(), Error::Written::nothing);
+    }
+}
+
+void EnvironmentStore::keepDamagedFile()
+{
+    m_fileDamaged = false;
+    if (!QFileInfo::exists(m_file))
+        return;
+    const QString kept = m_file + QStringLiteral(".unreadable-") + m_clock.now().toString("yyyyMMdd-HHmmss");
+    // QFile::rename never replaces a file, so an older copy of the same second stays too.
+    if (!QFile::rename(m_file, kept)) {
+        m_fileDamaged = true;
+        throw Error(QStringLiteral("%1 could not be read, and could not be kept as %2").arg(m_file, kept));
+    }
+    std::fprintf(stderr, "Warning: environments.json could not be read; it was kept as %s.\n", qPrintable(kept));
+    std::fflush(stderr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VintoraCore/Records/SiteEnvironment.h"
+#include "VintoraCore/Support/Clock.h"
 
 #include <QMap>
 #include <QString>
@@ -8,29 +9,42 @@
 #include <mutex>
 #include <optional>
 
-// The sites' PHP environments, kept by site name (exactly as given) in ~/.config/vintora/environments.json. Safe
-// from any thread: every operation holds the store's lock, file work included. Nothing here reports a file error:
-// a missing or unreadable file is an empty store, and a failed write keeps the change in memory.
+// The sites' PHP environments, kept by site name (exactly as given) in ~/.config/vintora/environments.json, which
+// the three programs share. Safe from any thread: every operation holds the store's lock, file work included.
+//
+// A missing file is an empty store. A file that cannot be read or decoded is an empty store too at first, and is
+// never lost: before anything is written over it, it is kept as "environments.json.unreadable-<yyyyMMdd-HHmmss>",
+// and standard error says so.
 class EnvironmentStore {
 public:
     static EnvironmentStore& shared();
 
-    // Loads `file` at once; one that cannot be read or decoded gives an empty store.
-    explicit EnvironmentStore(QString file);
+    // Loads `file` at once. `clock` stamps the name of a damaged file that is kept; it must outlive the store.
+    explicit EnvironmentStore(QString file, Clock& clock = Clock::system());
 
     std::optional<SiteEnvironment> environment(const QString& site) const;
     QMap<QString, SiteEnvironment> all() const;
+
+    // Change one entry of the file as it is now: another program may have written it since we read it, so both
+    // read it again (as `reload` does) before they change the entry and write the file. `remove` rewrites the file
+    // even when there was nothing to remove. Both throw `Error`, "Could not save the PHP settings: " and the
+    // reason, when the file cannot be written; the entries are then as the file holds them.
     void set(const SiteEnvironment& environment, const QString& site);
-    // Rewrites the file even when there was nothing to remove.
     void remove(const QString& site);
+
     // Reads the file again. A file that is gone empties the store; one that does not decode leaves it as it was,
     // so a damaged file never wipes what is in memory.
     void reload();
 
 private:
-    void persist();
+    void reread();
+    void persist(const QMap<QString, SiteEnvironment>& entries);
+    void keepDamagedFile();
 
     const QString m_file;
+    Clock& m_clock;
     mutable std::mutex m_mutex;
     QMap<QString, SiteEnvironment> m_entries;
+    // The file on disk is there but did not load, so writing over it would lose what it holds.
+    bool m_fileDamaged = false;
 };

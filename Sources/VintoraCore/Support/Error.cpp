@@ -16,12 +16,17 @@ QString messageOf(const std::exception& failure)
     return QString::fromUtf8(failure.what());
 }
 
+void printWarning(const QString& text)
+{
+    std::printf("Warning: %s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
 void ignoringFailure(std::string_view why, const std::function<void()>& work)
 {
     try {
         work();
     } catch (const Error& failure) {
-        std::printf("Warning: %.*s: %s\n", int(why.size()), why.data(), failure.what());
-        std::fflush(stdout);
+        printWarning(QString::fromUtf8(why.data(), qsizetype(why.size())) + QStringLiteral(": ") + failure.message());
     }
 }

@@ -27,6 +27,9 @@ private:
 // The message of any exception, for the rare place that must report one it did not expect.
 QString messageOf(const std::exception& failure);
 
+// Prints "Warning: <text>" as one line on standard output: the report of a core failure that reaches no caller.
+void printWarning(const QString& text);
+
 // Runs `work` and drops an `Error` that it throws, for a step whose failure must not stop what follows. `why` says
 // why that is fine and is printed with the failure as "Warning: ", so that nothing fails in silence.
 void ignoringFailure(std::string_view why, const std::function<void()>& work);

@@ -33,15 +33,12 @@ TEST(Domain, NameRules)
     const QString label(63, u'a');
     const QString longest = label + '.' + label + '.' + label + '.' + QString(61, u'a'); // 253 characters
     for (const auto& [text, hostName, safeName] : {
-             NameCase{"shop.test", true, true},
-             NameCase{"MySite.Test", true, true},
-             NameCase{"my_site.test", false, true},
-             NameCase{"a..b", false, false},
-             NameCase{"-a.test", false, false},
+             NameCase{"shop.test", true, true}, NameCase{"MySite.Test", true, true},
+             NameCase{"my_site.test", false, true}, NameCase{"a..b", false, false}, NameCase{"-a.test", false, false},
              NameCase{"a-.test", false, true}, // a hyphen may end a label of a safe name
-             NameCase{longest, true, true},
-             NameCase{longest + 'a', false, false},
+             NameCase{longest, true, true}, NameCase{longest + 'a', false, false},
              NameCase{"shop.test\nother", false, false},
+             NameCase{"shop.test\n", false, false}, // a line end would close the ServerName line early
          }) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(Domain::isValidHostName(text), hostName);

@@ -1,7 +1,10 @@
 #include "VintoraCore/Records/EnvironmentStore.h"
 
+#include "Kit/FakeClock.h"
+#include "Kit/Matchers.h"
 #include "Kit/Printing.h"
 #include "Kit/TemporaryFolder.h"
+#include "VintoraCore/Support/Error.h"
 
 #include <QJsonDocument>
 
@@ -81,4 +84,54 @@ TEST(EnvironmentStore, RemovingRewritesTheFileEvenWhenNothingWasThere)
     EnvironmentStore store(folder.file("nested/environments.json"));
     store.remove("absent.test");
     EXPECT_EQ(folder.read("nested/environments.json").trimmed(), "{\n}");
+}
+
+TEST(EnvironmentStore, KeepsADamagedFileBeforeAnythingIsWrittenOverIt)
+{
+    TemporaryFolder folder;
+    const QByteArray damaged = R"({"a.test": {"phpVersion": "7.4", "mode": "easy"}, "b.test": {"phpVersion": "8.1"}})";
+    folder.write("environments.json", damaged);
+    FakeClock clock;
+    EnvironmentStore store(folder.file("environments.json"), clock);
+
+    testing::internal::CaptureStderr();
+    store.set(plain, "shop.test");
+    const QString warning = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+    const QString kept = folder.file("environments.json.unreadable-20261221-042936");
+    EXPECT_EQ(warning, "Warning: environments.json could not be read; it was kept as " + kept + ".\n");
+    EXPECT_EQ(folder.read("environments.json.unreadable-20261221-042936"), damaged);
+    EXPECT_EQ(EnvironmentStore(folder.file("environments.json")).all().keys(), QStringList{"shop.test"});
+
+    testing::internal::CaptureStderr();
+    store.remove("shop.test");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the file it wrote itself is no longer damaged";
+}
+
+TEST(EnvironmentStore, ChangesTheFileAsAnotherProgramLeftIt)
+{
+    TemporaryFolder folder;
+    EnvironmentStore app(folder.file("environments.json"));
+    EnvironmentStore tool(folder.file("environments.json"));
+    app.set(plain, "shop.test");
+    tool.set(plain, "blog.test");
+    app.remove("other.test");
+    EXPECT_EQ(EnvironmentStore(folder.file("environments.json")).all().keys(), QStringList({"blog.test", "shop.test"}));
+    EXPECT_EQ(app.all().keys(), QStringList({"blog.test", "shop.test"}));
+}
+
+TEST(EnvironmentStore, AFailedWriteIsReportedAndChangesNothing)
+{
+    TemporaryFolder folder;
+    // A file where the folder should be: even root cannot write through it.
+    folder.write("blocked", "");
+    EnvironmentStore store(folder.file("blocked/environments.json"));
+    try {
+        store.set(plain, "shop.test");
+        FAIL() << "the write cannot have worked";
+    } catch (const Error& failure) {
+        EXPECT_THAT(failure.message(), ContainsText("Could not save the PHP settings: "));
+    }
+    EXPECT_EQ(store.environment("shop.test"), std::nullopt);
+    EXPECT_THROW(store.remove("shop.test"), Error);
 }

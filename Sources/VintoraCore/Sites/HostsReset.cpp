@@ -1,0 +1,37 @@
+#include "VintoraCore/Sites/HostsReset.h"
+
+#include "VintoraCore/Apache/HostsFile.h"
+#include "VintoraCore/Apache/ManagedBlock.h"
+
+#include <QSet>
+
+const QString HostsReset::stockText = QStringLiteral("##\n"
+                                                     "# Host Database\n"
+                                                     "#\n"
+                                                     "# localhost is used to configure the loopback interface\n"
+                                                     "# when the system is booting.  Do not change this entry.\n"
+                                                     "##\n"
+                                                     "127.0.0.1       localhost\n"
+                                                     "255.255.255.255 broadcasthost\n"
+                                                     "::1             localhost\n"
+                                                     "\n");
+
+QString HostsReset::resetText(const QString& current, const QList<Domain>& domains)
+{
+    QString outside = current;
+    if (const auto block = ManagedBlock::find(current))
+        outside.remove(block->begin, block->end - block->begin);
+
+    const QStringList stockLines = stockText.split(u'\n');
+    const QSet<QString> stock(stockLines.begin(), stockLines.end());
+    QString kept;
+    for (QString line : outside.split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (!stock.contains(line))
+            kept += line + u'\n';
+    }
+    if (!kept.isEmpty())
+        kept += u'\n';
+    return stockText + kept + HostsFile::hostsBlock(domains);
+}

@@ -1,0 +1,98 @@
+#include "VintoraCore/Privileged/PrivilegedAccess.h"
+#include "VintoraCore/Sites/AccountSites.h"
+#include "VintoraCore/Sites/ConfigFileManager.h"
+#include "VintoraCore/Support/BrewManager.h"
+#include "VintoraCore/Support/FileOwner.h"
+#include "vnta/Commands/Accounts.h"
+#include "vnta/Commands/Commands.h"
+#include "vnta/Commands/Unwired.h"
+
+#include <unistd.h>
+
+namespace {
+
+HelperStatus currentHelperStatus()
+{
+    switch (PrivilegedAccess::shared().status()) {
+    case PrivilegedAccess::Status::notInstalled:
+        return HelperStatus::notInstalled;
+    case PrivilegedAccess::Status::notApproved:
+        return HelperStatus::notApproved;
+    case PrivilegedAccess::Status::outdated:
+        return HelperStatus::outdated;
+    case PrivilegedAccess::Status::ready:
+        return HelperStatus::ready;
+    }
+    return HelperStatus::notInstalled;
+}
+
+QString currentUserName()
+{
+    return accountName(::getuid()).value_or(QString());
+}
+
+// Asked for by the user, activation goes ahead whichever account is live, unless it is this one.
+ActivationOutcome activateAsAsked()
+{
+    if (!AccountSites::shared().isEnabled())
+        return {ActivationOutcome::Kind::skipped, {}};
+    if (PrivilegedAccess::shared().activeAccount() == currentUserName())
+        return {ActivationOutcome::Kind::alreadyActive, {}};
+    try {
+        ConfigFileManager::shared().activateAccountSites();
+    } catch (const Error& failure) {
+        return {ActivationOutcome::Kind::failed, failure.message()};
+    }
+    return {ActivationOutcome::Kind::activated, {}};
+}
+
+} // namespace
+
+AccountServices AccountServices::live()
+{
+    return {
+        .isConverted = [] { return AccountSites::shared().isConverted(); },
+        .isEnabled = [] { return AccountSites::shared().isEnabled(); },
+        .activate = activateAsAsked,
+        .helperStatus = currentHelperStatus,
+        .helperStatusText = [] { return PrivilegedAccess::shared().statusText(); },
+        .everyAccountChoice = PrivilegedAccess::everyAccountChoice,
+        .installHelper =
+            [](std::optional<bool> everyAccount, const QString& prompt) {
+                PrivilegedAccess::shared().install(everyAccount, {}, true, prompt);
+                AccountSites::shared().refresh();
+            },
+        .removeHelper =
+            [](bool everyAccount) {
+                PrivilegedAccess::shared().remove(everyAccount);
+                AccountSites::shared().refresh();
+            },
+        .homebrewOwner = [] { return BrewManager::shared().owner(); },
+        .userName = currentUserName,
+        .syncDatabaseAccounts = []() -> DatabaseAccountsReport {
+            notInThisVersion(QStringLiteral("Creating the database accounts of this Mac's people"));
+        },
+        .databasePrefix = [](const QString&) -> QString {
+            notInThisVersion(QStringLiteral("Naming an account's databases"));
+        },
+    };
+}
+
+namespace Commands {
+
+int activate(const Invocation& invocation)
+{
+    return activate(invocation, AccountServices::live());
+}
+
+int privileges(const Invocation& invocation)
+{
+    return privileges(invocation, AccountServices::live());
+}
+
+int databaseAccounts(const Invocation& invocation)
+{
+    return databaseAccounts(invocation, AccountServices::live());
+}
+
+} // namespace Commands

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "VintoraCore/Records/Domain.h"
+#include "VintoraCore/Records/EnvironmentStore.h"
+#include "VintoraCore/Records/OffloadRecord.h"
+#include "VintoraCore/Records/PHPCatalog.h"
+#include "VintoraCore/Records/SitesLock.h"
+#include "vnta/Command.h"
+#include "vnta/Commands/UnmanagedSites.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What `add`, `import` and `remove` read and change. Each holds the site lock from reading the list to the end of
+// its save, so that two commands at once cannot each save a list without the other's site.
+struct SiteChanges {
+    std::function<std::unique_ptr<SitesLock>()> lockSites;
+    std::function<QList<Domain>()> sites;
+    std::function<QList<ExistingSite>()> unmanagedSites;
+    // The message when one of the names is served by an unmanaged host already.
+    std::function<std::optional<QString>(const QStringList& names, const QList<ExistingSite>&)> clashProblem;
+
+    // The PHP version a new site gets, when there is one.
+    std::function<std::optional<QString>()> newSitePHP;
+    std::function<QList<PHPVersion>()> phpCatalog;
+    std::function<bool(const QString& formula)> isInstalled;
+    EnvironmentStore* environments = nullptr;
+    // Homebrew's httpd.conf, and whether a text of it loads a PHP module.
+    std::function<std::optional<QString>()> httpdConf;
+    std::function<bool(const QString& httpdConf)> hasApacheModule;
+    // Sites can have a PHP-FPM pool of their own on this setup.
+    std::function<bool()> supportsFPM;
+
+    // The save road, with a restart; `authoritative` says that an empty list means no sites.
+    std::function<void(const QList<Domain>&, bool authoritative)> save;
+    // Imports the chosen hosts into `sites`, saving through the step it is given; the sites it created.
+    std::function<QList<Domain>(const QList<ExistingSite>& chosen, const QList<Domain>& sites,
+                                const std::function<void(const QList<Domain>&)>& save)>
+        importSites;
+
+    std::function<QMap<QString, OffloadRecord>()> offloads;
+    // The site's database when it is local, exists and no other site uses it.
+    std::function<std::optional<QString>(const Domain&, const QList<Domain>& sites)> removableDatabase;
+    // Dumps the database, checks the dump and drops the database; the dump file.
+    std::function<QString(const Domain&, const QString& database)> dumpAndDrop;
+    // Whether the mail catcher deleted the site's messages.
+    std::function<bool(const QString& site)> deleteMail;
+
+    static SiteChanges live();
+};
+
+namespace Commands {
+
+int add(const Invocation& invocation, const SiteChanges& changes);
+int importSites(const Invocation& invocation, const SiteChanges& changes);
+int remove(const Invocation& invocation, const SiteChanges& changes);
+
+// `vnta import <name> <file.sql|file.sql.gz>`: four words whose last names a dump (any letter case) and no host that
+// Apache serves outside Vintora. The hosts are read only when the words have that shape.
+bool asksForDatabaseImport(const Invocation& invocation, const std::function<QList<ExistingSite>()>& unmanaged);
+// The database import, which this version does not have.
+int importDatabase(const Invocation& invocation);
+
+} // namespace Commands

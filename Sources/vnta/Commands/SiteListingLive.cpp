@@ -1,0 +1,50 @@
+#include "VintoraCore/Apache/VhostRenderer.h"
+#include "VintoraCore/Records/OffloadRecordStore.h"
+#include "VintoraCore/Sites/ConfigFileManager.h"
+#include "VintoraCore/Support/ByteCount.h"
+#include "vnta/Commands/Commands.h"
+#include "vnta/Commands/SiteListing.h"
+#include "vnta/Commands/Unwired.h"
+
+SiteListing SiteListing::live()
+{
+    return {
+        .sites = [] { return ConfigFileManager::shared().parseDomains(); },
+        .unmanagedSites = UnmanagedSites::current,
+        .clashingSite = UnmanagedSites::clashingSite,
+        .everyAccountNote = UnmanagedSites::everyAccountNote,
+        .importProblem = UnmanagedSites::importProblem,
+        .offloads =
+            [] {
+                OffloadRecordStore::shared().refresh();
+                return OffloadRecordStore::shared().records();
+            },
+        .databaseRunning = [](const OffloadRecord&) -> bool {
+            notInThisVersion(QStringLiteral("Checking a drive's database server"));
+        },
+        .folderSize = [](const QString& folder) { return formattedDirectorySize(folder); },
+        .databaseSize = [](const Domain&) -> QString {
+            notInThisVersion(QStringLiteral("Measuring a site's database"));
+        },
+        .vhostConfig = [](const Domain& site) { return VhostRenderer(VhostSettings::current()).getVHostConfig(site); },
+    };
+}
+
+namespace Commands {
+
+int list(const Invocation& invocation)
+{
+    return list(invocation, SiteListing::live());
+}
+
+int stats(const Invocation& invocation)
+{
+    return stats(invocation, SiteListing::live());
+}
+
+int info(const Invocation& invocation)
+{
+    return info(invocation, SiteListing::live());
+}
+
+} // namespace Commands

@@ -1,0 +1,137 @@
+#include "vnta/Commands/SiteSwitches.h"
+
+#include "VintoraCore/Support/ConfigFileManagerErrors.h"
+#include "vnta/Commands/Usage.h"
+#include "vnta/Output.h"
+
+namespace {
+
+std::optional<Domain> siteNamed(const QList<Domain>& sites, const QString& name)
+{
+    for (const Domain& site : sites)
+        if (site.name == name)
+            return site;
+    return std::nullopt;
+}
+
+// From the restart's own output first, else from a failing configuration test.
+std::optional<RestartDiagnosis> diagnosisOfRestart(const SiteSwitches& switches,
+                                                   const std::optional<QString>& restartOutput)
+{
+    if (restartOutput && !restartOutput->trimmed().isEmpty())
+        if (auto diagnosis = switches.diagnose(*restartOutput))
+            return diagnosis;
+    const auto test = switches.configTest();
+    if (!test || test->ok)
+        return std::nullopt;
+    return switches.diagnose(test->output);
+}
+
+int failedRestart(const SiteSwitches& switches, const Error& failure, const std::optional<QString>& restartOutput)
+{
+    sayError(failure.message());
+    if (const auto diagnosis = diagnosisOfRestart(switches, restartOutput)) {
+        if (diagnosis->affectedDomain)
+            say("Site: " + *diagnosis->affectedDomain);
+        say(diagnosis->summary);
+        for (const QString& hint : diagnosis->hints)
+            say(QStringLiteral("  → ") + hint);
+    }
+    return 1;
+}
+
+} // namespace
+
+namespace Commands {
+
+int ssl(const Invocation& invocation, const SiteSwitches& switches)
+{
+    const QString state = invocation.word(3);
+    if (invocation.count() != 4 || (state != u"on" && state != u"off"))
+        return usage(Usage::ssl);
+    const QString name = invocation.word(2);
+
+    const auto lock = switches.lockSites();
+    QList<Domain> sites = switches.sites();
+    const auto found = std::ranges::find_if(sites, [&](const Domain& site) { return site.name == name; });
+    if (found == sites.end())
+        return sayError("Host '" + name + "' not found.");
+    found->sslEnabled = state == u"on";
+    say("Setting SSL " + state + " for '" + name + "'...");
+    switches.save(sites);
+    say("Done.");
+    return 0;
+}
+
+int open(const Invocation& invocation, const SiteSwitches& switches)
+{
+    if (invocation.count() != 3)
+        return usage(Usage::open);
+    const QString name = invocation.word(2);
+    const auto site = siteNamed(switches.sites(), name);
+    if (!site)
+        return sayError("Host '" + name + "' not found.");
+
+    const QUrl url((site->sslEnabled ? QStringLiteral("https://") : QStringLiteral("http://")) + site->name,
+                   QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return 0;
+    switches.recordRecentLink(url);
+    switches.openURL(url);
+    say("Opening " + url.toString(QUrl::FullyEncoded));
+    return 0;
+}
+
+int restart(const Invocation&, const SiteSwitches& switches)
+{
+    say("Restarting Apache...");
+    try {
+        switches.restartApache();
+    } catch (const ApacheRestartFailed& failure) {
+        return failedRestart(switches, failure, failure.restartOutput());
+    } catch (const Error& failure) {
+        return failedRestart(switches, failure, std::nullopt);
+    }
+    say("Done.");
+    return 0;
+}
+
+int audit(const Invocation&, const SiteSwitches& switches)
+{
+    const QList<Domain> sites = switches.sites();
+    say("Auditing /etc/hosts...");
+    switches.resetHostsFile(sites);
+    say("Done.");
+    return 0;
+}
+
+int permissions(const Invocation& invocation, const SiteSwitches& switches)
+{
+    const bool fix = invocation.words.contains(QStringLiteral("--fix"));
+    const QList<Domain> sites = switches.sites();
+    QList<OwnershipFinding> findings;
+    withSpinner(QStringLiteral("Scanning…"), [&] { findings = switches.scanOwners(sites); });
+    if (findings.isEmpty()) {
+        say("No ownership issues found.");
+        return 0;
+    }
+
+    QList<QStringList> rows;
+    for (const OwnershipFinding& finding : findings)
+        rows.append({finding.domain, finding.kind, finding.currentOwner, finding.path});
+    for (const QString& line : tableLines({"DOMAIN", "KIND", "OWNER", "PATH"}, rows))
+        say(line);
+    say(QString());
+    say(QStringLiteral("%1 issue(s) found. Expected owner: ").arg(findings.size()) + findings.first().expectedOwner);
+
+    if (!fix) {
+        say("Run with --fix to repair.");
+        return 0;
+    }
+    say("Fixing...");
+    switches.fixOwners(findings);
+    say("Done.");
+    return 0;
+}
+
+} // namespace Commands

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "VintoraCore/Records/Domain.h"
+#include "VintoraCore/Records/SitesLock.h"
+#include "vnta/Command.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A failed Apache restart or configuration test, explained.
+struct RestartDiagnosis {
+    QString summary;
+    QStringList hints;
+    std::optional<QString> affectedDomain;
+};
+
+// A file or folder of a site that belongs to the wrong account.
+struct OwnershipFinding {
+    QString domain;
+    QString path;
+    QString currentOwner;
+    QString expectedOwner;
+    // "logDir", "logFile" or "documentRoot".
+    QString kind;
+};
+
+// What `ssl`, `open`, `restart`, `audit` and `permissions` read and change.
+struct SiteSwitches {
+    std::function<std::unique_ptr<SitesLock>()> lockSites;
+    std::function<QList<Domain>()> sites;
+    // The save road with a restart, never authoritative.
+    std::function<void(const QList<Domain>&)> save;
+
+    std::function<void(const QUrl&)> recordRecentLink;
+    // Hands the link to the default browser; a failure is not the command's.
+    std::function<void(const QUrl&)> openURL;
+
+    std::function<void()> restartApache;
+    // The explanation of Apache's output, when it is recognised.
+    std::function<std::optional<RestartDiagnosis>(const QString& output)> diagnose;
+    struct TestResult {
+        bool ok = false;
+        QString output;
+    };
+    // Apache's configuration test; nothing when none can be run.
+    std::function<std::optional<TestResult>()> configTest;
+
+    std::function<void(const QList<Domain>&)> resetHostsFile;
+
+    std::function<QList<OwnershipFinding>(const QList<Domain>&)> scanOwners;
+    // Gives every item back to its expected owner; throws when some stay wrong.
+    std::function<void(const QList<OwnershipFinding>&)> fixOwners;
+
+    static SiteSwitches live();
+};
+
+namespace Commands {
+
+int ssl(const Invocation& invocation, const SiteSwitches& switches);
+int open(const Invocation& invocation, const SiteSwitches& switches);
+int restart(const Invocation& invocation, const SiteSwitches& switches);
+int audit(const Invocation& invocation, const SiteSwitches& switches);
+int permissions(const Invocation& invocation, const SiteSwitches& switches);
+
+} // namespace Commands

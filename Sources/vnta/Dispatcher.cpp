@@ -1,0 +1,51 @@
+#include "vnta/Dispatcher.h"
+
+#include "VintoraCore/Help/CLIHelp.h"
+#include "VintoraCore/Support/Error.h"
+#include "vnta/Output.h"
+
+#include <QFileInfo>
+
+const CommandEntry* entryFor(const QString& word, std::span<const CommandEntry> table)
+{
+    for (const CommandEntry& entry : table)
+        if (word == QLatin1String(entry.word))
+            return &entry;
+    return nullptr;
+}
+
+int usage(const char* line)
+{
+    say(QString::fromUtf8(line));
+    return 1;
+}
+
+int dispatch(const Invocation& invocation, std::span<const CommandEntry> table)
+{
+    const CommandEntry* entry = entryFor(invocation.command(), table);
+    if (!entry) {
+        say("Unknown command: " + invocation.command());
+        CLIHelp::printOverview();
+        return 1;
+    }
+    return reportingFailures([&] { return entry->handler(invocation); });
+}
+
+int reportingFailures(const std::function<int()>& command)
+{
+    try {
+        return command();
+    } catch (const Error& failure) {
+        return sayError(failure.message());
+    } catch (const std::exception& failure) {
+        return sayError(messageOf(failure));
+    }
+}
+
+std::optional<QString> startUpWarning(const Invocation& invocation, const QString& renameJournal)
+{
+    if (invocation.command() == u"rename-folder" || !QFileInfo::exists(renameJournal))
+        return std::nullopt;
+    return QStringLiteral("Warning: A folder rename is unfinished. Finish it or roll it back first: "
+                          "vnta rename-folder --finish | --rollback");
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "vnta/Command.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <span>
+
+// One command word of vnta, the handler it selects and the line printed when it is misused (none for commands
+// that take no arguments).
+struct CommandEntry {
+    const char* word;
+    Handler handler;
+    const char* usage = nullptr;
+};
+
+// Every command word, in the order they are compared: exactly, letter case included, without abbreviations.
+std::span<const CommandEntry> commandTable();
+
+// The entry that `word` selects in `table`; nothing for an unknown word.
+const CommandEntry* entryFor(const QString& word, std::span<const CommandEntry> table = commandTable());
+
+// Runs the command named by the second word and returns the exit status. An unknown word prints "Unknown command: "
+// and the overview; a thrown failure prints "Error: " and its message; both give 1.
+int dispatch(const Invocation& invocation, std::span<const CommandEntry> table = commandTable());
+
+// Runs `command`, printing a failure it throws as "Error: " and its message and returning 1 for it.
+int reportingFailures(const std::function<int()>& command);
+
+// The warning printed before any command but `rename-folder` while a folder rename is unfinished, that is while
+// its journal file exists; nothing otherwise.
+std::optional<QString> startUpWarning(const Invocation& invocation, const QString& renameJournal);

@@ -1,0 +1,54 @@
+#include "VintoraCore/Help/CLIHelp.h"
+#include "VintoraCore/Records/VintoraFolders.h"
+#include "vnta/Dispatcher.h"
+#include "vnta/Output.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+QStringList argumentsAsGiven(int argc, char** argv)
+{
+    QStringList words;
+    for (int index = 0; index < argc; ++index)
+        words.append(QString::fromLocal8Bit(argv[index]));
+    return words;
+}
+
+// The command runs on a thread of its own while the main thread turns the event loop, so that work the core hands to
+// the main thread goes on while the command waits for it.
+int runCommand(const Invocation& invocation)
+{
+    int status = 1;
+    QThread* command = QThread::create([&] {
+        status = dispatch(invocation);
+        std::fflush(stdout);
+    });
+    QObject::connect(command, &QThread::finished, qApp, [&] { QCoreApplication::exit(status); });
+    command->start();
+    QCoreApplication::exec();
+    command->wait();
+    delete command;
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const Invocation invocation{argumentsAsGiven(argc, argv)};
+
+    if (const auto status = CLIHelp::handle(invocation.words))
+        return *status;
+    if (invocation.count() < 2) {
+        CLIHelp::printOverview();
+        return 1;
+    }
+    if (const auto warning = startUpWarning(invocation, vintoraConfigFile(QStringLiteral("folder-rename.json"))))
+        warn(*warning);
+    return runCommand(invocation);
+}

@@ -1,0 +1,173 @@
+#include "VintoraCore/Sites/WriteRoutes.h"
+
+#include "FakeRoot.h"
+#include "Kit/FakeClock.h"
+#include "Kit/Matchers.h"
+#include "Kit/Printing.h"
+#include "Kit/TemporaryFolder.h"
+
+#include <QDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+class WriteRoutesTest : public testing::Test {
+protected:
+    WriteRoutes routes()
+    {
+        return WriteRoutes({.root = &m_root,
+                            .accounts = &m_accounts,
+                            .hostsPath = m_files.file("etc/hosts"),
+                            .newsyslogConfPath = m_files.file("etc/newsyslog.d/vintora.conf"),
+                            .userName = "alice",
+                            .logOwner = "alice:staff",
+                            .restartCommand = [] { return QStringLiteral("apachectl restart"); },
+                            .temporaryFolder = m_temporary.path(),
+                            .clock = &m_clock,
+                            .installed = [this] { ++m_installs; },
+                            .isWritable = [this](const QString& path) { return !m_readOnly.contains(path); }});
+    }
+
+    WriteRoutes::Rendered rendered()
+    {
+        return {.vhostsPath = m_vhostsPath,
+                .oldHosts = ConfigText::read(m_files.file("etc/hosts")),
+                .oldVhosts = ConfigText::read(m_vhostsPath),
+                .newHosts = "new hosts\n",
+                .newVhosts = "new vhosts\n",
+                .logFolders = {m_files.file("logs/shop.test"), m_files.file("logs/gone.test")},
+                .newsyslogText = "rotate\n"};
+    }
+
+    TemporaryFolder m_files;
+    TemporaryFolder m_temporary;
+    QString m_vhostsPath = m_files.write("httpd/extra/httpd-vhosts.conf", "old vhosts\n");
+    QStringList m_readOnly;
+    FakeRoot m_root;
+    FakeClock m_clock;
+    AccountSites m_accounts{{.brewPrefix = [] { return std::optional<QString>(); },
+                             .vhostsPath = [] { return QString(); },
+                             .rootHelperReady = [] { return true; },
+                             .clock = &m_clock}};
+    int m_installs = 0;
+};
+
+} // namespace
+
+TEST_F(WriteRoutesTest, WithTheHelperReadyWritesTheVhostsItselfAndAsksForNoPassword)
+{
+    QDir().mkpath(m_files.file("logs/shop.test"));
+    EXPECT_EQ(routes().write(rendered(), true), nullptr);
+
+    EXPECT_TRUE(m_root.scripts.isEmpty());
+    EXPECT_EQ(m_files.read("httpd/extra/httpd-vhosts.conf"), "new vhosts\n");
+    EXPECT_EQ(m_files.read("httpd/extra/httpd-vhosts.conf-bak-20261221-04-29-36"), "old vhosts\n");
+    EXPECT_EQ(m_root.installedHosts, "new hosts\n");
+    ASSERT_EQ(m_root.jobs.size(), 4);
+    EXPECT_EQ(m_root.jobs[1], (QStringList{"chown-user", "dir", m_files.file("logs/shop.test")}));
+    EXPECT_EQ(m_root.jobs[2], QStringList{"newsyslog-install"});
+    EXPECT_EQ(m_root.jobs[3], (QStringList{"apache", "restart"}));
+    EXPECT_TRUE(QDir(m_temporary.path()).isEmpty());
+    EXPECT_EQ(m_installs, 1);
+}
+
+TEST_F(WriteRoutesTest, WithoutTheHelperInstallsEverythingBehindOnePrompt)
+{
+    m_root.ready = false;
+    m_readOnly = {m_vhostsPath, QFileInfo(m_vhostsPath).path()};
+    routes().write(rendered(), true);
+
+    ASSERT_EQ(m_root.scripts.size(), 1);
+    const QString script = m_root.scripts[0];
+    EXPECT_EQ(script.count("/usr/bin/base64 -D"), 3) << "hosts, vhosts and the rotation drop-in";
+    EXPECT_THAT(script, ContainsText("chown -R -P 'alice:staff' '" + m_files.file("logs/gone.test") + "'"));
+    EXPECT_TRUE(script.endsWith("_vnta_out=$( { apachectl restart ; } 2>&1 ) || printf '%s\\n' "
+                                "\"VINTORA_RESTART_FAILED:$_vnta_out\""));
+    EXPECT_EQ(m_files.read("httpd/extra/httpd-vhosts.conf"), "old vhosts\n") << "root writes it";
+    EXPECT_EQ(m_installs, 1);
+}
+
+TEST_F(WriteRoutesTest, ACancelledPromptPutsTheUsersVhostsBack)
+{
+    m_root.ready = false;
+    m_root.answer = [](const QString&) -> QString {
+        throw AppleScriptFailed("User canceled.", Error::Written::nothing);
+    };
+    EXPECT_THROW(routes().write(rendered(), true), AppleScriptFailed);
+    EXPECT_EQ(m_files.read("httpd/extra/httpd-vhosts.conf"), "old vhosts\n");
+
+    QFile::remove(m_vhostsPath);
+    EXPECT_THROW(routes().write(rendered(), true), AppleScriptFailed);
+    EXPECT_FALSE(QFileInfo::exists(m_vhostsPath));
+    EXPECT_EQ(m_installs, 0);
+}
+
+TEST_F(WriteRoutesTest, AFailedRestartKeepsTheFilesAndReportsWhatApacheSaid)
+{
+    m_root.ready = false;
+    m_root.answer = [](const QString&) { return QStringLiteral("VINTORA_RESTART_FAILED:AH00526: Syntax error\n"); };
+    try {
+        routes().write(rendered(), true);
+        FAIL() << "no failure";
+    } catch (const ApacheRestartFailed& failure) {
+        EXPECT_EQ(failure.restartOutput(), "AH00526: Syntax error");
+    }
+    EXPECT_EQ(m_files.read("httpd/extra/httpd-vhosts.conf"), "new vhosts\n");
+    EXPECT_EQ(m_installs, 0);
+}
+
+TEST_F(WriteRoutesTest, FallsBackToThePromptWhenTheHelperCannotRestartThisApache)
+{
+    m_root.helperRunsApache = false;
+    routes().write(rendered(), true);
+    ASSERT_EQ(m_root.scripts.size(), 1);
+    EXPECT_TRUE(m_root.scripts[0].startsWith("_vnta_out=$( { apachectl restart ; }"));
+}
+
+TEST_F(WriteRoutesTest, WritesNothingWhenATextDoesNotFitItsFile)
+{
+    m_files.write("httpd/extra/httpd-vhosts.conf", "caf\xe9\n");
+    auto list = rendered();
+    list.newVhosts = QStringLiteral("\u20ac\n");
+    EXPECT_THROW(routes().write(list, true), ConfigText::NotEncodable);
+    EXPECT_EQ(m_files.read("httpd/extra/httpd-vhosts.conf"), "caf\xe9\n");
+    EXPECT_TRUE(m_root.jobs.isEmpty());
+}
+
+TEST(WriteRoutesAccounts, SavesTheOwnListAndMakesItLiveOnlyWhenNoOtherAccountIs)
+{
+    TemporaryFolder prefix;
+    prefix.write("etc/httpd/httpd.conf", "# VINTORA ACCOUNTS BEGIN\n");
+    TemporaryFolder temporary;
+    FakeClock clock;
+    bool ready = true;
+    AccountSites accounts({.brewPrefix = [&] { return std::optional(prefix.path()); },
+                           .vhostsPath = [&] { return prefix.file("etc/httpd/extra/httpd-vhosts.conf"); },
+                           .rootHelperReady = [&] { return ready; },
+                           .clock = &clock});
+    FakeRoot root;
+    WriteRoutes routes({.root = &root,
+                        .accounts = &accounts,
+                        .userName = "alice",
+                        .temporaryFolder = temporary.path(),
+                        .clock = &clock,
+                        .installed = [] {}});
+    WriteRoutes::Rendered list{.vhostsPath = temporary.file("own/vhosts.conf"), .newVhosts = "mine\n"};
+
+    EXPECT_EQ(routes.write(list, true), nullptr);
+    EXPECT_EQ(root.activations.size(), 1);
+    EXPECT_EQ(temporary.read("own/vhosts.conf"), "mine\n");
+
+    root.liveAccount = "bob";
+    const auto notice = routes.write(list, true);
+    EXPECT_EQ(root.activations.size(), 1);
+    EXPECT_THROW(std::rethrow_exception(notice), SavedNotLive);
+
+    ready = false;
+    accounts.refresh();
+    EXPECT_THROW(std::rethrow_exception(routes.write(list, true)), AccountSites::AdminUpdateNeeded);
+}

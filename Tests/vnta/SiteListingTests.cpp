@@ -1,0 +1,199 @@
+#include "vnta/Commands/SiteListing.h"
+
+#include "Kit/Printing.h"
+#include "Kit/TemporaryFolder.h"
+#include "Printed.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+Domain site(const QString& name, const QString& path, bool ssl = true)
+{
+    Domain domain;
+    domain.name = name;
+    domain.path = path;
+    domain.sslEnabled = ssl;
+    return domain;
+}
+
+OffloadRecord offload(const QString& name, OffloadMode mode, std::optional<QString> server = {})
+{
+    OffloadRecord record;
+    record.domainName = name;
+    record.mode = mode;
+    record.dbInstance = std::move(server);
+    return record;
+}
+
+// A listing over fixed answers: every host clashes with the site of the same name.
+struct FakeListing {
+    QList<Domain> sites;
+    QList<ExistingSite> unmanaged;
+    QMap<QString, OffloadRecord> offloads;
+    QSet<QString> runningServers;
+    QMap<QString, QString> notes;
+    QMap<QString, QString> problems;
+
+    SiteListing listing() const
+    {
+        return {
+            .sites = [this] { return sites; },
+            .unmanagedSites = [this] { return unmanaged; },
+            .clashingSite = [](const ExistingSite& host, const QList<Domain>& among) -> std::optional<Domain> {
+                for (const Domain& domain : among)
+                    if (domain.name == host.name)
+                        return domain;
+                return std::nullopt;
+            },
+            .everyAccountNote = [this](const ExistingSite& host) -> std::optional<QString> {
+                return notes.contains(host.name) ? std::optional(notes[host.name]) : std::nullopt;
+            },
+            .importProblem = [this](const ExistingSite& host, const QList<Domain>&) -> std::optional<QString> {
+                return problems.contains(host.name) ? std::optional(problems[host.name]) : std::nullopt;
+            },
+            .offloads = [this] { return offloads; },
+            .databaseRunning =
+                [this](const OffloadRecord& record) { return runningServers.contains(record.dbInstance.value_or("")); },
+            .folderSize = [](const QString& folder) { return folder.endsWith("big") ? "1.25 GB" : "12 KB"; },
+            .databaseSize = [](const Domain& domain) { return domain.name == "a.t" ? "N/A" : "DB Not Found"; },
+            .vhostConfig =
+                [](const Domain& domain) {
+                    return "<VirtualHost *:80>\n    ServerName " + domain.name + "\n</VirtualHost>";
+                },
+        };
+    }
+};
+
+} // namespace
+
+TEST(List, ShowsEachSiteWithItsSchemeAndWhatIsAmiss)
+{
+    TemporaryFolder folders;
+    const QString shop = folders.write("shop/index.php", "").chopped(10);
+    FakeListing fake;
+    fake.sites = {site("shop.test", shop), site("plain.test", shop, false), site("gone.test", folders.file("gone")),
+                  site("away.test", folders.file("away"))};
+    fake.offloads = {{"away.test", offload("away.test", OffloadMode::archive)}};
+    fake.unmanaged = {{.name = "plain.test"}, {.name = "other.test"}};
+
+    const Printed printed = printedBy([&] { return Commands::list(words({"list"}), fake.listing()); });
+    EXPECT_EQ(printed.status, 0);
+    EXPECT_THAT(printed.lines(),
+                ElementsAre("Found 4 host(s):", "  https://shop.test  ->  " + shop,
+                            "  http://plain.test  ->  " + shop + "  [name also served outside Vintora]",
+                            "  https://gone.test  ->  " + folders.file("gone") + "  [missing folder]",
+                            "  https://away.test  ->  " + folders.file("away"),
+                            "2 other site(s) are served outside Vintora: vnta list --unmanaged"));
+}
+
+TEST(List, AnEmptyListStillTellsOfOtherSites)
+{
+    FakeListing fake;
+    EXPECT_THAT(printedBy([&] { return Commands::list(words({"list"}), fake.listing()); }).lines(),
+                ElementsAre("No hosts found."));
+    fake.unmanaged = {{.name = "other.test"}};
+    EXPECT_THAT(printedBy([&] { return Commands::list(words({"list"}), fake.listing()); }).lines(),
+                ElementsAre("No hosts found.", "1 other site(s) are served outside Vintora: vnta list --unmanaged"));
+}
+
+TEST(List, RefusesOtherWords)
+{
+    FakeListing fake;
+    for (const QStringList& line : {QStringList{"list", "--all"}, QStringList{"list", "--unmanaged", "extra"}}) {
+        const Printed printed = printedBy([&] { return Commands::list(words(line), fake.listing()); });
+        EXPECT_EQ(printed.status, 1);
+        EXPECT_THAT(printed.lines(), ElementsAre("Usage: vnta list [--unmanaged]"));
+    }
+}
+
+TEST(ListUnmanaged, SaysWhatImportingEachHostWouldMean)
+{
+    FakeListing fake;
+    fake.sites = {site("shop.test", "/Users/me/Sites/shop")};
+    fake.unmanaged = {
+        {.name = "shop.test",
+         .aliases = {"www.shop.test", "shop.local"},
+         .documentRoot = "/srv/shop",
+         .ports = {"80", "443"},
+         .locations = {{"/opt/homebrew/etc/httpd/extra/httpd-vhosts.conf", 12}, {"/etc/other.conf", 3}}},
+        {.name = "", .keptReason = "It is Apache's fallback host."},
+        {.name = "broken.test", .documentRoot = "/srv/broken"},
+        {.name = "team.test", .documentRoot = "/srv/team"},
+    };
+    fake.notes = {{"team.test", "from the every-account list"}};
+    fake.problems = {{"broken.test", "Its folder /srv/broken does not exist."}};
+
+    const Printed printed = printedBy([&] { return Commands::list(words({"list", "--unmanaged"}), fake.listing()); });
+    EXPECT_EQ(printed.status, 0);
+    EXPECT_THAT(
+        printed.lines(),
+        ElementsAre(
+            "Found 4 site(s) Vintora does not manage:", "  https://shop.test  ->  /srv/shop",
+            "      aliases: www.shop.test shop.local",
+            "      warning: same name as Vintora's shop.test; only one of them is reached",
+            "      simple site: vnta import shop.test", "      /opt/homebrew/etc/httpd/extra/httpd-vhosts.conf:12",
+            "      /etc/other.conf:3", "  http://Site without a name  ->  (no folder)",
+            "      kept as it is: It is Apache's fallback host.", "  http://broken.test  ->  /srv/broken",
+            "      cannot be imported: Its folder /srv/broken does not exist.", "  http://team.test  ->  /srv/team",
+            "      from the every-account list", "      simple site: vnta import team.test"));
+}
+
+TEST(ListUnmanaged, NoneToShow)
+{
+    FakeListing fake;
+    EXPECT_THAT(printedBy([&] { return Commands::list(words({"list", "--unmanaged"}), fake.listing()); }).lines(),
+                ElementsAre("No other sites: Apache serves only Vintora's."));
+}
+
+TEST(Stats, TabulatesSizesAndOffloadStatesInListOrder)
+{
+    FakeListing fake;
+    fake.sites = {site("a.t", "/s/a"), site("archived.test", "/s/big", false), site("drive.test", "/s/d"),
+                  site("stopped.test", "/s/s"), site("nodb.test", "/s/n")};
+    fake.offloads = {{"archived.test", offload("archived.test", OffloadMode::archive)},
+                     {"drive.test", offload("drive.test", OffloadMode::external, "0000000a")},
+                     {"stopped.test", offload("stopped.test", OffloadMode::external, "0000000b")},
+                     {"nodb.test", offload("nodb.test", OffloadMode::external)}};
+    fake.runningServers = {"0000000a"};
+
+    const Printed printed = printedBy([&] { return Commands::stats(words({"stats", "extra"}), fake.listing()); });
+    EXPECT_EQ(printed.status, 0);
+    EXPECT_THAT(printed.lines(), ElementsAre("DOMAIN        FOLDER  DATABASE     SSL  OFFLOAD",
+                                             "-----------------------------------------------",
+                                             "a.t           12 KB   N/A          yes  -",
+                                             "archived.test 1.25 GB DB Not Found no   archived",
+                                             "drive.test    12 KB   DB Not Found yes  on drive",
+                                             "stopped.test  12 KB   DB Not Found yes  on drive (db stopped)",
+                                             "nodb.test     12 KB   DB Not Found yes  on drive"));
+}
+
+TEST(Stats, ShortNamesKeepTheHeaderWidths)
+{
+    FakeListing fake;
+    fake.sites = {site("a.t", "/s/a")};
+    EXPECT_THAT(printedBy([&] { return Commands::stats(words({"stats"}), fake.listing()); }).lines(),
+                ElementsAre("DOMAIN FOLDER DATABASE SSL  OFFLOAD", "-----------------------------------",
+                            "a.t    12 KB  N/A      yes  -"));
+    fake.sites.clear();
+    EXPECT_THAT(printedBy([&] { return Commands::stats(words({"stats"}), fake.listing()); }).lines(),
+                ElementsAre("No hosts found."));
+}
+
+TEST(Info, PrintsTheVirtualHostOfTheExactName)
+{
+    FakeListing fake;
+    fake.sites = {site("shop.test", "/s")};
+    const Printed found = printedBy([&] { return Commands::info(words({"info", "shop.test"}), fake.listing()); });
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.text, "<VirtualHost *:80>\n    ServerName shop.test\n</VirtualHost>\n");
+
+    const Printed missing = printedBy([&] { return Commands::info(words({"info", "Shop.test"}), fake.listing()); });
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.lines(), ElementsAre("Error: Host 'Shop.test' not found."));
+
+    EXPECT_THAT(printedBy([&] { return Commands::info(words({"info"}), fake.listing()); }).lines(),
+                ElementsAre("Usage: vnta info <name>"));
+}
