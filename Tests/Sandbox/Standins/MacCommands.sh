@@ -19,6 +19,8 @@ openssl x509 -req -in /tmp/leaf.csr -CA /tmp/ca.pem -CAkey /tmp/ca.key -CAcreate
 chmod 644 /tmp/*.pem
 
 check "nothing is trusted at first" fails_with 1 "NOT_TRUSTED" as alice "security verify-cert -c /tmp/ca.pem -p ssl"
+check "...so there are no settings to export" \
+    fails_with 1 "No Trust Settings were found" as alice "security trust-settings-export -d /tmp/none.plist"
 check "adding to a keychain confers no trust" \
     as alice "security add-certificates /tmp/ca.pem && ! security verify-cert -c /tmp/ca.pem -p ssl"
 check "adding twice is refused" fails_with 1 "already exists" as alice "security add-certificates /tmp/ca.pem"
@@ -34,7 +36,22 @@ check "a certificate it signed verifies too" as alice "security verify-cert -c /
 check "find-certificate finds it by name" as alice "security find-certificate -c 'Test Auth' /Library/Keychains/System.keychain"
 check "find-certificate fails for another name" \
     fails_with 44 "could not be found" as alice "security find-certificate -c mkcert /Library/Keychains/System.keychain"
+check "the settings export for everyone, keyed by SHA-1" as alice "security trust-settings-export -d /tmp/exported.plist &&
+    grep -q '<key>$(openssl x509 -in /tmp/ca.pem -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')</key>' /tmp/exported.plist"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout /tmp/other.key -out /tmp/other.pem -days 30 -subj "/CN=Other" 2>/dev/null
+chmod 644 /tmp/other.pem
+other=$(openssl x509 -in /tmp/other.pem -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')
+awk -v key="$other" '{ print } /<key>trustList<\/key>/ { getline; print; print "\t\t<key>" key "</key>"; print "\t\t<dict/>" }' \
+    /tmp/exported.plist >/tmp/merged.plist
+chmod 644 /tmp/merged.plist
+check "only root imports settings" fails_with 1 "authorization was denied" as alice "security trust-settings-import -d /tmp/merged.plist"
+check "an imported document trusts what it lists" sh -c "security trust-settings-import -d /tmp/merged.plist &&
+    security verify-cert -c /tmp/other.pem -p ssl && security verify-cert -c /tmp/leaf.pem -p ssl"
+check "a document that is no trust settings is refused" fails_with 1 "Unable to decode" security trust-settings-import -d /tmp/leaf.pem
 check "trust can be taken back" sh -c 'security remove-trusted-cert -d /tmp/ca.pem && ! security verify-cert -c /tmp/leaf.pem -p ssl'
+check "...leaving the rest of the settings whole" sh -c 'security verify-cert -c /tmp/other.pem &&
+    security trust-settings-export -d /tmp/after.plist && ! grep -q "$(openssl x509 -in /tmp/ca.pem -noout -fingerprint -sha1 |
+    sed "s/.*=//; s/://g")" /tmp/after.plist && grep -c "<dict>" /tmp/after.plist | grep -qx "$(grep -c "</dict>" /tmp/after.plist)"'
 check "an unknown command fails" fails_with 2 "unknown command" security dump-trust-settings
 
 printf 'accept\ncancel\n' >/run/sandbox/prompt/answers
