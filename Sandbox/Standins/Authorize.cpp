@@ -46,16 +46,18 @@ constexpr auto runner = "s=$(cat <&9) && exec 9<&- && eval \"$s\"";
     refuse(what + ": " + std::strerror(errno));
 }
 
-void writeAll(int descriptor, std::string_view bytes)
+// False when not all of it could be written.
+bool writeAll(int descriptor, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return; // a caller that stopped reading gets no more
+            return false;
         bytes.remove_prefix(static_cast<size_t>(written));
     }
+    return true;
 }
 
 std::string readAll(int descriptor)
@@ -134,7 +136,8 @@ void recordDialog(int folder, const std::string& answer, std::string prompt)
     if (shown < 0)
         refuseWithErrno(shownFile);
     requireRootOnly(shown, shownFile, S_IFREG);
-    writeAll(shown, answer + '\t' + prompt + '\n');
+    if (!writeAll(shown, answer + '\t' + prompt + '\n'))
+        refuseWithErrno(shownFile);
     ::close(shown);
 }
 
@@ -191,8 +194,9 @@ int memoryFile(const char* name, std::string_view bytes)
     const int file = ::memfd_create(name, MFD_CLOEXEC);
     if (file < 0)
         refuseWithErrno("memfd_create");
-    writeAll(file, bytes);
-    ::lseek(file, 0, SEEK_SET);
+    // A script cut short would run only its first part.
+    if (!writeAll(file, bytes) || ::lseek(file, 0, SEEK_SET) != 0)
+        refuseWithErrno("cannot hold the script");
     return file;
 }
 
@@ -247,7 +251,8 @@ int run(const std::string& source)
     const int result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (result != 0) {
         ::lseek(errors, 0, SEEK_SET);
-        writeAll(STDERR_FILENO, readAll(errors));
+        // A caller that stopped reading gets no more.
+        static_cast<void>(writeAll(STDERR_FILENO, readAll(errors)));
     }
     return result;
 }
