@@ -1,6 +1,6 @@
 #include "VintoraCore/Nginx/NginxManager.h"
 
-#include "VintoraCore/Nginx/StagedFiles.h"
+#include "VintoraCore/Support/StagedFiles.h"
 #include "VintoraCore/Records/OffloadRecord.h"
 #include "VintoraCore/Records/PoolName.h"
 #include "VintoraCore/Records/VintoraFolders.h"

@@ -1,7 +1,7 @@
 #include "VintoraCore/PHP/FPMManager.h"
 
 #include "VintoraCore/PHP/FPMConfig.h"
-#include "VintoraCore/PHP/FileTransaction.h"
+#include "VintoraCore/Support/StagedFiles.h"
 #include "VintoraCore/Records/PHPCatalog.h"
 #include "VintoraCore/Records/PoolName.h"
 #include "VintoraCore/Records/VintoraFolders.h"
@@ -113,7 +113,7 @@ FPMManager::Staged FPMManager::stage(const QString& version, const QStringList& 
     if (!names.isEmpty())
         secureDirectory(versionDir + QStringLiteral("/logs"));
 
-    FileTransaction files;
+    StagedFiles files;
     const QString masterConf = versionDir + QStringLiteral("/php-fpm.conf");
     files.write(masterConf, FPMConfig::masterConfig({.version = version,
                                                      .poolsDir = poolsDir,
@@ -139,13 +139,13 @@ FPMManager::Staged FPMManager::stage(const QString& version, const QStringList& 
     for (const QString& pool : removals)
         files.remove(poolsDir + u'/' + pool + QStringLiteral(".conf"));
 
-    if (names.isEmpty() && !files.changed())
+    if (names.isEmpty() && !files.changedAnything())
         return {};
     testConfiguration(program, versionDir);
     files.commit();
 
     if (names.isEmpty())
-        return {.changed = files.changed()};
+        return {.changed = files.changedAnything()};
     const bool agentChanged = m_agents.install(FPMConfig::launchAgentLabel(version),
                                                FPMConfig::launchAgentPlist({.version = version,
                                                                             .fpmBinary = program,
@@ -153,7 +153,7 @@ FPMManager::Staged FPMManager::stage(const QString& version, const QStringList& 
                                                                             .phpIniDir = versionDir,
                                                                             .logPath = versionDir + "/fpm.log"})
                                                    .toUtf8());
-    return {.changed = files.changed(), .agentChanged = agentChanged};
+    return {.changed = files.changedAnything(), .agentChanged = agentChanged};
 }
 
 void FPMManager::testConfiguration(const QString& program, const QString& versionDir) const
