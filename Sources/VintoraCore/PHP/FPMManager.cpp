@@ -1,12 +1,12 @@
 #include "VintoraCore/PHP/FPMManager.h"
 
 #include "VintoraCore/PHP/FPMConfig.h"
-#include "VintoraCore/Support/StagedFiles.h"
 #include "VintoraCore/Records/PHPCatalog.h"
 #include "VintoraCore/Records/PoolName.h"
 #include "VintoraCore/Records/VintoraFolders.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/Quoting.h"
+#include "VintoraCore/Support/StagedFiles.h"
 
 #include <QDir>
 #include <QFile>
