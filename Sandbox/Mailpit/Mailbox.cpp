@@ -266,8 +266,7 @@ std::optional<qsizetype> Mailbox::remove(const QString& query)
 {
     const QList<Term> terms = termsOf(query);
     const QList<Message> before = m_messages;
-    const qsizetype removed =
-        m_messages.removeIf([&](const Message& message) { return matchesAll(message, terms); });
+    const qsizetype removed = m_messages.removeIf([&](const Message& message) { return matchesAll(message, terms); });
     if (removed > 0 && !save()) {
         m_messages = before;
         return std::nullopt;
@@ -277,8 +276,8 @@ std::optional<qsizetype> Mailbox::remove(const QString& query)
 
 const Message* Mailbox::find(const QString& id) const
 {
-    const auto found = std::find_if(m_messages.begin(), m_messages.end(),
-                                    [&](const Message& message) { return message.id == id; });
+    const auto found =
+        std::find_if(m_messages.begin(), m_messages.end(), [&](const Message& message) { return message.id == id; });
     return found == m_messages.end() ? nullptr : &*found;
 }
 

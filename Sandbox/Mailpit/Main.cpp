@@ -70,7 +70,8 @@ int serve(const QStringList& arguments)
         else if (argument == u"--smtp" || argument.startsWith(u"--smtp="))
             smtp = endpointOf(QStringLiteral("--smtp"), valueOf(arguments, index, QStringLiteral("--smtp")));
         else if (argument == u"--database" || argument.startsWith(u"--database=") || argument == u"-d")
-            database = valueOf(arguments, index, argument == u"-d" ? QStringLiteral("-d") : QStringLiteral("--database"));
+            database =
+                valueOf(arguments, index, argument == u"-d" ? QStringLiteral("-d") : QStringLiteral("--database"));
         else
             fail(QStringLiteral("unknown option: ") + argument);
     }
@@ -84,9 +85,15 @@ int serve(const QStringList& arguments)
         const Endpoint smtpAt = smtp.value_or(Endpoint{QHostAddress(QHostAddress::AnyIPv4), 1025});
         const Endpoint webAt = web.value_or(Endpoint{QHostAddress(QHostAddress::AnyIPv4), 8025});
         if (!smtpServer.listen(smtpAt.host, smtpAt.port))
-            fail(QStringLiteral("SMTP server on %1:%2: %3").arg(smtpAt.host.toString()).arg(smtpAt.port).arg(smtpServer.errorString()));
+            fail(QStringLiteral("SMTP server on %1:%2: %3")
+                     .arg(smtpAt.host.toString())
+                     .arg(smtpAt.port)
+                     .arg(smtpServer.errorString()));
         if (!webServer.listen(webAt.host, webAt.port))
-            fail(QStringLiteral("web server on %1:%2: %3").arg(webAt.host.toString()).arg(webAt.port).arg(webServer.errorString()));
+            fail(QStringLiteral("web server on %1:%2: %3")
+                     .arg(webAt.host.toString())
+                     .arg(webAt.port)
+                     .arg(webServer.errorString()));
         std::printf("[smtpd] starting on %s:%u\n[http] starting on http://%s:%u\n", qPrintable(smtpAt.host.toString()),
                     smtpAt.port, qPrintable(webAt.host.toString()), webAt.port);
         std::fflush(stdout);

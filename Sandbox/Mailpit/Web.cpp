@@ -105,8 +105,9 @@ Response view(Mailbox& mailbox, const QString& id)
     const Message* message = mailbox.find(id);
     if (!message)
         return text(404, "message not found");
-    return page(message->subject.isEmpty() ? QStringLiteral("(no subject)") : message->subject,
-                QStringLiteral("<p><a href=\"/\">Inbox</a></p>\n<pre>%1</pre>\n").arg(html(QString::fromUtf8(message->raw))));
+    return page(
+        message->subject.isEmpty() ? QStringLiteral("(no subject)") : message->subject,
+        QStringLiteral("<p><a href=\"/\">Inbox</a></p>\n<pre>%1</pre>\n").arg(html(QString::fromUtf8(message->raw))));
 }
 
 Response route(Mailbox& mailbox, const QByteArray& method, const QUrl& url)
@@ -119,9 +120,8 @@ Response route(Mailbox& mailbox, const QByteArray& method, const QUrl& url)
     if (path == u"/api/v1/info") {
         if (!get)
             return text(405, "method not allowed");
-        return json(QJsonDocument(QJsonObject{{"Version", "v1-vintora-sandbox"},
-                                              {"Messages", mailbox.messages().size()},
-                                              {"Unread", mailbox.unread()}}));
+        return json(QJsonDocument(QJsonObject{
+            {"Version", "v1-vintora-sandbox"}, {"Messages", mailbox.messages().size()}, {"Unread", mailbox.unread()}}));
     }
     if (path == u"/api/v1/messages") {
         if (!get)
@@ -190,9 +190,8 @@ public:
         const Response response = words.size() == 3 ? route(m_mailbox, words[0], QUrl(QString::fromLatin1(words[1])))
                                                     : text(400, "bad request");
         m_socket->write("HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status)
-                        + "\r\nContent-Type: " + response.type
-                        + "\r\nContent-Length: " + QByteArray::number(response.body.size())
-                        + "\r\nConnection: close\r\n\r\n" + response.body);
+                        + "\r\nContent-Type: " + response.type + "\r\nContent-Length: "
+                        + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n" + response.body);
         m_socket->disconnectFromHost();
     }
 

@@ -45,7 +45,7 @@ esac
   printf 'X-Vintora-Site: %s\n' "$site"
   cat
 } | )") + shellQuoted(mailpitBinary)
-        + QStringLiteral(" sendmail -S 127.0.0.1:%1 -t \"$@\"\n").arg(smtpPort);
+           + QStringLiteral(" sendmail -S 127.0.0.1:%1 -t \"$@\"\n").arg(smtpPort);
 }
 
 std::optional<QString> sendmailPath(const QString& wrapper, const QString& site)

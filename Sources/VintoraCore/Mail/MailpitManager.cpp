@@ -242,7 +242,8 @@ void MailpitManager::start() const
     const auto prefix = m_setting.prefix();
     if (!prefix || !m_setting.fileIsExecutable(mailpitProgram(*prefix)))
         throw MailpitError::notInstalled();
-    const QByteArray plist = MailpitConfig::launchAgentPlist(mailpitProgram(*prefix), m_setting.root, logPath()).toUtf8();
+    const QByteArray plist =
+        MailpitConfig::launchAgentPlist(mailpitProgram(*prefix), m_setting.root, logPath()).toUtf8();
 
     // A loaded agent holds the ports itself, so only a fresh load must find them free.
     bool reload = false;

@@ -1,8 +1,7 @@
-#include "VintoraCore/Mail/MailpitManager.h"
-
 #include "Kit/FakeRunner.h"
 #include "Kit/Printing.h"
 #include "Kit/TemporaryFolder.h"
+#include "VintoraCore/Mail/MailpitManager.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -38,9 +37,9 @@ protected:
 
     void start()
     {
-        m_process.start(MAILPIT_PROGRAM, {"--listen", QStringLiteral("127.0.0.1:%1").arg(m_webPort), "--smtp",
-                                          QStringLiteral("127.0.0.1:%1").arg(m_smtpPort), "--database",
-                                          m_data.file("mailpit.db")});
+        m_process.start(MAILPIT_PROGRAM,
+                        {"--listen", QStringLiteral("127.0.0.1:%1").arg(m_webPort), "--smtp",
+                         QStringLiteral("127.0.0.1:%1").arg(m_smtpPort), "--database", m_data.file("mailpit.db")});
         ASSERT_TRUE(m_process.waitForReadyRead(5000)) << "Mailpit did not start";
     }
 
@@ -54,9 +53,9 @@ protected:
     int send(const QString& site, const QByteArray& subject, const QString& smtp = {}) const
     {
         QProcess sendmail;
-        sendmail.start(MAILPIT_PROGRAM,
-                       {"sendmail", "-S", smtp.isEmpty() ? QStringLiteral("127.0.0.1:%1").arg(m_smtpPort) : smtp, "-t",
-                        "-i"});
+        sendmail.start(
+            MAILPIT_PROGRAM,
+            {"sendmail", "-S", smtp.isEmpty() ? QStringLiteral("127.0.0.1:%1").arg(m_smtpPort) : smtp, "-t", "-i"});
         sendmail.write("X-Tags: site-" + site.toUtf8() + "\nX-Vintora-Site: " + site.toUtf8()
                        + "\nTo: Bob <bob@example.com>\r\nFrom: Shop <noreply@shop.test>\r\nSubject: " + subject
                        + "\r\n\r\nHello\r\n.\r\n");

@@ -33,8 +33,9 @@ esac
 
 TEST(SendmailWrapper, QuotesAProgramPathWithAQuote)
 {
-    EXPECT_TRUE(MailpitConfig::sendmailWrapperScript(QStringLiteral("/opt/o'brew/bin/mailpit"))
-                    .endsWith(QStringLiteral("} | '/opt/o'\\''brew/bin/mailpit' sendmail -S 127.0.0.1:1025 -t \"$@\"\n")));
+    EXPECT_TRUE(
+        MailpitConfig::sendmailWrapperScript(QStringLiteral("/opt/o'brew/bin/mailpit"))
+            .endsWith(QStringLiteral("} | '/opt/o'\\''brew/bin/mailpit' sendmail -S 127.0.0.1:1025 -t \"$@\"\n")));
 }
 
 // The wrapper run by /bin/sh in front of a Mailpit that writes down what it was given.
@@ -47,14 +48,14 @@ struct WrapperRun {
 WrapperRun runWrapper(const QStringList& arguments, const QByteArray& message)
 {
     TemporaryFolder folder;
-    const QString mailpit = folder.write(QStringLiteral("o'brew/mailpit"),
-                                         "#!/bin/sh\n"
-                                         "printf '%s|' \"$@\" > \"$(dirname \"$0\")/arguments\"\n"
-                                         "cat > \"$(dirname \"$0\")/input\"\n"
-                                         "exit 3\n");
+    const QString mailpit =
+        folder.write(QStringLiteral("o'brew/mailpit"), "#!/bin/sh\n"
+                                                       "printf '%s|' \"$@\" > \"$(dirname \"$0\")/arguments\"\n"
+                                                       "cat > \"$(dirname \"$0\")/input\"\n"
+                                                       "exit 3\n");
     QFile::setPermissions(mailpit, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString wrapper = folder.write(QStringLiteral("wrapper.sh"),
-                                         MailpitConfig::sendmailWrapperScript(mailpit).toUtf8());
+    const QString wrapper =
+        folder.write(QStringLiteral("wrapper.sh"), MailpitConfig::sendmailWrapperScript(mailpit).toUtf8());
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"), QStringList{wrapper} + arguments);
     shell.write(message);
@@ -77,7 +78,9 @@ TEST(SendmailWrapper, TagsTheSiteAndPassesTheRestOn)
          {Case{"no argument", {}, "unknown", "sendmail|-S|127.0.0.1:1025|-t|"},
           Case{"empty site", {""}, "unknown", "sendmail|-S|127.0.0.1:1025|-t|"},
           Case{"site with a semicolon", {"shop;rm -rf ~"}, "unknown", "sendmail|-S|127.0.0.1:1025|-t|"},
-          Case{"site and options", {"shop.test", "-f", "a b@x.test"}, "shop.test",
+          Case{"site and options",
+               {"shop.test", "-f", "a b@x.test"},
+               "shop.test",
                "sendmail|-S|127.0.0.1:1025|-t|-f|a b@x.test|"}}) {
         SCOPED_TRACE(name);
         const WrapperRun run = runWrapper(arguments, message);

@@ -27,7 +27,7 @@ namespace {
 
 unsigned modeOf(const QString& path)
 {
-    struct stat status {};
+    struct stat status{};
     ::stat(QFile::encodeName(path).constData(), &status);
     return status.st_mode & 07777;
 }
@@ -53,19 +53,19 @@ struct Machine {
         .agentDomain = QStringLiteral("gui/501"),
         .runner = &runner,
         .prefix = [this] { return prefix; },
-        .httpGet =
-            [this](const QUrl& url) -> std::optional<QByteArray> {
-                requests << QStringLiteral("GET ") + url.toString(QUrl::FullyEncoded);
-                const auto answer = answers.constFind(url.toString(QUrl::FullyEncoded));
-                return answer == answers.cend() ? std::nullopt : std::optional(*answer);
-            },
+        .httpGet = [this](const QUrl& url) -> std::optional<QByteArray> {
+            requests << QStringLiteral("GET ") + url.toString(QUrl::FullyEncoded);
+            const auto answer = answers.constFind(url.toString(QUrl::FullyEncoded));
+            return answer == answers.cend() ? std::nullopt : std::optional(*answer);
+        },
         .httpDelete =
             [this](const QUrl& url) {
                 requests << QStringLiteral("DELETE ") + url.toString(QUrl::FullyEncoded);
                 return deletable.contains(url.toString(QUrl::FullyEncoded));
             },
         .portInUse = [this](int port) { return busyPorts.contains(port); },
-        .fileIsExecutable = [this](const QString& path) { return mailpitInstalled && path == *prefix + "/bin/mailpit"; },
+        .fileIsExecutable =
+            [this](const QString& path) { return mailpitInstalled && path == *prefix + "/bin/mailpit"; },
     }};
 
     Machine()
@@ -114,9 +114,8 @@ TEST(MailpitStart, LoadsTheAgentWithItsPropertyList)
                                                              machine.home.file(".config/vintora/mailpit/mailpit.log"));
     EXPECT_EQ(machine.home.read("Library/LaunchAgents/org.vintora.mailpit.plist"), expected.toUtf8());
     EXPECT_EQ(modeOf(machine.home.file(".config/vintora/mailpit")), 0700u);
-    EXPECT_THAT(machine.launchctlCalls(),
-                ElementsAre("/bin/launchctl bootout gui/501/org.vintora.mailpit",
-                            "/bin/launchctl bootstrap gui/501 '" + machine.plist() + "'"));
+    EXPECT_THAT(machine.launchctlCalls(), ElementsAre("/bin/launchctl bootout gui/501/org.vintora.mailpit",
+                                                      "/bin/launchctl bootstrap gui/501 '" + machine.plist() + "'"));
 }
 
 TEST(MailpitStart, RefusesABusyPortBeforeWritingAnything)
@@ -202,9 +201,8 @@ TEST(MailpitInstall, RunsBrewFromThePrefixOrNeedsHomebrew)
 {
     Machine machine;
     machine.mailpit.install();
-    EXPECT_THAT(machine.runner.commands(),
-                ElementsAre("HOMEBREW_NO_AUTO_UPDATE=1 HOMEBREW_NO_ENV_HINTS=1 '" + *machine.prefix
-                            + "/bin/brew' install mailpit"));
+    EXPECT_THAT(machine.runner.commands(), ElementsAre("HOMEBREW_NO_AUTO_UPDATE=1 HOMEBREW_NO_ENV_HINTS=1 '"
+                                                       + *machine.prefix + "/bin/brew' install mailpit"));
 
     machine.prefix.reset();
     EXPECT_THROW(machine.mailpit.install(), MailpitError);
@@ -250,7 +248,8 @@ TEST(MailpitAPI, AsksTheLoopbackAddressesOfMailpitsAPI)
     machine.mailpit.sitesWithMail();
     machine.mailpit.deleteMessages(QStringLiteral("shop.test"));
     EXPECT_THAT(machine.requests,
-                ElementsAre("GET http://127.0.0.1:8025/api/v1/info", "GET http://127.0.0.1:8025/api/v1/messages?limit=1",
+                ElementsAre("GET http://127.0.0.1:8025/api/v1/info",
+                            "GET http://127.0.0.1:8025/api/v1/messages?limit=1",
                             "GET http://127.0.0.1:8025/api/v1/messages?limit=100",
                             "GET http://127.0.0.1:8025/api/v1/search?query=tag%3A%22site-shop.test%22&limit=100",
                             "GET http://127.0.0.1:8025/api/v1/tags",
@@ -286,20 +285,18 @@ TEST(MailpitAPI, ListsTheMessagesThatHaveAnID)
         {"ID":"b2","From":{"Name":"","Address":"a@b.test"},"Created":"2024-05-01T12:30:00+02:00"}]})";
     const QList<MailSummary> messages = machine.mailpit.messages(QStringLiteral("shop.test"));
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[0],
-              (MailSummary{.id = "a1",
-                           .subject = "Order",
-                           .from = "Shop <noreply@shop.test>",
-                           .created = QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 250), Qt::UTC),
-                           .site = QStringLiteral("shop.test"),
-                           .read = true}));
-    EXPECT_EQ(messages[1],
-              (MailSummary{.id = "b2",
-                           .subject = "",
-                           .from = "a@b.test",
-                           .created = QDateTime(QDate(2024, 5, 1), QTime(10, 30), Qt::UTC),
-                           .site = std::nullopt,
-                           .read = false}));
+    EXPECT_EQ(messages[0], (MailSummary{.id = "a1",
+                                        .subject = "Order",
+                                        .from = "Shop <noreply@shop.test>",
+                                        .created = QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 250), Qt::UTC),
+                                        .site = QStringLiteral("shop.test"),
+                                        .read = true}));
+    EXPECT_EQ(messages[1], (MailSummary{.id = "b2",
+                                        .subject = "",
+                                        .from = "a@b.test",
+                                        .created = QDateTime(QDate(2024, 5, 1), QTime(10, 30), Qt::UTC),
+                                        .site = std::nullopt,
+                                        .read = false}));
 
     for (const QByteArray body : {"", "{}", R"({"messages":{}})", R"({"messages":[1]})"}) {
         machine.answers["http://127.0.0.1:8025/api/v1/messages?limit=100"] = body;
@@ -320,8 +317,8 @@ TEST(MailpitAPI, ReadsWhatItCanOfAMessage)
     for (const auto& [name, json, from, created, site] : {
              Case{"no sender", R"({"ID":"1"})", "", epoch, std::nullopt},
              Case{"name only", R"({"ID":"1","From":{"Name":"Bo"}})", "Bo <>", epoch, std::nullopt},
-             Case{"wrong types", R"({"ID":"1","From":{"Name":3,"Address":"a@b"},"Tags":"site-x","Read":"yes"})",
-                  "a@b", epoch, std::nullopt},
+             Case{"wrong types", R"({"ID":"1","From":{"Name":3,"Address":"a@b"},"Tags":"site-x","Read":"yes"})", "a@b",
+                  epoch, std::nullopt},
              Case{"bare site tag", R"({"ID":"1","Tags":["site-","site-b"]})", "", epoch, QStringLiteral("")},
              Case{"nanoseconds", R"({"ID":"1","Created":"2024-05-01T10:00:00.123456789Z"})", "",
                   QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 123), Qt::UTC), std::nullopt},
@@ -374,14 +371,21 @@ TEST(MailpitAPI, ClearsRemovedSitesOnlyInThisAccountsOwnRunningMailpit)
     };
     const QString running = QStringLiteral("state = running\n\tpid = 77\n");
     for (const auto& [name, loaded, printed, existing, requests, deleted] : {
-             Case{"own Mailpit", true, running, {"shop.test"},
+             Case{"own Mailpit",
+                  true,
+                  running,
+                  {"shop.test"},
                   {"GET http://127.0.0.1:8025/api/v1/tags",
                    "DELETE http://127.0.0.1:8025/api/v1/search?query=tag%3A%22site-old.test%22"},
                   {"old.test"}},
              Case{"no site list", true, running, {}, {}, {}},
              Case{"agent not loaded: another account's Mailpit may answer", false, running, {"shop.test"}, {}, {}},
              Case{"agent loaded but not running", true, "state = waiting\n", {"shop.test"}, {}, {}},
-             Case{"nothing removed", true, running, {"shop.test", "old.test"}, {"GET http://127.0.0.1:8025/api/v1/tags"},
+             Case{"nothing removed",
+                  true,
+                  running,
+                  {"shop.test", "old.test"},
+                  {"GET http://127.0.0.1:8025/api/v1/tags"},
                   {}},
          }) {
         SCOPED_TRACE(name);
