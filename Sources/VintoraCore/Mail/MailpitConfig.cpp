@@ -9,13 +9,6 @@ namespace {
 
 constexpr qsizetype longestSiteName = 253;
 
-QString xmlEscaped(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&amp;"))
-        .replace(u'<', QStringLiteral("&lt;"))
-        .replace(u'>', QStringLiteral("&gt;"));
-}
-
 // \A and \z: "$" alone would also match before a final line feed.
 bool matchesWhole(const QString& pattern, const QString& text)
 {
