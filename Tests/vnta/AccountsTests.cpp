@@ -13,7 +13,7 @@ namespace {
 struct FakeAccounts {
     bool converted = true;
     bool enabled = true;
-    ActivationOutcome outcome{ActivationOutcome::Kind::activated, {}};
+    AccountActivation::Outcome outcome{AccountActivation::Outcome::Kind::activated, {}};
     HelperStatus status = HelperStatus::notInstalled;
     HelperStatus statusAfterRemoval = HelperStatus::notApproved;
     QList<std::optional<bool>> installs;
@@ -77,11 +77,11 @@ struct FakeAccounts {
 
 TEST(Activate, SaysHowTheRequestEnded)
 {
-    using Kind = ActivationOutcome::Kind;
+    using Kind = AccountActivation::Outcome::Kind;
     struct Case {
         bool converted;
         bool enabled;
-        ActivationOutcome outcome;
+        AccountActivation::Outcome outcome;
         int status;
         QString printed;
     };

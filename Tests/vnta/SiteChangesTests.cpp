@@ -16,7 +16,7 @@ struct FakeChanges {
     TemporaryFolder home;
     EnvironmentStore environments{home.file("environments.json")};
     QList<Domain> stored;
-    QList<UnmanagedSite> unmanaged;
+    QList<ExistingSite> unmanaged;
     QList<QPair<QList<Domain>, bool>> saves;
     std::optional<QString> newSitePHP = "8.3";
     bool phpInstalled = true;
@@ -35,8 +35,8 @@ struct FakeChanges {
             .lockSites = [this] { return std::make_unique<SitesLock>(home.file("sites.lock")); },
             .sites = [this] { return stored; },
             .unmanagedSites = [this] { return unmanaged; },
-            .clashProblem = [](const QStringList& names, const QList<UnmanagedSite>& hosts) -> std::optional<QString> {
-                for (const UnmanagedSite& host : hosts)
+            .clashProblem = [](const QStringList& names, const QList<ExistingSite>& hosts) -> std::optional<QString> {
+                for (const ExistingSite& host : hosts)
                     if (names.contains(host.name))
                         return host.name + " is served by /etc/apache2/other.conf:4 already. Choose another name.";
                 return std::nullopt;
@@ -58,10 +58,10 @@ struct FakeChanges {
                         throw Error(*saveFailure);
                 },
             .importSites =
-                [](const QList<UnmanagedSite>& chosen, const QList<Domain>& sites,
+                [](const QList<ExistingSite>& chosen, const QList<Domain>& sites,
                    const std::function<void(const QList<Domain>&)>& save) {
                     QList<Domain> created;
-                    for (const UnmanagedSite& host : chosen) {
+                    for (const ExistingSite& host : chosen) {
                         Domain site;
                         site.name = host.name;
                         site.path = host.documentRoot.value_or("");
@@ -221,7 +221,7 @@ TEST(Import, AnUnknownNameStopsBeforeAnyImport)
 
 TEST(Import, OnlyADumpThatNamesNoHostIsADatabaseImport)
 {
-    const QList<UnmanagedSite> hosts = {{.name = "dump.sql"}};
+    const QList<ExistingSite> hosts = {{.name = "dump.sql"}};
     int reads = 0;
     const auto unmanaged = [&] {
         ++reads;

@@ -31,7 +31,7 @@ OffloadRecord offload(const QString& name, OffloadMode mode, std::optional<QStri
 // A listing over fixed answers: every host clashes with the site of the same name.
 struct FakeListing {
     QList<Domain> sites;
-    QList<UnmanagedSite> unmanaged;
+    QList<ExistingSite> unmanaged;
     QMap<QString, OffloadRecord> offloads;
     QSet<QString> runningServers;
     QMap<QString, QString> notes;
@@ -42,16 +42,16 @@ struct FakeListing {
         return {
             .sites = [this] { return sites; },
             .unmanagedSites = [this] { return unmanaged; },
-            .clashingSite = [](const UnmanagedSite& host, const QList<Domain>& among) -> std::optional<Domain> {
+            .clashingSite = [](const ExistingSite& host, const QList<Domain>& among) -> std::optional<Domain> {
                 for (const Domain& domain : among)
                     if (domain.name == host.name)
                         return domain;
                 return std::nullopt;
             },
-            .everyAccountNote = [this](const UnmanagedSite& host) -> std::optional<QString> {
+            .everyAccountNote = [this](const ExistingSite& host) -> std::optional<QString> {
                 return notes.contains(host.name) ? std::optional(notes[host.name]) : std::nullopt;
             },
-            .importProblem = [this](const UnmanagedSite& host, const QList<Domain>&) -> std::optional<QString> {
+            .importProblem = [this](const ExistingSite& host, const QList<Domain>&) -> std::optional<QString> {
                 return problems.contains(host.name) ? std::optional(problems[host.name]) : std::nullopt;
             },
             .offloads = [this] { return offloads; },
@@ -117,7 +117,7 @@ TEST(ListUnmanaged, SaysWhatImportingEachHostWouldMean)
         {.name = "shop.test",
          .aliases = {"www.shop.test", "shop.local"},
          .documentRoot = "/srv/shop",
-         .sslEnabled = true,
+         .ports = {"80", "443"},
          .locations = {{"/opt/homebrew/etc/httpd/extra/httpd-vhosts.conf", 12}, {"/etc/other.conf", 3}}},
         {.name = "", .keptReason = "It is Apache's fallback host."},
         {.name = "broken.test", .documentRoot = "/srv/broken"},

@@ -1,12 +1,15 @@
 #include "VintoraCore/PHP/FPMManager.h"
 
+#include "VintoraCore/Mail/MailpitConfig.h"
+#include "VintoraCore/Mail/MailpitManager.h"
 #include "VintoraCore/PHP/FPMConfig.h"
-#include "VintoraCore/PHP/FileTransaction.h"
+#include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/PHPCatalog.h"
 #include "VintoraCore/Records/PoolName.h"
 #include "VintoraCore/Records/VintoraFolders.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/Quoting.h"
+#include "VintoraCore/Support/StagedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +29,24 @@ PHPVersion catalogEntry(const QString& version, const QString& catalogFile)
             return entry;
     }
     throw FPMError::unknownVersion(version);
+}
+
+// PHP's mail goes to the catcher only while it is wanted and set up; otherwise PHP keeps its default, as the user
+// chose.
+std::optional<QString> mailCatcherPath(const Domain& site)
+{
+    const MailpitManager& mailpit = MailpitManager::shared();
+    if (!ConfigStore::shared().config().mailCatcherEnabled() || !mailpit.isBinaryInstalled()
+        || !mailpit.isAgentInstalled())
+        return std::nullopt;
+    QString wrapper;
+    try {
+        wrapper = mailpit.installWrapper();
+    } catch (const Error& failure) {
+        printWarning(QStringLiteral("PHP's mail for %1 is not caught: %2").arg(site.name, failure.message()));
+        return std::nullopt;
+    }
+    return MailpitConfig::sendmailPath(wrapper, site.name);
 }
 
 } // namespace
@@ -60,7 +81,7 @@ FPMManager& FPMManager::shared()
                                               return records ? driveDatabaseSocket(site, *records, runDir)
                                                              : std::nullopt;
                                           },
-                                      .sendmailPathFor = {},
+                                      .sendmailPathFor = mailCatcherPath,
                                       .fileIsExecutable =
                                           [](const QString& path) {
                                               const QFileInfo file(path);
@@ -113,7 +134,7 @@ FPMManager::Staged FPMManager::stage(const QString& version, const QStringList& 
     if (!names.isEmpty())
         secureDirectory(versionDir + QStringLiteral("/logs"));
 
-    FileTransaction files;
+    StagedFiles files;
     const QString masterConf = versionDir + QStringLiteral("/php-fpm.conf");
     files.write(masterConf, FPMConfig::masterConfig({.version = version,
                                                      .poolsDir = poolsDir,
@@ -139,13 +160,13 @@ FPMManager::Staged FPMManager::stage(const QString& version, const QStringList& 
     for (const QString& pool : removals)
         files.remove(poolsDir + u'/' + pool + QStringLiteral(".conf"));
 
-    if (names.isEmpty() && !files.changed())
+    if (names.isEmpty() && !files.changedAnything())
         return {};
     testConfiguration(program, versionDir);
     files.commit();
 
     if (names.isEmpty())
-        return {.changed = files.changed()};
+        return {.changed = files.changedAnything()};
     const bool agentChanged = m_agents.install(FPMConfig::launchAgentLabel(version),
                                                FPMConfig::launchAgentPlist({.version = version,
                                                                             .fpmBinary = program,
@@ -153,7 +174,7 @@ FPMManager::Staged FPMManager::stage(const QString& version, const QStringList& 
                                                                             .phpIniDir = versionDir,
                                                                             .logPath = versionDir + "/fpm.log"})
                                                    .toUtf8());
-    return {.changed = files.changed(), .agentChanged = agentChanged};
+    return {.changed = files.changedAnything(), .agentChanged = agentChanged};
 }
 
 void FPMManager::testConfiguration(const QString& program, const QString& versionDir) const

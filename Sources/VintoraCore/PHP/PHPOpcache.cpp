@@ -1,10 +1,10 @@
 #include "VintoraCore/PHP/PHPOpcache.h"
 
 #include "VintoraCore/PHP/FPMConfig.h"
-#include "VintoraCore/PHP/FileTransaction.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/LaunchAgents.h"
 #include "VintoraCore/Support/Quoting.h"
+#include "VintoraCore/Support/StagedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -258,7 +258,7 @@ QStringList PHPOpcache::change(const QList<Version>& targets, const std::optiona
     if (targets.isEmpty())
         return {};
     // Puts every file of this call back, unless all went well.
-    FileTransaction files;
+    StagedFiles files;
     for (const Version& target : targets) {
         const QString path = target.scanDir + u'/' + fileName;
         if (text) {

@@ -1,6 +1,7 @@
 #include "VintoraCore/Sites/WriteRoutes.h"
 
 #include "VintoraCore/Sites/AdministratorScript.h"
+#include "VintoraCore/Sites/PermissionAuditor.h"
 #include "VintoraCore/Support/AtomicFile.h"
 #include "VintoraCore/Support/Backups.h"
 #include "VintoraCore/Support/ConfigFileManagerErrors.h"
@@ -181,8 +182,5 @@ std::optional<QString> WriteRoutes::chownLogDirsCommand(const QString& owner, co
 {
     if (folders.isEmpty())
         return std::nullopt;
-    QStringList lines;
-    for (const QString& folder : folders)
-        lines << QStringLiteral("chown -R -P %1 %2 2>/dev/null || true").arg(shellQuoted(owner), shellQuoted(folder));
-    return lines.join(QStringLiteral("; "));
+    return PermissionAuditor::dialogCommands(owner, folders, {}).join(QStringLiteral("; "));
 }

@@ -46,19 +46,19 @@ int activate(const Invocation&, const AccountServices& accounts)
             "account that owns Homebrew.");
         return 1;
     }
-    const ActivationOutcome outcome = accounts.activate();
+    const AccountActivation::Outcome outcome = accounts.activate();
     switch (outcome.kind) {
-    case ActivationOutcome::Kind::activated:
+    case AccountActivation::Outcome::Kind::activated:
         say("Your sites are live.");
         return 0;
-    case ActivationOutcome::Kind::alreadyActive:
+    case AccountActivation::Outcome::Kind::alreadyActive:
         say("Your sites are already live.");
         return 0;
-    case ActivationOutcome::Kind::skipped:
+    case AccountActivation::Outcome::Kind::skipped:
         say("Nothing to do.");
         return 0;
-    case ActivationOutcome::Kind::failed:
-        return sayError(outcome.message);
+    case AccountActivation::Outcome::Kind::failed:
+        return sayError(outcome.reason);
     }
     return 1;
 }

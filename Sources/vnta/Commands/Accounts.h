@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VintoraCore/Accounts/AccountActivation.h"
 #include "vnta/Command.h"
 
 #include <QSet>
@@ -10,13 +11,6 @@
 #include <optional>
 
 // How a request to make this account's sites live ended.
-struct ActivationOutcome {
-    enum class Kind { failed, activated, alreadyActive, skipped };
-    Kind kind = Kind::skipped;
-    // What went wrong, for `failed`.
-    QString message;
-};
-
 // The root helper as this account sees it.
 enum class HelperStatus { notInstalled, notApproved, outdated, ready };
 
@@ -33,7 +27,7 @@ struct AccountServices {
     std::function<bool()> isConverted;
     std::function<bool()> isEnabled;
     // Makes this account's sites live, asked for by the user.
-    std::function<ActivationOutcome()> activate;
+    std::function<AccountActivation::Outcome()> activate;
 
     std::function<HelperStatus()> helperStatus;
     std::function<QString()> helperStatusText;

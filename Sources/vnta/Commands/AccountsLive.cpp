@@ -31,21 +31,6 @@ QString currentUserName()
     return accountName(::getuid()).value_or(QString());
 }
 
-// Asked for by the user, activation goes ahead whichever account is live, unless it is this one.
-ActivationOutcome activateAsAsked()
-{
-    if (!AccountSites::shared().isEnabled())
-        return {ActivationOutcome::Kind::skipped, {}};
-    if (PrivilegedAccess::shared().activeAccount() == currentUserName())
-        return {ActivationOutcome::Kind::alreadyActive, {}};
-    try {
-        ConfigFileManager::shared().activateAccountSites();
-    } catch (const Error& failure) {
-        return {ActivationOutcome::Kind::failed, failure.message()};
-    }
-    return {ActivationOutcome::Kind::activated, {}};
-}
-
 } // namespace
 
 AccountServices AccountServices::live()
@@ -53,7 +38,7 @@ AccountServices AccountServices::live()
     return {
         .isConverted = [] { return AccountSites::shared().isConverted(); },
         .isEnabled = [] { return AccountSites::shared().isEnabled(); },
-        .activate = activateAsAsked,
+        .activate = [] { return AccountActivation::shared().run(AccountActivation::Trigger::userAsked); },
         .helperStatus = currentHelperStatus,
         .helperStatusText = [] { return PrivilegedAccess::shared().statusText(); },
         .everyAccountChoice = PrivilegedAccess::everyAccountChoice,

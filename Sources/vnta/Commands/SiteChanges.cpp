@@ -105,16 +105,15 @@ int importSites(const Invocation& invocation, const SiteChanges& changes)
 {
     if (invocation.count() < 3)
         return usage(Usage::import);
-    const QList<UnmanagedSite> unmanaged = changes.unmanagedSites();
+    const QList<ExistingSite> unmanaged = changes.unmanagedSites();
 
-    QList<UnmanagedSite> chosen;
+    QList<ExistingSite> chosen;
     for (const QString& word : invocation.words.mid(2)) {
         const QString name = typedName(word);
-        const auto found =
-            std::ranges::find_if(unmanaged, [&](const UnmanagedSite& site) { return site.name == name; });
+        const auto found = std::ranges::find_if(unmanaged, [&](const ExistingSite& site) { return site.name == name; });
         if (found == unmanaged.end())
             return sayError(name + " is not a site Vintora can see outside its own list. Run vnta list --unmanaged.");
-        if (std::ranges::none_of(chosen, [&](const UnmanagedSite& site) { return site.name == name; }))
+        if (std::ranges::none_of(chosen, [&](const ExistingSite& site) { return site.name == name; }))
             chosen.append(*found);
     }
 
@@ -174,7 +173,7 @@ int remove(const Invocation& invocation, const SiteChanges& changes)
     return 0;
 }
 
-bool asksForDatabaseImport(const Invocation& invocation, const std::function<QList<UnmanagedSite>()>& unmanaged)
+bool asksForDatabaseImport(const Invocation& invocation, const std::function<QList<ExistingSite>()>& unmanaged)
 {
     if (invocation.count() != 4)
         return false;
@@ -182,7 +181,7 @@ bool asksForDatabaseImport(const Invocation& invocation, const std::function<QLi
     if (!file.endsWith(u".sql", Qt::CaseInsensitive) && !file.endsWith(u".sql.gz", Qt::CaseInsensitive))
         return false;
     const QString asSiteName = typedName(file);
-    return std::ranges::none_of(unmanaged(), [&](const UnmanagedSite& site) { return site.name == asSiteName; });
+    return std::ranges::none_of(unmanaged(), [&](const ExistingSite& site) { return site.name == asSiteName; });
 }
 
 int importDatabase(const Invocation&)

@@ -6,7 +6,7 @@
 #include "VintoraCore/Records/PHPCatalog.h"
 #include "VintoraCore/Records/SitesLock.h"
 #include "vnta/Command.h"
-#include "vnta/Commands/UnmanagedSite.h"
+#include "vnta/Commands/UnmanagedSites.h"
 
 #include <QList>
 #include <QMap>
@@ -21,9 +21,9 @@
 struct SiteChanges {
     std::function<std::unique_ptr<SitesLock>()> lockSites;
     std::function<QList<Domain>()> sites;
-    std::function<QList<UnmanagedSite>()> unmanagedSites;
+    std::function<QList<ExistingSite>()> unmanagedSites;
     // The message when one of the names is served by an unmanaged host already.
-    std::function<std::optional<QString>(const QStringList& names, const QList<UnmanagedSite>&)> clashProblem;
+    std::function<std::optional<QString>(const QStringList& names, const QList<ExistingSite>&)> clashProblem;
 
     // The PHP version a new site gets, when there is one.
     std::function<std::optional<QString>()> newSitePHP;
@@ -39,7 +39,7 @@ struct SiteChanges {
     // The save road, with a restart; `authoritative` says that an empty list means no sites.
     std::function<void(const QList<Domain>&, bool authoritative)> save;
     // Imports the chosen hosts into `sites`, saving through the step it is given; the sites it created.
-    std::function<QList<Domain>(const QList<UnmanagedSite>& chosen, const QList<Domain>& sites,
+    std::function<QList<Domain>(const QList<ExistingSite>& chosen, const QList<Domain>& sites,
                                 const std::function<void(const QList<Domain>&)>& save)>
         importSites;
 
@@ -62,7 +62,7 @@ int remove(const Invocation& invocation, const SiteChanges& changes);
 
 // `vnta import <name> <file.sql|file.sql.gz>`: four words whose last names a dump (any letter case) and no host that
 // Apache serves outside Vintora. The hosts are read only when the words have that shape.
-bool asksForDatabaseImport(const Invocation& invocation, const std::function<QList<UnmanagedSite>()>& unmanaged);
+bool asksForDatabaseImport(const Invocation& invocation, const std::function<QList<ExistingSite>()>& unmanaged);
 // The database import, which this version does not have.
 int importDatabase(const Invocation& invocation);
 

@@ -1,4 +1,5 @@
 #include "VintoraCore/Apache/VhostRenderer.h"
+#include "VintoraCore/Mail/MailpitManager.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
@@ -65,8 +66,7 @@ SiteChanges SiteChanges::live()
         .dumpAndDrop = [](const Domain&, const QString&) -> QString {
             notInThisVersion(QStringLiteral("Dumping and dropping a site's database"));
         },
-        // Without the mail catcher's service nothing was deleted, which is what `false` says.
-        .deleteMail = [](const QString&) { return false; },
+        .deleteMail = [](const QString& site) { return MailpitManager::shared().deleteMessages(site); },
     };
 }
 

@@ -16,7 +16,7 @@ QString address(bool ssl, const QString& name)
 int listManaged(const SiteListing& listing)
 {
     const QList<Domain> sites = listing.sites();
-    const QList<UnmanagedSite> unmanaged = listing.unmanagedSites();
+    const QList<ExistingSite> unmanaged = listing.unmanagedSites();
 
     if (sites.isEmpty()) {
         say("No hosts found.");
@@ -28,7 +28,7 @@ int listManaged(const SiteListing& listing)
             if (!offloads.contains(site.name) && site.isFolderMissing())
                 line += "  [missing folder]";
             const bool servedOutside = std::ranges::any_of(
-                unmanaged, [&](const UnmanagedSite& other) { return listing.clashingSite(other, {site}).has_value(); });
+                unmanaged, [&](const ExistingSite& other) { return listing.clashingSite(other, {site}).has_value(); });
             if (servedOutside)
                 line += "  [name also served outside Vintora]";
             say(line);
@@ -41,7 +41,7 @@ int listManaged(const SiteListing& listing)
 
 int listUnmanaged(const SiteListing& listing)
 {
-    const QList<UnmanagedSite> unmanaged = listing.unmanagedSites();
+    const QList<ExistingSite> unmanaged = listing.unmanagedSites();
     if (unmanaged.isEmpty()) {
         say("No other sites: Apache serves only Vintora's.");
         return 0;
@@ -49,8 +49,8 @@ int listUnmanaged(const SiteListing& listing)
     say(QStringLiteral("Found %1 site(s) Vintora does not manage:").arg(unmanaged.size()));
     const QList<Domain> sites = listing.sites();
     const QString indent(6, u' ');
-    for (const UnmanagedSite& site : unmanaged) {
-        say("  " + address(site.sslEnabled, site.displayName()) + "  ->  "
+    for (const ExistingSite& site : unmanaged) {
+        say("  " + address(site.sslEnabled(), site.displayName()) + "  ->  "
             + site.documentRoot.value_or(QStringLiteral("(no folder)")));
         if (!site.aliases.isEmpty())
             say(indent + "aliases: " + site.aliases.join(u' '));
@@ -64,7 +64,7 @@ int listUnmanaged(const SiteListing& listing)
             say(indent + "cannot be imported: " + *problem);
         else
             say(indent + "simple site: vnta import " + site.name);
-        for (const UnmanagedSite::Location& location : site.locations)
+        for (const ExistingSite::Location& location : site.locations)
             say(indent + location.file + u':' + QString::number(location.line));
     }
     return 0;

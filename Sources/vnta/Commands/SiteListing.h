@@ -3,7 +3,7 @@
 #include "VintoraCore/Records/Domain.h"
 #include "VintoraCore/Records/OffloadRecord.h"
 #include "vnta/Command.h"
-#include "vnta/Commands/UnmanagedSite.h"
+#include "vnta/Commands/UnmanagedSites.h"
 
 #include <QList>
 #include <QMap>
@@ -16,13 +16,13 @@
 struct SiteListing {
     std::function<QList<Domain>()> sites;
     // The hosts of the Apache configuration that Apache really loads, outside Vintora's block.
-    std::function<QList<UnmanagedSite>()> unmanagedSites;
+    std::function<QList<ExistingSite>()> unmanagedSites;
     // The first of `sites` whose host names clash with the unmanaged host's.
-    std::function<std::optional<Domain>(const UnmanagedSite&, const QList<Domain>& sites)> clashingSite;
+    std::function<std::optional<Domain>(const ExistingSite&, const QList<Domain>& sites)> clashingSite;
     // A note for a host of the every-account list.
-    std::function<std::optional<QString>(const UnmanagedSite&)> everyAccountNote;
+    std::function<std::optional<QString>(const ExistingSite&)> everyAccountNote;
     // Why the host cannot be imported next to `sites`.
-    std::function<std::optional<QString>(const UnmanagedSite&, const QList<Domain>& sites)> importProblem;
+    std::function<std::optional<QString>(const ExistingSite&, const QList<Domain>& sites)> importProblem;
     std::function<QMap<QString, OffloadRecord>()> offloads;
     std::function<bool(const OffloadRecord&)> databaseRunning;
     // Display texts of a folder's size and a site's database size; they never fail.

@@ -1,38 +1,36 @@
-#include "vnta/Commands/UnmanagedSite.h"
+#include "VintoraCore/Records/ConfigStore.h"
+#include "VintoraCore/Support/BrewManager.h"
+#include "vnta/Commands/UnmanagedSites.h"
 #include "vnta/Commands/Unwired.h"
-
-// Reading Apache's own configuration for the hosts outside Vintora's block, and the review and rewrite of an
-// import, belong to the Apache layer; until it offers them, the commands that need them stop here.
 
 namespace UnmanagedSites {
 
-QList<UnmanagedSite> current()
+QList<ExistingSite> current()
 {
-    notInThisVersion(QStringLiteral("Reading the sites that Apache serves outside Vintora"));
+    return ExistingSites::current(ConfigStore::shared().config(), BrewManager::shared().prefix());
 }
 
-std::optional<Domain> clashingSite(const UnmanagedSite&, const QList<Domain>&)
+std::optional<Domain> clashingSite(const ExistingSite& site, const QList<Domain>& sites)
 {
-    notInThisVersion(QStringLiteral("Comparing Apache's other sites with Vintora's"));
+    return ExistingSites::managedSite(site, sites);
 }
 
-std::optional<QString> clashProblem(const QStringList&, const QList<UnmanagedSite>&)
+std::optional<QString> clashProblem(const QStringList& names, const QList<ExistingSite>& unmanaged)
 {
-    notInThisVersion(QStringLiteral("Comparing Apache's other sites with Vintora's"));
+    return ExistingSites::clashProblem(names, unmanaged);
 }
 
-std::optional<QString> everyAccountNote(const UnmanagedSite&)
+std::optional<QString> everyAccountNote(const ExistingSite& site)
 {
-    notInThisVersion(QStringLiteral("Reading the every-account site list"));
+    return ExistingSites::everyAccountNote(site, BrewManager::shared().prefix());
 }
 
-std::optional<QString> importProblem(const UnmanagedSite&, const QList<Domain>&)
+std::optional<QString> importProblem(const ExistingSite&, const QList<Domain>&)
 {
     notInThisVersion(QStringLiteral("Reviewing a site for import"));
 }
 
-QList<Domain> import(const QList<UnmanagedSite>&, const QList<Domain>&,
-                     const std::function<void(const QList<Domain>&)>&)
+QList<Domain> import(const QList<ExistingSite>&, const QList<Domain>&, const std::function<void(const QList<Domain>&)>&)
 {
     notInThisVersion(QStringLiteral("Importing a site that Apache serves outside Vintora"));
 }

@@ -12,5 +12,6 @@ inline constexpr char ssl[] = "Usage: vnta ssl <name> on|off";
 inline constexpr char open[] = "Usage: vnta open <name>";
 inline constexpr char privileges[] =
     "Usage: vnta privileges install [--this-account|--every-account]|remove [--everyone]|status";
+inline constexpr char mail[] = "Usage: vnta mail status|install|start|stop|open";
 
 } // namespace Usage

@@ -20,6 +20,8 @@ public:
     QList<QStringList> activations;
     // What the staged hosts file held when hosts-install ran.
     QByteArray installedHosts;
+    // Does a job's work when the helper is ready, or refuses it by throwing.
+    std::function<void(const QStringList&)> onJob = [](const QStringList&) {};
     // Answers the password dialog; the default accepts and prints nothing.
     std::function<QString(const QString&)> answer = [](const QString&) { return QString(); };
 
@@ -34,6 +36,7 @@ public:
             if (staged.open(QIODevice::ReadOnly))
                 installedHosts = staged.readAll();
         }
+        onJob(job);
         return QString();
     }
     bool apache(const QString& verb) override

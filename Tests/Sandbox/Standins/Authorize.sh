@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The administrator prompt: one dialog a call, answered from the queue; the script runs as root only when accepted.
+# shellcheck source=/dev/null
+source "$(dirname "$0")/kit.sh"
+in_root <<'CHECKS'
+authorize=/usr/libexec/vintora-sandbox/authorize
+queue=/run/sandbox/prompt/answers
+shown=/run/sandbox/prompt/shown
+
+printf 'accept\ncancel\n' >"$queue"
+check "an accepted dialog runs the script as root, in a clean environment" \
+    prints "0 0 / /usr/bin:/bin:/usr/sbin:/sbin" as alice "echo 'echo \$(id -u) \$(id -g) \$PWD \$PATH; echo noise >&2' | $authorize 'Vintora wants to
+make changes.'"
+check "a cancelled one runs nothing and says so" \
+    fails_with 128 "User canceled." as alice "echo 'touch /ran' | $authorize"
+check "...and nothing ran" test ! -e /ran
+check "an empty queue is a cancel" fails_with 128 "User canceled." as alice "echo 'touch /ran' | $authorize"
+check "each dialog is one line, with its answer and prompt" \
+    prints $'accept\tVintora wants to make changes.\ncancel\t\ncancel\t' cat "$shown"
+
+echo accept >"$queue"
+check "a failing script passes on its status and its standard error" \
+    fails_with 3 "broken" as alice "echo 'echo out; echo broken >&2; exit 3' | $authorize"
+
+# Longer than one command-line argument may be on Linux; the end must still run.
+echo accept >"$queue"
+check "a source of any size runs whole" prints "end" as alice \
+    "{ head -c 300000 /dev/zero | tr '\\0' '#'; printf '\\necho end\\n'; } | $authorize"
+
+echo 'ls /proc/$$/fd | tr "\n" " "' >/tmp/descriptors
+echo accept >"$queue"
+check "the script gets no descriptor of the caller's but its output" \
+    prints "0 1 2 " as alice "$authorize </tmp/descriptors 3</dev/null 9</dev/null"
+
+echo accept >"$queue"
+check "the script's standard input is empty" prints "" as alice "echo 'cat' | $authorize"
+
+echo maybe >"$queue"
+check "an answer that is neither is refused" fails_with 127 "neither accept nor cancel" as alice "echo true | $authorize"
+
+echo accept >"$queue"
+chmod 666 "$queue"
+check "a queue that others may write is never read" fails_with 127 "writable by nobody else" as alice "echo 'touch /ran' | $authorize"
+check "...and nothing ran" test ! -e /ran
+check "...and its answer stays" prints accept cat "$queue"
+chmod 644 "$queue"
+
+# The lasting sandbox asks the person at the screen, through a window shown as the caller; this one answers as told.
+cat >/usr/libexec/vintora-sandbox/authorize-dialog <<'WINDOW'
+#!/bin/bash
+echo "$(id -u) $DISPLAY ${XAUTHORITY-none} $1" >/tmp/asked
+exit "$(cat /tmp/choice)"
+WINDOW
+chmod 755 /usr/libexec/vintora-sandbox/authorize-dialog
+: >"$queue"
+echo lasting >/run/sandbox/mode
+echo 0 >/tmp/choice
+check "with someone at the screen, OK runs the script" prints 0 as alice "echo 'id -u' | DISPLAY=:5 $authorize 'Allow it?'"
+check "...asked as the caller, with the display" prints "501 :5 none Allow it?" cat /tmp/asked
+echo 1 >/tmp/choice
+check "...and Cancel cancels" fails_with 128 "User canceled." as alice "echo 'touch /ran' | DISPLAY=:5 $authorize"
+check "...and nothing ran" test ! -e /ran
+rm /tmp/asked
+echo accept >"$queue"
+check "a queued answer comes before the window" as alice "echo true | DISPLAY=:5 $authorize && test ! -e /tmp/asked"
+check "without a display nobody is asked" fails_with 128 "User canceled." as alice "echo true | $authorize"
+echo throwaway >/run/sandbox/mode
+check "nor in a throw-away sandbox" fails_with 128 "User canceled." as alice "echo true | DISPLAY=:5 $authorize"
+check "...where the window never showed" test ! -e /tmp/asked
+
+check "options are refused" fails_with 127 "usage" as alice "echo true | $authorize -x"
+check "so is more than one prompt" fails_with 127 "usage" as alice "echo true | $authorize a b"
+CHECKS
