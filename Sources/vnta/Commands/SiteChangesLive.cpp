@@ -1,3 +1,4 @@
+#include "VintoraCore/Apache/ApacheModules.h"
 #include "VintoraCore/Apache/VhostRenderer.h"
 #include "VintoraCore/Mail/MailpitManager.h"
 #include "VintoraCore/Records/ConfigStore.h"
@@ -45,9 +46,7 @@ SiteChanges SiteChanges::live()
         .isInstalled = [](const QString& formula) { return BrewManager::shared().isInstalled(formula); },
         .environments = &EnvironmentStore::shared(),
         .httpdConf = homebrewHttpdConf,
-        .hasApacheModule = [](const QString&) -> bool {
-            notInThisVersion(QStringLiteral("Reading Apache's PHP module"));
-        },
+        .hasApacheModule = ApacheModules::loadsPHPModule,
         .supportsFPM =
             [] { return VhostSettings::supportsFPM(ConfigStore::shared().config(), BrewManager::shared().prefix()); },
         .save =

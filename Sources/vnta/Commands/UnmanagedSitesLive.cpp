@@ -1,4 +1,5 @@
 #include "VintoraCore/Records/ConfigStore.h"
+#include "VintoraCore/Sites/SiteImport.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "vnta/Commands/UnmanagedSites.h"
 #include "vnta/Commands/Unwired.h"
@@ -25,9 +26,9 @@ std::optional<QString> everyAccountNote(const ExistingSite& site)
     return ExistingSites::everyAccountNote(site, BrewManager::shared().prefix());
 }
 
-std::optional<QString> importProblem(const ExistingSite&, const QList<Domain>&)
+std::optional<QString> importProblem(const ExistingSite& site, const QList<Domain>& sites)
 {
-    notInThisVersion(QStringLiteral("Reviewing a site for import"));
+    return SiteImport::problem(site, sites, SiteImport::PHPSupport::current());
 }
 
 QList<Domain> import(const QList<ExistingSite>&, const QList<Domain>&, const std::function<void(const QList<Domain>&)>&)
