@@ -19,6 +19,10 @@ constexpr CommandEntry commands[] = {
     {"activate", Commands::activate},
     {"privileges", Commands::privileges, Usage::privileges},
     {"db-accounts", Commands::databaseAccounts},
+    {"backup", Commands::backup},
+    {"restore", Commands::restore, Usage::restore},
+    {"proxy", Commands::proxy, Usage::proxy},
+    {"dump", Commands::dump, Usage::dump},
 };
 
 } // namespace

@@ -24,4 +24,9 @@ int activate(const Invocation& invocation);
 int privileges(const Invocation& invocation);
 int databaseAccounts(const Invocation& invocation);
 
+int backup(const Invocation& invocation);
+int restore(const Invocation& invocation);
+int dump(const Invocation& invocation);
+int proxy(const Invocation& invocation);
+
 } // namespace Commands
