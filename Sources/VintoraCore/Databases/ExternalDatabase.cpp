@@ -434,10 +434,10 @@ std::optional<pid_t> ExternalDatabase::serverProcess(const QString& id) const
         const QString command = m_setting.runner->run(QStringLiteral("ps -ww -o command= -p %1").arg(*number));
         if (command.contains(socketPath(id)))
             return number;
+        return std::nullopt;
     } catch (const Error&) {
-        // A process that ps cannot show is not one we can vouch for.
+        return std::nullopt; // a process that ps cannot show is not one we can vouch for
     }
-    return std::nullopt;
 }
 
 void ExternalDatabase::removeRunFiles(const QString& id) const
