@@ -20,6 +20,10 @@ constexpr CommandEntry commands[] = {
     {"privileges", Commands::privileges, Usage::privileges},
     {"db-accounts", Commands::databaseAccounts},
     {"mail", Commands::mail, Usage::mail},
+    {"backup", Commands::backup},
+    {"restore", Commands::restore, Usage::restore},
+    {"proxy", Commands::proxy, Usage::proxy},
+    {"dump", Commands::dump, Usage::dump},
 };
 
 } // namespace

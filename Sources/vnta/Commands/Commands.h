@@ -25,5 +25,9 @@ int privileges(const Invocation& invocation);
 int databaseAccounts(const Invocation& invocation);
 
 int mail(const Invocation& invocation);
+int backup(const Invocation& invocation);
+int restore(const Invocation& invocation);
+int dump(const Invocation& invocation);
+int proxy(const Invocation& invocation);
 
 } // namespace Commands

@@ -184,9 +184,4 @@ bool asksForDatabaseImport(const Invocation& invocation, const std::function<QLi
     return std::ranges::none_of(unmanaged(), [&](const ExistingSite& site) { return site.name == asSiteName; });
 }
 
-int importDatabase(const Invocation&)
-{
-    return sayError("Importing a database dump into a site is not part of this version of Vintora.");
-}
-
 } // namespace Commands

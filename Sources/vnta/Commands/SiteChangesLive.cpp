@@ -4,6 +4,7 @@
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
+#include "VintoraCore/Sites/LiveDatabaseDump.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/ConfigText.h"
 #include "vnta/Commands/Commands.h"
@@ -59,12 +60,12 @@ SiteChanges SiteChanges::live()
                 OffloadRecordStore::shared().refresh();
                 return OffloadRecordStore::shared().records();
             },
-        .removableDatabase = [](const Domain&, const QList<Domain>&) -> std::optional<QString> {
-            notInThisVersion(QStringLiteral("Finding a site's database"));
-        },
-        .dumpAndDrop = [](const Domain&, const QString&) -> QString {
-            notInThisVersion(QStringLiteral("Dumping and dropping a site's database"));
-        },
+        .removableDatabase =
+            [](const Domain& site, const QList<Domain>& sites) {
+                return liveDatabaseDump().removableDatabase(site, sites);
+            },
+        .dumpAndDrop = [](const Domain& site,
+                          const QString& database) { return liveDatabaseDump().dumpAndDrop(site, database); },
         .deleteMail = [](const QString& site) { return MailpitManager::shared().deleteMessages(site); },
     };
 }
