@@ -19,6 +19,7 @@ constexpr CommandEntry commands[] = {
     {"activate", Commands::activate},
     {"privileges", Commands::privileges, Usage::privileges},
     {"db-accounts", Commands::databaseAccounts},
+    {"stack", Commands::stack, Usage::stack},
 };
 
 } // namespace

@@ -24,4 +24,6 @@ int activate(const Invocation& invocation);
 int privileges(const Invocation& invocation);
 int databaseAccounts(const Invocation& invocation);
 
+int stack(const Invocation& invocation);
+
 } // namespace Commands

@@ -10,6 +10,8 @@ inline constexpr char import[] = "Usage: vnta import <name> [<name> ...]   (see 
 inline constexpr char remove[] = "Usage: vnta remove <name> [--drop-database]";
 inline constexpr char ssl[] = "Usage: vnta ssl <name> on|off";
 inline constexpr char open[] = "Usage: vnta open <name>";
+inline constexpr char stack[] = "Usage: vnta stack status | install [--php <version>]";
+inline constexpr char stackInstall[] = "Usage: vnta stack install [--php <version>]";
 inline constexpr char privileges[] =
     "Usage: vnta privileges install [--this-account|--every-account]|remove [--everyone]|status";
 
