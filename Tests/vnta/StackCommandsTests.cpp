@@ -25,10 +25,11 @@ struct FakeStack {
         return {
             .phpCatalog = [this] { return catalog; },
             .health = [this](const QList<PHPVersion>&) { return checks; },
-            .brewPath = [this] { return brew ? std::optional(QStringLiteral("/opt/homebrew/bin/brew")) : std::nullopt; },
+            .brewPath =
+                [this] { return brew ? std::optional(QStringLiteral("/opt/homebrew/bin/brew")) : std::nullopt; },
             .intelNotice = [] { return std::optional<QString>(); },
-            .runRecipe =
-                [this](const Recipe& recipe, const RecipeRunner::Progress& progress) -> std::optional<RecipeError> {
+            .runRecipe = [this](const Recipe& recipe,
+                                const RecipeRunner::Progress& progress) -> std::optional<RecipeError> {
                 runs.append(recipe);
                 const int total = static_cast<int>(recipe.steps.size());
                 for (int index = 0; index < total; ++index) {
@@ -80,7 +81,8 @@ TEST(StackCommand, RefusesMisuseBeforeDoingAnything)
                 ElementsAre("Error: PHP 7.0 is not supported. Choose one of: 8.4, 8.2."));
     const Printed missing = noBrew.run({"stack", "install"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_THAT(missing.lines().first().toStdString(), testing::StartsWith("Error: Homebrew is not installed. Install it from https://brew.sh with:"));
+    EXPECT_THAT(missing.lines().first().toStdString(),
+                testing::StartsWith("Error: Homebrew is not installed. Install it from https://brew.sh with:"));
 }
 
 TEST(StackCommand, InstallsTheChosenPHPAndRecordsIt)

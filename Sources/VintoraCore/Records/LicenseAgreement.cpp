@@ -42,7 +42,10 @@ const std::optional<LicenseAgreement>& LicenseAgreement::bundled()
     return terms;
 }
 
-LicenseAcceptanceStore::LicenseAcceptanceStore(QString file) : m_file(std::move(file)) {}
+LicenseAcceptanceStore::LicenseAcceptanceStore(QString file)
+    : m_file(std::move(file))
+{
+}
 
 const LicenseAcceptanceStore& LicenseAcceptanceStore::shared()
 {
@@ -82,7 +85,8 @@ void LicenseAcceptanceStore::accept(const LicenseAgreement& agreement, const QDa
                                     const QString& appVersion) const
 {
     const QDateTime utc = at.toTimeZone(QTimeZone::utc());
-    writeJsonFile(m_file, QJsonObject{{QStringLiteral("version"), agreement.version},
-                                      {QStringLiteral("acceptedAt"), utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"))},
-                                      {QStringLiteral("appVersion"), appVersion}});
+    writeJsonFile(m_file,
+                  QJsonObject{{QStringLiteral("version"), agreement.version},
+                              {QStringLiteral("acceptedAt"), utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"))},
+                              {QStringLiteral("appVersion"), appVersion}});
 }

@@ -43,7 +43,10 @@ Recipe recipe(const QString& phpVersion, bool includeMail, const QList<PHPVersio
 
 } // namespace BaseStack
 
-LiveSatisfaction::LiveSatisfaction(const SetupSystem& system) : m_system(system) {}
+LiveSatisfaction::LiveSatisfaction(const SetupSystem& system)
+    : m_system(system)
+{
+}
 
 bool LiveSatisfaction::isSatisfied(const RecipeStep& step) const
 {
@@ -63,7 +66,7 @@ bool LiveSatisfaction::isSatisfied(const RecipeStep& step) const
         return ShellProfile::hasBrewShellenv(m_system.home);
     case Kind::administratorAccess:
         return m_system.helperStatus() == PrivilegedAccess::Status::ready
-            && SetupPreparation::livePending(m_system).isEmpty();
+               && SetupPreparation::livePending(m_system).isEmpty();
     case Kind::configureApache:
         return !managed() || apacheConfigured();
     case Kind::ensureApacheFCGI:
@@ -92,7 +95,7 @@ bool LiveSatisfaction::apacheConfigured() const
         return false;
     return ApacheBaseConfig::applying(*text, prefix, m_system.userName, m_system.config().vhostsPath,
                                       m_system.includedFiles, false, std::nullopt)
-        == *text;
+           == *text;
 }
 
 bool LiveSatisfaction::fcgiLoaded() const
@@ -103,8 +106,8 @@ bool LiveSatisfaction::fcgiLoaded() const
     const QString bin = QFileInfo(*brew).path();
     if (!bin.endsWith(QStringLiteral("/bin")))
         return false;
-    const auto query = ApacheModules::queryModules(QFileInfo(bin).path() + QStringLiteral("/bin/httpd"),
-                                                   *m_system.runner);
+    const auto query =
+        ApacheModules::queryModules(QFileInfo(bin).path() + QStringLiteral("/bin/httpd"), *m_system.runner);
     return query.loaded && std::ranges::all_of(ApacheModules::requiredModules, [&](const QString& module) {
                return query.loaded->contains(module);
            });
@@ -151,9 +154,9 @@ std::optional<QString> note(bool running, bool service, const AppConfiguration& 
         const QString serviceCommand = "sudo " + prefix + "/bin/brew services start httpd";
         if (running)
             return "Apache is running but will not start again after the Mac restarts. Run in Terminal: sudo " + prefix
-                + "/bin/apachectl stop && " + serviceCommand;
+                   + "/bin/apachectl stop && " + serviceCommand;
         return "Apache is not running. Start it, now and after every restart of the Mac, from Terminal with: "
-            + serviceCommand;
+               + serviceCommand;
     }
     if (running)
         return std::nullopt;

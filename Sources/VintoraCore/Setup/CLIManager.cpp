@@ -14,7 +14,7 @@ namespace {
 
 bool entryExists(const QString& path)
 {
-    struct stat status {};
+    struct stat status{};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
@@ -50,7 +50,8 @@ CLIManager& CLIManager::shared()
     return manager;
 }
 
-CLIManager::CLIManager(Setting setting) : m_setting(std::move(setting))
+CLIManager::CLIManager(Setting setting)
+    : m_setting(std::move(setting))
 {
     checkInstallation();
 }
@@ -108,7 +109,7 @@ void CLIManager::runAsAdministrator(const QString& command)
 QString CLIManager::linkCommand(const QString& target, const QString& link)
 {
     return "mkdir -p " + shellQuoted(QFileInfo(link).path()) + "; ln -sfn " + shellQuoted(target) + u' '
-        + shellQuoted(link);
+           + shellQuoted(link);
 }
 
 QString CLIManager::toolBeside(const QString& executable)

@@ -34,7 +34,10 @@ std::optional<qint64> HealthProbe::listenerPID(int)
     return std::nullopt;
 }
 
-LiveProbe::LiveProbe(CommandRunning& runner) : m_runner(runner) {}
+LiveProbe::LiveProbe(CommandRunning& runner)
+    : m_runner(runner)
+{
+}
 
 bool LiveProbe::accountsMode()
 {
@@ -66,7 +69,8 @@ QSet<QString> LiveProbe::loadedApacheModules()
     const auto prefix = brewPrefix();
     if (!prefix)
         return {};
-    return ApacheModules::queryModules(*prefix + QStringLiteral("/bin/httpd"), m_runner).loaded.value_or(QSet<QString>());
+    return ApacheModules::queryModules(*prefix + QStringLiteral("/bin/httpd"), m_runner)
+        .loaded.value_or(QSet<QString>());
 }
 
 HealthProbe::Agent LiveProbe::agent(const QString& label)
@@ -128,7 +132,8 @@ bool LiveProbe::portInUse(int port)
 std::optional<qint64> LiveProbe::mailpitAgentPID()
 {
     try {
-        return parseAgentPID(m_runner.run(QStringLiteral("launchctl print gui/%1/org.vintora.mailpit").arg(::getuid())));
+        return parseAgentPID(
+            m_runner.run(QStringLiteral("launchctl print gui/%1/org.vintora.mailpit").arg(::getuid())));
     } catch (const Error&) {
         return std::nullopt;
     }
@@ -189,11 +194,12 @@ std::optional<HealthCheck> apacheUser(HealthProbe& probe)
     if (probe.accountsMode()) {
         const QString me = probe.currentUserName();
         const auto live = probe.liveAccount();
-        return check(QStringLiteral("apache-user"), title, !live || *live == me,
-                     QStringLiteral("Apache runs as the account whose sites are live, so it can reach the PHP sockets."),
-                     live.value_or(QString())
-                         + QStringLiteral("'s sites are live, so Apache runs as that account. Your sites go live "
-                                          "when this account is in front."));
+        return check(
+            QStringLiteral("apache-user"), title, !live || *live == me,
+            QStringLiteral("Apache runs as the account whose sites are live, so it can reach the PHP sockets."),
+            live.value_or(QString())
+                + QStringLiteral("'s sites are live, so Apache runs as that account. Your sites go live "
+                                 "when this account is in front."));
     }
     const auto configured = probe.apacheConfiguredUser();
     if (!configured)
@@ -203,8 +209,9 @@ std::optional<HealthCheck> apacheUser(HealthProbe& probe)
     return check(QStringLiteral("apache-user"), title, *configured == me,
                  "Apache runs as " + me + ", so it can reach the PHP sockets.",
                  "Apache runs as " + (configured->isEmpty() ? QStringLiteral("an unset user") : *configured)
-                     + ", but PHP-FPM sockets live in your 0700 user folder and only " + me + " can reach them. Set `User "
-                     + me + "` and `Group staff` in " + prefix + "/etc/httpd/httpd.conf, then restart Apache.");
+                     + ", but PHP-FPM sockets live in your 0700 user folder and only " + me
+                     + " can reach them. Set `User " + me + "` and `Group staff` in " + prefix
+                     + "/etc/httpd/httpd.conf, then restart Apache.");
 }
 
 HealthCheck phpCheck(const QString& version, const QList<PHPVersion>& catalog, const QSet<QString>& formulae)
@@ -260,9 +267,10 @@ QList<HealthCheck> nginxChecks(HealthProbe& probe, const QSet<QString>& formulae
                     QStringLiteral("Apache loads mod_proxy_http, so it can forward nginx sites."),
                     QStringLiteral("Apache is missing proxy_http_module, so nginx sites cannot be reached. Save any "
                                    "nginx site in Vintora, or run `vnta nginx install`."));
-    checks << agentCheck(QStringLiteral("nginx-agent"), QStringLiteral("nginx service"), probe.nginxAgent(),
-                         QStringLiteral("The nginx service is running."),
-                         QStringLiteral("The nginx service is not loaded. Save any nginx site in Vintora to start it."));
+    checks << agentCheck(
+        QStringLiteral("nginx-agent"), QStringLiteral("nginx service"), probe.nginxAgent(),
+        QStringLiteral("The nginx service is running."),
+        QStringLiteral("The nginx service is not loaded. Save any nginx site in Vintora to start it."));
     const bool plain = probe.portInUse(18080);
     const bool secure = needsHTTPS ? probe.portInUse(18443) : true;
     const int silent = !plain ? 18080 : 18443;
@@ -334,8 +342,8 @@ QList<HealthCheck> evaluate(HealthProbe& probe, const Arguments& arguments)
     for (const QString& version : versions)
         checks << agentCheck("fpm-" + version, "PHP " + version + " FPM service", probe.fpmAgent(version),
                              "The PHP " + version + " FPM service is running.",
-                             "The PHP " + version + " FPM service is not loaded. Save any site that uses PHP "
-                                 + version + " in Vintora, or run `vnta php <site> " + version + "`.");
+                             "The PHP " + version + " FPM service is not loaded. Save any site that uses PHP " + version
+                                 + " in Vintora, or run `vnta php <site> " + version + "`.");
 
     QStringList sites = environments.keys();
     sites.sort();
@@ -348,8 +356,8 @@ QList<HealthCheck> evaluate(HealthProbe& probe, const Arguments& arguments)
     }
 
     if (hasSites && arguments.mailEnabled) {
-        checks << check(QStringLiteral("mailpit"), QStringLiteral("Mailpit"), formulae.contains(QStringLiteral("mailpit")),
-                        QStringLiteral("Mailpit is installed."),
+        checks << check(QStringLiteral("mailpit"), QStringLiteral("Mailpit"),
+                        formulae.contains(QStringLiteral("mailpit")), QStringLiteral("Mailpit is installed."),
                         QStringLiteral("Mailpit is not installed. Run `vnta mail install`."));
         const Agent agent = probe.mailpitAgent();
         checks << agentCheck(QStringLiteral("mailpit-agent"), QStringLiteral("Mailpit service"), agent,

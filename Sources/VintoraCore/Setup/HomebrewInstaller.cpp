@@ -19,13 +19,16 @@ QString HomebrewInstaller::defaultScriptAddress()
     return officialScriptAddress;
 }
 
-HomebrewInstaller::HomebrewInstaller(Setting setting) : m_setting(std::move(setting)) {}
+HomebrewInstaller::HomebrewInstaller(Setting setting)
+    : m_setting(std::move(setting))
+{
+}
 
 QString HomebrewInstaller::installCommand(const std::optional<QString>& askpass, const QString& address)
 {
     const QString sudo = askpass ? "SUDO_ASKPASS=" + shellQuoted(*askpass) : QStringLiteral("HOMEBREW_NO_SUDO=1");
     return "s=$(/usr/bin/curl -fsSL " + shellQuoted(address) + ") && NONINTERACTIVE=1 " + sudo
-        + QStringLiteral(" /bin/bash -c \"$s\"");
+           + QStringLiteral(" /bin/bash -c \"$s\"");
 }
 
 QString HomebrewInstaller::askpassScript(const std::optional<QString>& icon)
@@ -35,23 +38,23 @@ QString HomebrewInstaller::askpassScript(const std::optional<QString>& icon)
         "and MariaDB.\" default answer \"\" with hidden answer with title \"Vintora\"");
     return "#!/bin/sh\n"
            "ICON="
-        + (icon ? shellQuoted(*icon) : QStringLiteral("''"))
-        + "\n"
-          "/usr/bin/osascript - \"$ICON\" <<'OSA'\n"
-          "on run argv\n"
-          "  set theIcon to item 1 of argv\n"
-          "  if theIcon is \"\" then\n"
-          "    set r to "
-        + dialog
-        + " with icon caution\n"
-          "  else\n"
-          "    set r to "
-        + dialog
-        + " with icon (POSIX file theIcon)\n"
-          "  end if\n"
-          "  return text returned of r\n"
-          "end run\n"
-          "OSA\n";
+           + (icon ? shellQuoted(*icon) : QStringLiteral("''"))
+           + "\n"
+             "/usr/bin/osascript - \"$ICON\" <<'OSA'\n"
+             "on run argv\n"
+             "  set theIcon to item 1 of argv\n"
+             "  if theIcon is \"\" then\n"
+             "    set r to "
+           + dialog
+           + " with icon caution\n"
+             "  else\n"
+             "    set r to "
+           + dialog
+           + " with icon (POSIX file theIcon)\n"
+             "  end if\n"
+             "  return text returned of r\n"
+             "end run\n"
+             "OSA\n";
 }
 
 void HomebrewInstaller::install() const

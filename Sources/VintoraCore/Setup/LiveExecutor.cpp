@@ -14,14 +14,21 @@ namespace ApacheService {
 QString startCommand(const QString& prefix)
 {
     return shellQuoted(prefix + QStringLiteral("/bin/apachectl")) + QStringLiteral(" stop 2>/dev/null; ")
-        + shellQuoted(prefix + QStringLiteral("/bin/brew")) + QStringLiteral(" services start httpd");
+           + shellQuoted(prefix + QStringLiteral("/bin/brew")) + QStringLiteral(" services start httpd");
 }
 
 } // namespace ApacheService
 
-LiveExecutor::LiveExecutor(const SetupSystem& system) : LiveExecutor(system, Timing()) {}
+LiveExecutor::LiveExecutor(const SetupSystem& system)
+    : LiveExecutor(system, Timing())
+{
+}
 
-LiveExecutor::LiveExecutor(const SetupSystem& system, Timing timing) : m_system(system), m_timing(timing) {}
+LiveExecutor::LiveExecutor(const SetupSystem& system, Timing timing)
+    : m_system(system)
+    , m_timing(timing)
+{
+}
 
 QString LiveExecutor::needsHomebrew() const
 {
@@ -104,8 +111,7 @@ void LiveExecutor::setUpAdministratorAccess() const
     }
 
     const QString user = m_system.checkedUserName();
-    const QStringList setup =
-        SetupPreparation::commands(parts, user, SetupPreparation::expectedPrefix(m_system), tool);
+    const QStringList setup = SetupPreparation::commands(parts, user, SetupPreparation::expectedPrefix(m_system), tool);
 
     // The trust step that follows trusts both authorities at once; trusting the helper's now would ask twice.
     bool trustNow = true;

@@ -45,9 +45,16 @@ bool hasPayload(Kind kind)
 
 } // namespace
 
-RecipeStep::RecipeStep(Kind kind) : m_kind(kind) {}
+RecipeStep::RecipeStep(Kind kind)
+    : m_kind(kind)
+{
+}
 
-RecipeStep::RecipeStep(Kind kind, QString payload) : m_kind(kind), m_payload(std::move(payload)) {}
+RecipeStep::RecipeStep(Kind kind, QString payload)
+    : m_kind(kind)
+    , m_payload(std::move(payload))
+{
+}
 
 RecipeStep RecipeStep::brewInstall(const QString& formula)
 {
@@ -149,8 +156,10 @@ Recipe Recipe::fromJson(const QJsonObject& object)
 }
 
 RecipeError::RecipeError(int index, RecipeStep step, QString failure)
-    : Error("Step " + QString::number(index + 1) + " (" + step.title() + ") failed: " + failure), m_index(index),
-      m_step(std::move(step)), m_failure(std::move(failure))
+    : Error("Step " + QString::number(index + 1) + " (" + step.title() + ") failed: " + failure)
+    , m_index(index)
+    , m_step(std::move(step))
+    , m_failure(std::move(failure))
 {
 }
 

@@ -35,7 +35,7 @@ bool developerToolsPresent(const SetupSystem& system)
 bool homebrewNeedsNoPassword(const SetupSystem& system)
 {
     return expectedPrefix(system) == homebrewFolder && system.isWritable(homebrewFolder)
-        && developerToolsPresent(system);
+           && developerToolsPresent(system);
 }
 
 bool developerToolsInstalling(const SetupSystem& system, const QString& marker)
@@ -74,25 +74,25 @@ namespace {
 QString homebrewFolderLine(const QString& user)
 {
     return "mkdir -m 0755 /opt/homebrew && chown " + user + ":admin /opt/homebrew; "
-        + QStringLiteral(R"(mkdir -p /etc/paths.d && printf '%s\n' /opt/homebrew/bin > /etc/paths.d/homebrew)");
+           + QStringLiteral(R"(mkdir -p /etc/paths.d && printf '%s\n' /opt/homebrew/bin > /etc/paths.d/homebrew)");
 }
 
 QString developerToolsLine()
 {
     const QString marker = shellQuoted(developerToolsMarker);
     return "mkdir -p " + shellQuoted(QFileInfo(developerToolsMarker).path()) + "; { ( "
-        + QStringLiteral(
-            R"(label=$(/usr/sbin/softwareupdate -l 2>/dev/null | sed -n 's/^.*Label: \(Command Line Tools.*\)$/\1/p' | sort -V | tail -n 1); [ -n "$label" ] && /usr/sbin/softwareupdate -i "$label" && /usr/bin/xcode-select --switch /Library/Developer/CommandLineTools)")
-        + "; rm -f " + marker + " ) </dev/null >/dev/null 2>&1 & echo $! > " + marker + "; chmod 644 " + marker
-        + "; }";
+           + QStringLiteral(
+               R"(label=$(/usr/sbin/softwareupdate -l 2>/dev/null | sed -n 's/^.*Label: \(Command Line Tools.*\)$/\1/p' | sort -V | tail -n 1); [ -n "$label" ] && /usr/sbin/softwareupdate -i "$label" && /usr/bin/xcode-select --switch /Library/Developer/CommandLineTools)")
+           + "; rm -f " + marker + " ) </dev/null >/dev/null 2>&1 & echo $! > " + marker + "; chmod 644 " + marker
+           + "; }";
 }
 
 QString apacheServiceLine(const QString& prefix)
 {
     const QString encoded = QString::fromLatin1(apacheServicePlist(prefix).toUtf8().toBase64());
     return "printf %s '" + encoded + "' | /usr/bin/base64 -D > '" + apacheDaemon + ".new' && chown root:wheel '"
-        + apacheDaemon + ".new' && chmod 644 '" + apacheDaemon + ".new' && mv '" + apacheDaemon + ".new' '"
-        + apacheDaemon + "'";
+           + apacheDaemon + ".new' && chmod 644 '" + apacheDaemon + ".new' && mv '" + apacheDaemon + ".new' '"
+           + apacheDaemon + "'";
 }
 
 } // namespace

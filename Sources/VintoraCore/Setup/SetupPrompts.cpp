@@ -51,8 +51,8 @@ std::optional<QString> backgroundNotice(const QList<RecipeStep>& pending)
     if (names.isEmpty())
         return std::nullopt;
     return QStringLiteral("macOS may also show \u201cBackground Items Added\u201d notices, for ") + englishList(names)
-        + QStringLiteral(". They are expected: your local web server needs them, so they run in the background and "
-                         "start with your Mac.");
+           + QStringLiteral(". They are expected: your local web server needs them, so they run in the background and "
+                            "start with your Mac.");
 }
 
 } // namespace PasswordPlan

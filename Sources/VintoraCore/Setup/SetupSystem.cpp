@@ -23,7 +23,7 @@ namespace {
 
 bool entryExists(const QString& path)
 {
-    struct stat status {};
+    struct stat status{};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
@@ -72,8 +72,10 @@ SetupSystem& SetupSystem::live()
         .helperApache = [](const QString& action) { return PrivilegedAccess::shared().apache(action); },
         .untrustedCA = [] { return PrivilegedAccess::shared().untrustedCA(); },
         .checkedUserName = [] { return PrivilegedAccess::shared().checkedUserName(); },
-        .administrator = [](const QString& command,
-                            const std::optional<QString>& prompt) { return PrivilegedShell::runAsAdministrator(command, prompt); },
+        .administrator =
+            [](const QString& command, const std::optional<QString>& prompt) {
+                return PrivilegedShell::runAsAdministrator(command, prompt);
+            },
         .announceInstall = [] { emit PrivilegedAccess::shared().didInstall(); },
         .configureApache =
             [](const QString& prefix, const QString& user, const QString& vhostsPath) {

@@ -17,8 +17,7 @@ bool applies(const SetupSystem& system)
 
 namespace {
 
-QString chosenVersion(const std::optional<QString>& given, const SetupSystem& system,
-                      const QList<PHPVersion>& catalog)
+QString chosenVersion(const std::optional<QString>& given, const SetupSystem& system, const QList<PHPVersion>& catalog)
 {
     if (given)
         return *given;
@@ -41,8 +40,8 @@ QList<Item> live(const std::optional<QString>& phpVersion, const SetupSystem& sy
         // A listing that fails says nothing is installed; the live checks still ask each step.
         installed.clear();
     }
-    const bool anyPHP = std::ranges::any_of(
-        catalog, [&](const PHPVersion& php) { return installed.contains(php.formulaName()); });
+    const bool anyPHP =
+        std::ranges::any_of(catalog, [&](const PHPVersion& php) { return installed.contains(php.formulaName()); });
     const LiveSatisfaction satisfaction(system);
 
     const Recipe recipe = BaseStack::recipe(chosenVersion(phpVersion, system, catalog), true, catalog);
@@ -107,7 +106,7 @@ QString bannerText(const QList<RecipeStep>& missing)
     if (missing.size() == 1)
         return "Setup is not finished (1 step left: " + missing.first().title() + ").";
     return "Setup is not finished (" + QString::number(missing.size())
-        + " steps left, starting with: " + missing.first().title() + ").";
+           + " steps left, starting with: " + missing.first().title() + ").";
 }
 
 } // namespace StackCheck

@@ -46,9 +46,8 @@ int install(const Invocation& invocation, const StackCommands& stack, const QLis
     if (const auto notice = stack.intelNotice())
         say(*notice);
     say(recipe.title);
-    const auto failure = stack.runRecipe(recipe, [](const RecipeProgress& progress) {
-        say(Commands::progressLine(progress));
-    });
+    const auto failure =
+        stack.runRecipe(recipe, [](const RecipeProgress& progress) { say(Commands::progressLine(progress)); });
     if (failure) {
         say("Error: " + failure->message());
         // Without trust the sites still work, with a browser warning; the rest is recorded as usual.
@@ -87,7 +86,7 @@ QString progressLine(const RecipeProgress& progress)
         break;
     }
     return '[' + QString::number(progress.index + 1) + '/' + QString::number(progress.total) + "] "
-        + progress.step.title() + ending;
+           + progress.step.title() + ending;
 }
 
 int stack(const Invocation& invocation, const StackCommands& stack)

@@ -1,3 +1,4 @@
+#include "VintoraCore/Apache/VhostRenderer.h"
 #include "VintoraCore/Platform/MachineInfo.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/EnvironmentStore.h"
@@ -5,7 +6,6 @@
 #include "VintoraCore/Setup/BaseStack.h"
 #include "VintoraCore/Setup/LiveExecutor.h"
 #include "VintoraCore/Setup/SetupDefaults.h"
-#include "VintoraCore/Apache/VhostRenderer.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "vnta/Commands/Commands.h"
@@ -24,21 +24,21 @@ QList<HealthCheck> liveHealth(const QList<PHPVersion>& catalog)
 
     const AppConfiguration config = ConfigStore::shared().config();
     const bool homebrewApache = VhostSettings::supportsFPM(config, BrewManager::shared().prefix());
-    const bool nginxNeedsHTTPS = std::ranges::any_of(ConfigFileManager::shared().parseDomains(), [&](const Domain& site) {
-        return site.sslEnabled && nginxSites.contains(site.name);
-    });
+    const bool nginxNeedsHTTPS =
+        std::ranges::any_of(ConfigFileManager::shared().parseDomains(),
+                            [&](const Domain& site) { return site.sslEnabled && nginxSites.contains(site.name); });
 
     LiveProbe probe(ShellRunner::shared());
-    return EnvironmentHealth::evaluate(probe, {
-                                                  .environments = environments,
-                                                  .catalog = catalog,
-                                                  .runDir = vintoraConfigFile(QStringLiteral("run")),
-                                                  .mailEnabled = config.mailCatcherEnabled(),
-                                                  .vhostsPath = homebrewApache ? std::optional(config.vhostsPath)
-                                                                               : std::nullopt,
-                                                  .nginxSites = nginxSites,
-                                                  .nginxNeedsHTTPS = nginxNeedsHTTPS,
-                                              });
+    return EnvironmentHealth::evaluate(
+        probe, {
+                   .environments = environments,
+                   .catalog = catalog,
+                   .runDir = vintoraConfigFile(QStringLiteral("run")),
+                   .mailEnabled = config.mailCatcherEnabled(),
+                   .vhostsPath = homebrewApache ? std::optional(config.vhostsPath) : std::nullopt,
+                   .nginxSites = nginxSites,
+                   .nginxNeedsHTTPS = nginxNeedsHTTPS,
+               });
 }
 
 } // namespace

@@ -25,7 +25,8 @@ TEST(StackCheck, KeepsTheStepsThatSitesNeed)
         {RecipeStep(Kind::installHomebrew), true},
     };
     const QList<RecipeStep> missing = StackCheck::missingEssentials(items);
-    EXPECT_THAT(missing, ElementsAre(RecipeStep::brewInstall(QStringLiteral("mariadb")), RecipeStep(Kind::startApache)));
+    EXPECT_THAT(missing,
+                ElementsAre(RecipeStep::brewInstall(QStringLiteral("mariadb")), RecipeStep(Kind::startApache)));
 
     const QList<RecipeStep> services{RecipeStep(Kind::startApache), RecipeStep(Kind::startMariaDB),
                                      RecipeStep(Kind::configureApache)};
@@ -36,8 +37,8 @@ TEST(StackCheck, KeepsTheStepsThatSitesNeed)
     EXPECT_EQ(StackCheck::bannerText({}), "");
     EXPECT_EQ(StackCheck::bannerText({RecipeStep(Kind::startApache)}),
               "Setup is not finished (1 step left: Start Apache (now and after every restart)).");
-    EXPECT_EQ(StackCheck::bannerText({RecipeStep(Kind::installHomebrew), RecipeStep(Kind::startApache),
-                                      RecipeStep(Kind::startMariaDB)}),
+    EXPECT_EQ(StackCheck::bannerText(
+                  {RecipeStep(Kind::installHomebrew), RecipeStep(Kind::startApache), RecipeStep(Kind::startMariaDB)}),
               "Setup is not finished (3 steps left, starting with: Install Homebrew).");
 }
 
@@ -60,7 +61,8 @@ TEST(StackCheck, CountsAnyInstalledPHPOfTheCatalog)
     mac.runner.on(QStringLiteral("list --formula"), QStringLiteral("httpd\nphp@8.2\n"));
     const QList<PHPVersion> catalog = PHPCatalog::load();
     const auto items = StackCheck::live(catalog.first().version, mac.system);
-    const auto php = std::ranges::find(items, RecipeStep::brewInstall(catalog.first().formula), &StackCheck::Item::step);
+    const auto php =
+        std::ranges::find(items, RecipeStep::brewInstall(catalog.first().formula), &StackCheck::Item::step);
     ASSERT_NE(php, items.end());
     EXPECT_TRUE(php->done);
 }
@@ -148,11 +150,11 @@ TEST(EnvironmentHealth, EndsAtAMissingHomebrew)
 TEST(EnvironmentHealth, OrdersVersionsServicesAndSockets)
 {
     FakeProbe probe;
-    const auto checks = EnvironmentHealth::evaluate(
-        probe, sites({{"b.test", "8.3"}, {"a.test", "8.10"}, {"c.test", "8.3"}}));
-    EXPECT_THAT(ids(checks), ElementsAre("brew", "apache-fcgi", "php-8.10", "php-8.3", "fpm-8.10", "fpm-8.3",
-                                         "socket-a.test", "socket-b.test", "socket-c.test", "mailpit",
-                                         "mailpit-agent", "mailpit-port"));
+    const auto checks =
+        EnvironmentHealth::evaluate(probe, sites({{"b.test", "8.3"}, {"a.test", "8.10"}, {"c.test", "8.3"}}));
+    EXPECT_THAT(ids(checks),
+                ElementsAre("brew", "apache-fcgi", "php-8.10", "php-8.3", "fpm-8.10", "fpm-8.3", "socket-a.test",
+                            "socket-b.test", "socket-c.test", "mailpit", "mailpit-agent", "mailpit-port"));
     EXPECT_EQ(checkNamed(checks, "php-8.10")->detail,
               "PHP 8.10 is not in the supported PHP catalog. Pick another version with `vnta php <site> <version>`.");
     EXPECT_EQ(checkNamed(checks, "php-8.3")->detail, "PHP 8.3 is not installed. Run `vnta stack install --php 8.3`.");
@@ -163,7 +165,8 @@ TEST(EnvironmentHealth, OrdersVersionsServicesAndSockets)
     probe.modules.remove(QStringLiteral("proxy_fcgi_module"));
     const auto again = EnvironmentHealth::evaluate(probe, sites({{"b.test", "8.3"}}));
     EXPECT_TRUE(checkNamed(again, "socket-b.test")->ok);
-    EXPECT_EQ(checkNamed(again, "apache-fcgi")->detail, "Apache is missing proxy_fcgi_module. Run `vnta stack install`.");
+    EXPECT_EQ(checkNamed(again, "apache-fcgi")->detail,
+              "Apache is missing proxy_fcgi_module. Run `vnta stack install`.");
 }
 
 TEST(EnvironmentHealth, FailsALoadedServiceWhoseProgramIsDead)
@@ -176,7 +179,8 @@ TEST(EnvironmentHealth, FailsALoadedServiceWhoseProgramIsDead)
     EXPECT_EQ(checkNamed(checks, "fpm-8.2")->detail,
               "The PHP 8.2 FPM service is not running. Save any site that uses PHP 8.2 in Vintora, or run `vnta php "
               "<site> 8.2`.");
-    EXPECT_EQ(checkNamed(checks, "mailpit-agent")->detail, "The Mailpit service is not running. Run `vnta mail start`.");
+    EXPECT_EQ(checkNamed(checks, "mailpit-agent")->detail,
+              "The Mailpit service is not running. Run `vnta mail start`.");
 
     probe.fpm = HealthProbe::Agent::notLoaded;
     EXPECT_THAT(checkNamed(EnvironmentHealth::evaluate(probe, sites({{"shop.test", "8.2"}})), "fpm-8.2")->detail,
@@ -188,7 +192,8 @@ TEST(EnvironmentHealth, NamesTheMailPortThatAnotherProgramHolds)
     for (const auto& [name, agent, listeners, busy, failing] : {
              std::tuple{"ours on both", HealthProbe::Agent::running, QMap<int, qint64>{{1025, 7}, {8025, 7}},
                         QSet<int>{}, 0},
-             std::tuple{"another on 1025", HealthProbe::Agent::running, QMap<int, qint64>{{1025, 9}}, QSet<int>{}, 1025},
+             std::tuple{"another on 1025", HealthProbe::Agent::running, QMap<int, qint64>{{1025, 9}}, QSet<int>{},
+                        1025},
              std::tuple{"another on 8025", HealthProbe::Agent::running, QMap<int, qint64>{{1025, 7}, {8025, 9}},
                         QSet<int>{}, 8025},
              std::tuple{"not loaded, 8025 taken", HealthProbe::Agent::notLoaded, QMap<int, qint64>{}, QSet<int>{8025},
@@ -214,7 +219,8 @@ TEST(EnvironmentHealth, ChecksNginxOnlyWhenASiteUsesIt)
     arguments.nginxNeedsHTTPS = true;
     probe.busyPorts = {18080};
     const auto checks = EnvironmentHealth::evaluate(probe, arguments);
-    EXPECT_THAT(ids(checks), ElementsAre("brew", "nginx-installed", "apache-proxy-http", "nginx-agent", "nginx-listening"));
+    EXPECT_THAT(ids(checks),
+                ElementsAre("brew", "nginx-installed", "apache-proxy-http", "nginx-agent", "nginx-listening"));
     EXPECT_THAT(checkNamed(checks, "nginx-listening")->detail, ContainsText("port 18443"));
     EXPECT_THAT(probe.asked, ElementsAre("modules"));
 }

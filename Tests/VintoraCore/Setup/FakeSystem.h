@@ -41,8 +41,9 @@ struct FakeSystem {
     SetupSystem system;
 
     FakeSystem()
-        : brew(std::make_unique<BrewManager>(runner, [this](const QString& path) { return files.contains(path); },
-                                             [](const QString&, const QSet<QString>&) { return QSet<QString>(); }))
+        : brew(std::make_unique<BrewManager>(
+              runner, [this](const QString& path) { return files.contains(path); },
+              [](const QString&, const QSet<QString>&) { return QSet<QString>(); }))
     {
         system = {
             .runner = &runner,
@@ -65,10 +66,8 @@ struct FakeSystem {
             .touch = [this](const QString& path) { files.insert(path); },
             .remove = [this](const QString& path) { files.remove(path); },
             .helperStatus = [this] { return helper; },
-            .installHelper =
-                [this](std::optional<bool> everyAccount, const QStringList& setup, bool trustNow, const QString&) {
-                    installs.append({everyAccount, setup, trustNow});
-                },
+            .installHelper = [this](std::optional<bool> everyAccount, const QStringList& setup, bool trustNow,
+                                    const QString&) { installs.append({everyAccount, setup, trustNow}); },
             .helperApache =
                 [this](const QString& action) {
                     helperActions.append(action);

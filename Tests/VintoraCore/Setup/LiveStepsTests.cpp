@@ -44,8 +44,8 @@ TEST(BaseStack, HoldsTheStepsInOrderWithTheCatalogsFormula)
     EXPECT_EQ(BaseStack::recipe(QStringLiteral("8.2"), false, catalog).steps.size(), 13);
 
     const Recipe unknown = BaseStack::recipe(QStringLiteral("9.9"), true, catalog);
-    EXPECT_THAT(unknown.steps,
-                ElementsAre(RecipeStep::note(QStringLiteral("PHP 9.9 is not supported, so nothing will be installed."))));
+    EXPECT_THAT(unknown.steps, ElementsAre(RecipeStep::note(
+                                   QStringLiteral("PHP 9.9 is not supported, so nothing will be installed."))));
 }
 
 TEST(LiveSatisfaction, TakesAnApacheOfAnotherSetupAsDoneWithoutAsking)
@@ -250,10 +250,9 @@ TEST(MariaDBService, ChecksThroughTheRoutersSocketWhenItIsLive)
     MariaDBService::isRunning(QStringLiteral("/opt/home'brew"), runner, none);
     MariaDBService::isRunning(QStringLiteral("/opt/homebrew"), runner,
                               [] { return std::optional(QStringLiteral("/Users/a/.config/vintora/run/local.sock")); });
-    EXPECT_THAT(runner.commands(),
-                ElementsAre("'/opt/home'\\''brew/opt/mariadb/bin/mariadb-admin' ping 2>&1",
-                            "'/opt/homebrew/opt/mariadb/bin/mariadb-admin' -S "
-                            "'/Users/a/.config/vintora/run/local.sock' ping 2>&1"));
+    EXPECT_THAT(runner.commands(), ElementsAre("'/opt/home'\\''brew/opt/mariadb/bin/mariadb-admin' ping 2>&1",
+                                               "'/opt/homebrew/opt/mariadb/bin/mariadb-admin' -S "
+                                               "'/Users/a/.config/vintora/run/local.sock' ping 2>&1"));
 
     FakeRunner failing;
     failing.failOn(QStringLiteral("services start"), QStringLiteral("Error: No available formula"));
@@ -264,7 +263,8 @@ TEST(MariaDBService, ChecksThroughTheRoutersSocketWhenItIsLive)
     FakeRunner silent;
     silent.failOn(QStringLiteral("ping"), QString());
     int pauses = 0;
-    EXPECT_THROW(MariaDBService::start(QStringLiteral("/opt/homebrew"), silent, 0, [&] { ++pauses; }, none),
+    EXPECT_THROW(MariaDBService::start(
+                     QStringLiteral("/opt/homebrew"), silent, 0, [&] { ++pauses; }, none),
                  MariaDBService::NotAnswering);
     EXPECT_EQ(silent.commandsWith(QStringLiteral("ping")).size(), 0);
 }

@@ -10,9 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <unistd.h>
-
 #include <gmock/gmock.h>
+
+#include <unistd.h>
 
 using testing::ElementsAre;
 using Part = SetupPreparation::Part;
@@ -45,10 +45,9 @@ TEST(SetupPreparation, ReadsTheToolsMarkerAsALiveProcess)
 {
     FakeSystem mac;
     for (const auto& [text, installing] :
-         {std::pair{QStringLiteral(" %1 \n").arg(::getpid()), true},
-          std::pair{QStringLiteral("1"), true}, std::pair{QStringLiteral("abc"), false},
-          std::pair{QStringLiteral("0"), false}, std::pair{QStringLiteral("-4"), false},
-          std::pair{QString(), false}}) {
+         {std::pair{QStringLiteral(" %1 \n").arg(::getpid()), true}, std::pair{QStringLiteral("1"), true},
+          std::pair{QStringLiteral("abc"), false}, std::pair{QStringLiteral("0"), false},
+          std::pair{QStringLiteral("-4"), false}, std::pair{QString(), false}}) {
         SCOPED_TRACE(text.toStdString());
         mac.texts[SetupPreparation::developerToolsMarker] = text;
         EXPECT_EQ(SetupPreparation::developerToolsInstalling(mac.system), installing);
@@ -69,7 +68,8 @@ TEST(SetupPreparation, WritesOneRootLinePerPartInTheOrderGiven)
 
     // The daemon travels as Base64 of exactly the property list, final line break included.
     const QString encoded = lines.at(0).section(u'\'', 1, 1);
-    EXPECT_EQ(QByteArray::fromBase64(encoded.toLatin1()), SetupPreparation::apacheServicePlist("/opt/homebrew").toUtf8());
+    EXPECT_EQ(QByteArray::fromBase64(encoded.toLatin1()),
+              SetupPreparation::apacheServicePlist("/opt/homebrew").toUtf8());
     EXPECT_THAT(SetupPreparation::apacheServicePlist("/opt/homebrew"),
                 ContainsText("\t<array>\n\t\t<string>/opt/homebrew/opt/httpd/bin/httpd</string>"));
 }
@@ -147,7 +147,8 @@ TEST(HomebrewInstaller, GivesSudoADialogThatGoesAfterTheRun)
     EXPECT_FALSE(QFileInfo::exists(bin + "/askpass.sh"));
 
     EXPECT_THAT(HomebrewInstaller::askpassScript(std::nullopt), ContainsText("\nICON=''\n"));
-    EXPECT_THAT(HomebrewInstaller::askpassScript(QStringLiteral("/A's.icns")), ContainsText("\nICON='/A'\\''s.icns'\n"));
+    EXPECT_THAT(HomebrewInstaller::askpassScript(QStringLiteral("/A's.icns")),
+                ContainsText("\nICON='/A'\\''s.icns'\n"));
 }
 
 TEST(HomebrewInstaller, FailsARunThatLeftNoBrew)
@@ -201,17 +202,18 @@ TEST(CLIManager, TellsAnOutdatedLinkAndNeverLinksAMissingTool)
     std::optional<QString> bundled = tool;
     CLIManager manager({.linkPath = link,
                         .bundledPath = [&] { return bundled; },
-                        .administrator = [&](const QString& command, const std::optional<QString>&) {
-                            prompts.append(command);
-                            return QString();
-                        }});
+                        .administrator =
+                            [&](const QString& command, const std::optional<QString>&) {
+                                prompts.append(command);
+                                return QString();
+                            }});
     EXPECT_FALSE(manager.isInstalled());
     EXPECT_FALSE(manager.isOutdated());
 
     QDir().mkpath(folder.file("bin"));
-    for (const auto& [name, target, outdated] : {std::tuple{"this copy", tool, false},
-                                                 std::tuple{"another copy", folder.file("Old.app/vnta"), true},
-                                                 std::tuple{"relative", QStringLiteral("../Vintora.app/Contents/MacOS/vnta"), true}}) {
+    for (const auto& [name, target, outdated] :
+         {std::tuple{"this copy", tool, false}, std::tuple{"another copy", folder.file("Old.app/vnta"), true},
+          std::tuple{"relative", QStringLiteral("../Vintora.app/Contents/MacOS/vnta"), true}}) {
         SCOPED_TRACE(name);
         QFile::remove(link);
         QFile::link(target, link);

@@ -54,9 +54,9 @@ TEST(RecipeRunner, ReportsEachStepOnceAndStopsAtTheFirstFailure)
     executor.failing = {RecipeStep::brewInstall(QStringLiteral("mariadb"))};
     const Outcome result = run(five, executor, {RecipeStep(Kind::installHomebrew)});
 
-    EXPECT_THAT(result.reports, ElementsAre(std::pair{0, State::skipped}, std::pair{1, State::running},
-                                            std::pair{1, State::done}, std::pair{2, State::running},
-                                            std::pair{2, State::failed}));
+    EXPECT_THAT(result.reports,
+                ElementsAre(std::pair{0, State::skipped}, std::pair{1, State::running}, std::pair{1, State::done},
+                            std::pair{2, State::running}, std::pair{2, State::failed}));
     EXPECT_EQ(executor.executed.size(), 2);
     ASSERT_TRUE(result.failure);
     EXPECT_EQ(result.failure->index(), 2);
@@ -86,8 +86,8 @@ TEST(RecipeRunner, AsksAgainForEveryStepWhenItIsReached)
         void execute(const RecipeStep&) override { *brew = true; }
     } installer;
     installer.brew = &brewThere;
-    const Recipe recipe{QStringLiteral("r"), QStringLiteral("R"),
-                        {RecipeStep(Kind::installHomebrew), RecipeStep(Kind::shellProfile)}};
+    const Recipe recipe{
+        QStringLiteral("r"), QStringLiteral("R"), {RecipeStep(Kind::installHomebrew), RecipeStep(Kind::shellProfile)}};
     QList<State> states;
     RecipeRunner::run(
         recipe, installer, [&](const RecipeStep& step) { return step.kind() == Kind::shellProfile && brewThere; },
@@ -100,8 +100,8 @@ TEST(RecipeStep, TitlesAndJsonForm)
     EXPECT_EQ(RecipeStep::brewInstall(QStringLiteral("mariadb")).title(), "Install mariadb");
     EXPECT_EQ(RecipeStep::note(QStringLiteral("Rolling back…")).title(), "Rolling back…");
 
-    for (const char* json : {R"({"brewInstall":{"formula":"httpd"}})", R"({"startApache":{}})",
-                             R"({"note":{"_0":"Rolling back…"}})"}) {
+    for (const char* json :
+         {R"({"brewInstall":{"formula":"httpd"}})", R"({"startApache":{}})", R"({"note":{"_0":"Rolling back…"}})"}) {
         SCOPED_TRACE(json);
         const QJsonObject object = QJsonDocument::fromJson(json).object();
         EXPECT_EQ(RecipeStep::fromJson(object).toJson(), object);
