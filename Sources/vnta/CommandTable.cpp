@@ -24,6 +24,7 @@ constexpr CommandEntry commands[] = {
     {"restore", Commands::restore, Usage::restore},
     {"proxy", Commands::proxy, Usage::proxy},
     {"dump", Commands::dump, Usage::dump},
+    {"stack", Commands::stack, Usage::stack},
 };
 
 } // namespace

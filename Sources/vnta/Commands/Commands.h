@@ -29,5 +29,6 @@ int backup(const Invocation& invocation);
 int restore(const Invocation& invocation);
 int dump(const Invocation& invocation);
 int proxy(const Invocation& invocation);
+int stack(const Invocation& invocation);
 
 } // namespace Commands
