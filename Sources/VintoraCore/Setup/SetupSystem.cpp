@@ -3,6 +3,7 @@
 #include "VintoraCore/Apache/ApacheBaseConfig.h"
 #include "VintoraCore/Apache/ApacheModules.h"
 #include "VintoraCore/Certificates/CertificateSetup.h"
+#include "VintoraCore/Mail/MailpitManager.h"
 #include "VintoraCore/Platform/MachineInfo.h"
 #include "VintoraCore/Privileged/AdminTrust.h"
 #include "VintoraCore/Records/ConfigStore.h"
@@ -90,12 +91,8 @@ SetupSystem& SetupSystem::live()
         .createCertificate = [] { CertificateSetup::shared().create(ConfigFileManager::shared().parseDomains()); },
         .trustCertificates =
             [](const QList<Certificate>& certificates) { AdminTrust::set(certificates, ShellRunner::shared()); },
-        .mailAgentLoaded = [] { return LaunchAgents::shared().isLoaded(QStringLiteral("org.vintora.mailpit")); },
-        .startMailCatcher =
-            [] {
-                throw Error(QStringLiteral("Starting the mail catcher is not part of this version of Vintora."),
-                            Error::Written::nothing);
-            },
+        .mailAgentLoaded = [] { return MailpitManager::shared().isAgentLoaded(); },
+        .startMailCatcher = [] { MailpitManager::shared().start(); },
         .bundledTool = [] { return CLIManager::shared().bundledPath(); },
         .recheckToolLink = [] { CLIManager::shared().checkInstallation(); },
     };
