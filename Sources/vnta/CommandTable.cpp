@@ -19,6 +19,11 @@ constexpr CommandEntry commands[] = {
     {"activate", Commands::activate},
     {"privileges", Commands::privileges, Usage::privileges},
     {"db-accounts", Commands::databaseAccounts},
+    {"nginx", Commands::nginx, Usage::nginx},
+    {"server", Commands::server, Usage::server},
+    {"php", Commands::php, Usage::php},
+    {"logs", Commands::logs, Usage::logs},
+    {"opcache", Commands::opcache, Usage::opcache},
     {"mail", Commands::mail, Usage::mail},
 };
 
