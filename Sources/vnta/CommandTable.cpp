@@ -25,6 +25,11 @@ constexpr CommandEntry commands[] = {
     {"logs", Commands::logs, Usage::logs},
     {"opcache", Commands::opcache, Usage::opcache},
     {"mail", Commands::mail, Usage::mail},
+    {"backup", Commands::backup},
+    {"restore", Commands::restore, Usage::restore},
+    {"proxy", Commands::proxy, Usage::proxy},
+    {"dump", Commands::dump, Usage::dump},
+    {"stack", Commands::stack, Usage::stack},
 };
 
 } // namespace

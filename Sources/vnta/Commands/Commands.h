@@ -31,5 +31,10 @@ int logs(const Invocation& invocation);
 int opcache(const Invocation& invocation);
 
 int mail(const Invocation& invocation);
+int backup(const Invocation& invocation);
+int restore(const Invocation& invocation);
+int dump(const Invocation& invocation);
+int proxy(const Invocation& invocation);
+int stack(const Invocation& invocation);
 
 } // namespace Commands

@@ -1,13 +1,15 @@
+#include "VintoraCore/Apache/ApacheModules.h"
 #include "VintoraCore/Apache/VhostRenderer.h"
 #include "VintoraCore/Mail/MailpitManager.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
+#include "VintoraCore/Setup/SetupDefaults.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
+#include "VintoraCore/Sites/LiveDatabaseDump.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/ConfigText.h"
 #include "vnta/Commands/Commands.h"
 #include "vnta/Commands/SiteChanges.h"
-#include "vnta/Commands/Unwired.h"
 
 #include <QFileInfo>
 
@@ -38,16 +40,12 @@ SiteChanges SiteChanges::live()
         .sites = [] { return ConfigFileManager::shared().parseDomains(); },
         .unmanagedSites = UnmanagedSites::current,
         .clashProblem = UnmanagedSites::clashProblem,
-        .newSitePHP = []() -> std::optional<QString> {
-            notInThisVersion(QStringLiteral("Choosing the PHP version of a new site"));
-        },
+        .newSitePHP = NewSitePHP::current,
         .phpCatalog = [] { return PHPCatalog::load(); },
         .isInstalled = [](const QString& formula) { return BrewManager::shared().isInstalled(formula); },
         .environments = &EnvironmentStore::shared(),
         .httpdConf = homebrewHttpdConf,
-        .hasApacheModule = [](const QString&) -> bool {
-            notInThisVersion(QStringLiteral("Reading Apache's PHP module"));
-        },
+        .hasApacheModule = ApacheModules::loadsPHPModule,
         .supportsFPM =
             [] { return VhostSettings::supportsFPM(ConfigStore::shared().config(), BrewManager::shared().prefix()); },
         .save =
@@ -60,12 +58,12 @@ SiteChanges SiteChanges::live()
                 OffloadRecordStore::shared().refresh();
                 return OffloadRecordStore::shared().records();
             },
-        .removableDatabase = [](const Domain&, const QList<Domain>&) -> std::optional<QString> {
-            notInThisVersion(QStringLiteral("Finding a site's database"));
-        },
-        .dumpAndDrop = [](const Domain&, const QString&) -> QString {
-            notInThisVersion(QStringLiteral("Dumping and dropping a site's database"));
-        },
+        .removableDatabase =
+            [](const Domain& site, const QList<Domain>& sites) {
+                return liveDatabaseDump().removableDatabase(site, sites);
+            },
+        .dumpAndDrop = [](const Domain& site,
+                          const QString& database) { return liveDatabaseDump().dumpAndDrop(site, database); },
         .deleteMail = [](const QString& site) { return MailpitManager::shared().deleteMessages(site); },
     };
 }

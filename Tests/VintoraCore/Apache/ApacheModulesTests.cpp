@@ -103,6 +103,19 @@ TEST(ApacheModules, ConfiguredUser)
     }
 }
 
+TEST(ApacheModules, LoadsAPHPModule)
+{
+    for (const auto& [text, loads] : {
+             std::pair{"LoadModule rewrite_module x.so\n\tloadmodule  php_module /opt/php/libphp.so\n", true},
+             std::pair{"LoadModule php7_module libphp7.so\r\n", true},
+             std::pair{"#LoadModule php_module libphp.so\n", false},
+             std::pair{"LoadModule php_module\n", false},
+             std::pair{"LoadModule mod_php libphp.so\n", false},
+         }) {
+        EXPECT_EQ(loadsPHPModule(text), loads) << text;
+    }
+}
+
 TEST(ApacheModules, QueriesTheModulesOfTheProgramsConfiguration)
 {
     TemporaryFolder folder;
