@@ -1,46 +1,10 @@
 #include "VintoraCore/Apache/VhostRenderer.h"
 #include "VintoraCore/Records/ConfigStore.h"
+#include "VintoraCore/Setup/SetupDefaults.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Support/BrewManager.h"
-#include "VintoraCore/Support/ConfigText.h"
 #include "vnta/Commands/Commands.h"
 #include "vnta/Commands/PHPCommands.h"
-
-#include <QFileInfo>
-#include <QRegularExpression>
-
-namespace {
-
-std::optional<QString> homebrewHttpdConf()
-{
-    const auto prefix = BrewManager::shared().prefix();
-    if (!prefix)
-        return std::nullopt;
-    const QString path = *prefix + QStringLiteral("/etc/httpd/httpd.conf");
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    try {
-        return ConfigText::read(path).text;
-    } catch (const Error&) {
-        // An httpd.conf that cannot be read says nothing about its modules, so no warning is given for it.
-        return std::nullopt;
-    }
-}
-
-// An active "LoadModule php..." line, whatever the module's version; a commented-out one starts with "#".
-bool loadsPHPModule(const QString& httpdConf)
-{
-    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
-    for (const QStringView line : QStringView(httpdConf).split(u'\n')) {
-        const QStringList words = line.toString().split(blanks, Qt::SkipEmptyParts);
-        if (words.size() >= 3 && words[0].compare(u"loadmodule", Qt::CaseInsensitive) == 0
-            && words[1].startsWith(u"php"))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 SitePHP SitePHP::live()
 {
@@ -49,8 +13,8 @@ SitePHP SitePHP::live()
         .isInstalled = [](const QString& formula) { return BrewManager::shared().isInstalled(formula); },
         .supportsFPM =
             [] { return VhostSettings::supportsFPM(ConfigStore::shared().config(), BrewManager::shared().prefix()); },
-        .httpdConf = homebrewHttpdConf,
-        .hasApacheModule = loadsPHPModule,
+        .httpdConf = NewSitePHP::liveHttpdConf,
+        .hasApacheModule = NewSitePHP::hasApacheModule,
         .lockSites = [] { return std::make_unique<SitesLock>(); },
         .sites = [] { return ConfigFileManager::shared().parseDomains(); },
         .environments = &EnvironmentStore::shared(),
