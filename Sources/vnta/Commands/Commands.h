@@ -24,6 +24,12 @@ int activate(const Invocation& invocation);
 int privileges(const Invocation& invocation);
 int databaseAccounts(const Invocation& invocation);
 
+int nginx(const Invocation& invocation);
+int server(const Invocation& invocation);
+int php(const Invocation& invocation);
+int logs(const Invocation& invocation);
+int opcache(const Invocation& invocation);
+
 int mail(const Invocation& invocation);
 int backup(const Invocation& invocation);
 int restore(const Invocation& invocation);

@@ -18,6 +18,11 @@ inline constexpr char stack[] = "Usage: vnta stack status | install [--php <vers
 inline constexpr char stackInstall[] = "Usage: vnta stack install [--php <version>]";
 inline constexpr char privileges[] =
     "Usage: vnta privileges install [--this-account|--every-account]|remove [--everyone]|status";
+inline constexpr char nginx[] = "Usage: vnta nginx status | install";
+inline constexpr char server[] = "Usage: vnta server <site> apache|nginx";
+inline constexpr char php[] = "Usage: vnta php <site> <version|legacy>";
+inline constexpr char logs[] = "Usage: vnta logs <site> [-f] [--level warning|error] [--lines N]";
+inline constexpr char opcache[] = "Usage: vnta opcache status|apply|remove";
 inline constexpr char mail[] = "Usage: vnta mail status|install|start|stop|open";
 
 } // namespace Usage
