@@ -1,6 +1,7 @@
 #include "VintoraCore/Apache/VhostRenderer.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
+#include "VintoraCore/Setup/SetupDefaults.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/ConfigText.h"
@@ -37,16 +38,12 @@ SiteChanges SiteChanges::live()
         .sites = [] { return ConfigFileManager::shared().parseDomains(); },
         .unmanagedSites = UnmanagedSites::current,
         .clashProblem = UnmanagedSites::clashProblem,
-        .newSitePHP = []() -> std::optional<QString> {
-            notInThisVersion(QStringLiteral("Choosing the PHP version of a new site"));
-        },
+        .newSitePHP = NewSitePHP::current,
         .phpCatalog = [] { return PHPCatalog::load(); },
         .isInstalled = [](const QString& formula) { return BrewManager::shared().isInstalled(formula); },
         .environments = &EnvironmentStore::shared(),
         .httpdConf = homebrewHttpdConf,
-        .hasApacheModule = [](const QString&) -> bool {
-            notInThisVersion(QStringLiteral("Reading Apache's PHP module"));
-        },
+        .hasApacheModule = NewSitePHP::hasApacheModule,
         .supportsFPM =
             [] { return VhostSettings::supportsFPM(ConfigStore::shared().config(), BrewManager::shared().prefix()); },
         .save =
