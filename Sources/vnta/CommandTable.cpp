@@ -19,6 +19,11 @@ constexpr CommandEntry commands[] = {
     {"activate", Commands::activate},
     {"privileges", Commands::privileges, Usage::privileges},
     {"db-accounts", Commands::databaseAccounts},
+    {"mail", Commands::mail, Usage::mail},
+    {"backup", Commands::backup},
+    {"restore", Commands::restore, Usage::restore},
+    {"proxy", Commands::proxy, Usage::proxy},
+    {"dump", Commands::dump, Usage::dump},
     {"stack", Commands::stack, Usage::stack},
 };
 

@@ -1,5 +1,6 @@
 #include "VintoraCore/Help/CLIHelp.h"
 #include "VintoraCore/Records/VintoraFolders.h"
+#include "VintoraCore/Sites/BackupManager.h"
 #include "vnta/Dispatcher.h"
 #include "vnta/Output.h"
 
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
         CLIHelp::printOverview();
         return 1;
     }
+    // Saves made by the command are backed up before the program ends.
+    const AutomaticBackups backups;
     if (const auto warning = startUpWarning(invocation, vintoraConfigFile(QStringLiteral("folder-rename.json"))))
         warn(*warning);
     return runCommand(invocation);

@@ -239,10 +239,6 @@ TEST(Import, OnlyADumpThatNamesNoHostIsADatabaseImport)
         EXPECT_EQ(Commands::asksForDatabaseImport(words(line), unmanaged), database);
     }
     EXPECT_EQ(reads, 3);
-
-    const Printed printed = printedBy([] { return Commands::importDatabase(words({"import", "a", "b.sql"})); });
-    EXPECT_EQ(printed.status, 1);
-    EXPECT_TRUE(printed.text.startsWith("Error: ")) << printed.text.toStdString();
 }
 
 TEST(Remove, KeepsALocalDatabaseAndSavesTheWholeListAuthoritatively)

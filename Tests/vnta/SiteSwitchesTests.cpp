@@ -20,7 +20,7 @@ struct FakeSwitches {
     std::function<void()> restart = [] {};
     QMap<QString, RestartDiagnosis> diagnoses;
     std::optional<SiteSwitches::TestResult> test;
-    QList<OwnershipFinding> findings;
+    QList<PermissionFinding> findings;
     std::optional<QString> fixFailure;
     int fixes = 0;
     QList<QList<Domain>> hostsResets;
@@ -47,7 +47,7 @@ struct FakeSwitches {
             .resetHostsFile = [this](const QList<Domain>& sites) { hostsResets.append(sites); },
             .scanOwners = [this](const QList<Domain>&) { return findings; },
             .fixOwners =
-                [this](const QList<OwnershipFinding>&) {
+                [this](const QList<PermissionFinding>&) {
                     ++fixes;
                     if (fixFailure)
                         throw Error(*fixFailure);
@@ -172,8 +172,9 @@ TEST(Audit, RewritesTheHostsBlockForTheListedSites)
 TEST(Permissions, TabulatesFindingsAndRepairsOnlyWithTheExactFlag)
 {
     FakeSwitches fake;
-    fake.findings = {{"shop.test", "/opt/homebrew/var/log/httpd/domains/shop.test", "root", "alice", "logDir"},
-                     {"a.test", "/Users/alice/Sites/a", "bob", "alice", "documentRoot"}};
+    fake.findings = {{"shop.test", "/opt/homebrew/var/log/httpd/domains/shop.test", "root", "alice",
+                      PermissionFinding::Kind::logDir},
+                     {"a.test", "/Users/alice/Sites/a", "bob", "alice", PermissionFinding::Kind::documentRoot}};
     const QStringList table = {"DOMAIN    KIND         OWNER PATH",
                                "---------------------------------",
                                "shop.test logDir       root  /opt/homebrew/var/log/httpd/domains/shop.test",

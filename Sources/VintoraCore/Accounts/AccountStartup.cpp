@@ -1,12 +1,19 @@
 #include "VintoraCore/Accounts/AccountStartup.h"
 
 #include "VintoraCore/Accounts/AccountConversion.h"
+#include "VintoraCore/Databases/MariaDBAccounts.h"
+#include "VintoraCore/Support/Shell.h"
 
 namespace AccountStartup {
 
 std::optional<QString> liveBootstrap()
 {
     return AccountConversion::shared().bootstrapIfNeeded();
+}
+
+QStringList liveDatabaseAccounts()
+{
+    return MariaDBAccounts::syncThisMac(ShellRunner::shared()).skipped;
 }
 
 QStringList run(const Steps& steps)

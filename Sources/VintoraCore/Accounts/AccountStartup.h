@@ -15,6 +15,8 @@ namespace AccountStartup {
 
 // The conversion of the live `AccountConversion`.
 std::optional<QString> liveBootstrap();
+// The sync of this Mac's database accounts through the live database server.
+QStringList liveDatabaseAccounts();
 
 struct Steps {
     // The conversion of this Mac, when it is due; a message for the user, or nothing.
@@ -22,7 +24,7 @@ struct Steps {
     // The activation, with the trigger of the program that starts.
     std::function<AccountActivation::Outcome()> activate;
     // The sync of this Mac's database accounts: one message for each account left without one.
-    std::function<QStringList()> databaseAccounts;
+    std::function<QStringList()> databaseAccounts = liveDatabaseAccounts;
 };
 
 // Runs the three steps one after the other and returns the messages to show, in order; empty when all went well.

@@ -217,6 +217,16 @@ QSet<QString> modulesInConfig(const QString& text, const QStringList& modules)
     return loaded;
 }
 
+bool loadsPHPModule(const QString& text)
+{
+    const QStringList lines = text.split(u'\n');
+    return std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+        const QStringList words = ApacheBaseConfig::words(line);
+        return words.size() >= 3 && words.first().compare(QLatin1StringView("LoadModule"), Qt::CaseInsensitive) == 0
+               && words[1].startsWith(QStringLiteral("php"));
+    });
+}
+
 std::optional<QString> configuredUser(const QString& text)
 {
     std::optional<QString> user;

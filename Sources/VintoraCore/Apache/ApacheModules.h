@@ -64,6 +64,9 @@ std::optional<QSet<QString>> loadedModules(const QString& httpdBinary, CommandRu
 QString addingLoadModules(const QString& text, const QString& prefix, const QStringList& missing);
 // Those of `modules` that `text` itself loads; included files are not followed.
 QSet<QString> modulesInConfig(const QString& text, const QStringList& modules);
+// Whether some active LoadModule line of `text` loads a module whose name begins with "php". Included files are not
+// followed.
+bool loadsPHPModule(const QString& text);
 // The account named by the last User line, quotes removed.
 std::optional<QString> configuredUser(const QString& text);
 

@@ -36,14 +36,6 @@ QString hostOf(const QString& value)
     return host;
 }
 
-std::optional<QString> serverNameOf(const Block& block)
-{
-    const QStringList names = values(QStringLiteral("servername"), block);
-    if (names.isEmpty())
-        return std::nullopt;
-    return hostOf(names.first());
-}
-
 bool isPlaceholder(const QString& host)
 {
     return host == u"example.com" || host.endsWith(QStringLiteral(".example.com"));
@@ -52,7 +44,7 @@ bool isPlaceholder(const QString& host)
 std::optional<ExistingSite> siteOf(const QList<Block>& group)
 {
     ExistingSite site;
-    site.name = serverNameOf(group.first()).value_or(QString());
+    site.name = serverName(group.first()).value_or(QString());
     for (const Block& block : group)
         for (const QString& value : values(QStringLiteral("serveralias"), block))
             for (const QString& piece : ApacheBaseConfig::words(value)) {
@@ -99,13 +91,25 @@ std::optional<ExistingSite> siteOf(const QList<Block>& group)
 
 } // namespace
 
-QList<ExistingSite> current(const AppConfiguration& config, const std::optional<QString>& prefix,
-                            const ApacheBaseConfig::IncludedFiles& files)
+std::optional<QString> serverName(const Block& block)
+{
+    const QStringList names = values(QStringLiteral("servername"), block);
+    if (names.isEmpty())
+        return std::nullopt;
+    return hostOf(names.first());
+}
+
+QString startFile(const AppConfiguration& config, const std::optional<QString>& prefix)
 {
     const bool homebrew =
         prefix && !prefix->isEmpty() && config.vhostsPath.startsWith(*prefix + QStringLiteral("/etc/httpd/"));
-    const QString start = homebrew ? *prefix + QStringLiteral("/etc/httpd/httpd.conf") : config.vhostsPath;
-    return scan(start, prefix, files, {ApacheBaseConfig::liveVhostsPath});
+    return homebrew ? *prefix + QStringLiteral("/etc/httpd/httpd.conf") : config.vhostsPath;
+}
+
+QList<ExistingSite> current(const AppConfiguration& config, const std::optional<QString>& prefix,
+                            const ApacheBaseConfig::IncludedFiles& files)
+{
+    return scan(startFile(config, prefix), prefix, files, {ApacheBaseConfig::liveVhostsPath});
 }
 
 QList<ExistingSite> scan(const QString& start, const std::optional<QString>& prefix,
@@ -130,7 +134,7 @@ QList<ExistingSite> sites(const QList<Block>& blocks)
     QStringList keys;
     QHash<QString, QList<Block>> groups;
     for (qsizetype index = 0; index < blocks.size(); ++index) {
-        QString key = serverNameOf(blocks[index]).value_or(QString());
+        QString key = serverName(blocks[index]).value_or(QString());
         if (key.isEmpty())
             key = u'#' + QString::number(index);
         if (!groups.contains(key))

@@ -60,6 +60,9 @@ struct Review {
     bool operator==(const Review&) const = default;
 };
 
+// Where the reading of the Apache that Vintora works with starts: Homebrew's httpd.conf when the configured vhosts
+// file lies under it, else the vhosts file itself.
+QString startFile(const AppConfiguration& config, const std::optional<QString>& prefix);
 // The unmanaged sites of the Apache that Vintora works with: from httpd.conf for Homebrew's Apache, from the vhosts
 // file and what it includes for the others. The several-accounts live list is never reported.
 QList<ExistingSite> current(const AppConfiguration& config, const std::optional<QString>& prefix,
@@ -67,6 +70,8 @@ QList<ExistingSite> current(const AppConfiguration& config, const std::optional<
 // The sites of `start` and what it includes, three levels deep, leaving out the blocks of the `skipping` files.
 QList<ExistingSite> scan(const QString& start, const std::optional<QString>& prefix,
                          const ApacheBaseConfig::IncludedFiles& files, const QSet<QString>& skipping);
+// The block's first ServerName as a site's name: lower case, without scheme and port.
+std::optional<QString> serverName(const Block& block);
 // The blocks grouped by server name into sites; placeholder example.com sites are left out.
 QList<ExistingSite> sites(const QList<Block>& blocks);
 

@@ -1,6 +1,7 @@
 #include "VintoraCore/Nginx/NginxConfig.h"
 
 #include "VintoraCore/Records/PoolName.h"
+#include "VintoraCore/Support/Quoting.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -55,13 +56,6 @@ bool isQuotablePath(const QString& path)
     return path.startsWith(u'/') && std::none_of(path.begin(), path.end(), [](QChar character) {
                return forbidden.contains(character) || isLineBreak(character) || isControl(character);
            });
-}
-
-QString xmlEscaped(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&amp;"))
-        .replace(u'<', QStringLiteral("&lt;"))
-        .replace(u'>', QStringLiteral("&gt;"));
 }
 
 // nginx knows only text/html of its own; these are the types a site's pages and assets need.

@@ -1,6 +1,5 @@
 #include "VintoraCore/Nginx/NginxManager.h"
 
-#include "VintoraCore/Support/StagedFiles.h"
 #include "VintoraCore/Records/OffloadRecord.h"
 #include "VintoraCore/Records/PoolName.h"
 #include "VintoraCore/Records/VintoraFolders.h"
@@ -8,6 +7,7 @@
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/BusyTracker.h"
 #include "VintoraCore/Support/Quoting.h"
+#include "VintoraCore/Support/StagedFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "VintoraCore/PHP/FPMConfig.h"
 
 #include "VintoraCore/Records/PoolName.h"
+#include "VintoraCore/Support/Quoting.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -90,13 +91,6 @@ QStringList overrideLines(const FPMConfig::Pool& pool)
         lines.append(QStringLiteral("php_admin_value[%1] = %2").arg(entry.key(), value));
     }
     return lines;
-}
-
-QString xmlEscaped(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&amp;"))
-        .replace(u'<', QStringLiteral("&lt;"))
-        .replace(u'>', QStringLiteral("&gt;"));
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include "VintoraCore/PHP/FPMManager.h"
 
+#include "VintoraCore/Mail/MailpitConfig.h"
+#include "VintoraCore/Mail/MailpitManager.h"
 #include "VintoraCore/PHP/FPMConfig.h"
-#include "VintoraCore/Support/StagedFiles.h"
+#include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/PHPCatalog.h"
 #include "VintoraCore/Records/PoolName.h"
 #include "VintoraCore/Records/VintoraFolders.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/Quoting.h"
+#include "VintoraCore/Support/StagedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +29,24 @@ PHPVersion catalogEntry(const QString& version, const QString& catalogFile)
             return entry;
     }
     throw FPMError::unknownVersion(version);
+}
+
+// PHP's mail goes to the catcher only while it is wanted and set up; otherwise PHP keeps its default, as the user
+// chose.
+std::optional<QString> mailCatcherPath(const Domain& site)
+{
+    const MailpitManager& mailpit = MailpitManager::shared();
+    if (!ConfigStore::shared().config().mailCatcherEnabled() || !mailpit.isBinaryInstalled()
+        || !mailpit.isAgentInstalled())
+        return std::nullopt;
+    QString wrapper;
+    try {
+        wrapper = mailpit.installWrapper();
+    } catch (const Error& failure) {
+        printWarning(QStringLiteral("PHP's mail for %1 is not caught: %2").arg(site.name, failure.message()));
+        return std::nullopt;
+    }
+    return MailpitConfig::sendmailPath(wrapper, site.name);
 }
 
 } // namespace
@@ -60,7 +81,7 @@ FPMManager& FPMManager::shared()
                                               return records ? driveDatabaseSocket(site, *records, runDir)
                                                              : std::nullopt;
                                           },
-                                      .sendmailPathFor = {},
+                                      .sendmailPathFor = mailCatcherPath,
                                       .fileIsExecutable =
                                           [](const QString& path) {
                                               const QFileInfo file(path);

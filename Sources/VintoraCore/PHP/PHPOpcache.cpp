@@ -1,10 +1,10 @@
 #include "VintoraCore/PHP/PHPOpcache.h"
 
 #include "VintoraCore/PHP/FPMConfig.h"
-#include "VintoraCore/Support/StagedFiles.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/LaunchAgents.h"
 #include "VintoraCore/Support/Quoting.h"
+#include "VintoraCore/Support/StagedFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -37,6 +37,9 @@ bool PinnedSites::isPinned(const QString& site) const
 
 void PinnedSites::reload()
 {
+    // The file is read under the lock too: a change saved between our read and our swap would otherwise be undone
+    // in memory.
+    std::lock_guard lock(m_mutex);
     QSet<QString> names;
     QFile file(m_file);
     if (file.open(QIODevice::ReadOnly)) {
@@ -47,7 +50,6 @@ void PinnedSites::reload()
             for (const QJsonValue& name : array)
                 names.insert(Domain::normalizedName(name.toString()));
     }
-    std::lock_guard lock(m_mutex);
     m_names = std::move(names);
 }
 

@@ -34,11 +34,12 @@ QList<QUrl> RecentLinks::all(const QString& file)
 
 void RecentLinks::record(const QUrl& link, const QString& file)
 {
-    const QString newest = link.toString();
+    // Stored fully encoded: the decoded form of a link with an escaped blank would not read back as a link.
+    const QString newest = link.toString(QUrl::FullyEncoded);
     QStringList texts{newest};
     for (const QUrl& older : all(file))
-        if (older.toString() != newest)
-            texts.append(older.toString());
+        if (older.toString(QUrl::FullyEncoded) != newest)
+            texts.append(older.toString(QUrl::FullyEncoded));
     texts = texts.mid(0, limit);
     QDir().mkpath(QFileInfo(file).path());
     ignoringFailure("the recent link is not kept", [&] {

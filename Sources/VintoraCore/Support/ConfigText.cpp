@@ -40,7 +40,11 @@ ConfigText ConfigText::read(const QString& path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
+    return decode(bytes);
+}
 
+ConfigText ConfigText::decode(const QByteArray& bytes)
+{
     if (auto text = decodedUtf8(bytes))
         return {std::move(*text), Encoding::utf8};
     return {QString::fromLatin1(bytes), Encoding::latin1};

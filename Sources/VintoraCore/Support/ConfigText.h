@@ -29,6 +29,8 @@ struct ConfigText {
     // never fails. A file that does not exist reads as empty UTF-8 text, so that it is created in UTF-8. Throws
     // `Error` for every other failure to read (no permission, a folder, an I/O error).
     static ConfigText read(const QString& path);
+    // The same rule for bytes already read.
+    static ConfigText decode(const QByteArray& bytes);
 
     // The bytes of `newText` in this file's encoding, for the caller to write. Throws `NotEncodable` rather than
     // lose or replace a character.

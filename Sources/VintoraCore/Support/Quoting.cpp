@@ -14,3 +14,10 @@ QString appleScriptEscaped(const QString& value)
     escaped.replace(u'"', QStringLiteral("\\\""));
     return escaped;
 }
+
+QString xmlEscaped(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&amp;"))
+        .replace(u'<', QStringLiteral("&lt;"))
+        .replace(u'>', QStringLiteral("&gt;"));
+}

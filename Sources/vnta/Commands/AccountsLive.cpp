@@ -1,3 +1,4 @@
+#include "VintoraCore/Databases/MariaDBAccounts.h"
 #include "VintoraCore/Privileged/PrivilegedAccess.h"
 #include "VintoraCore/Sites/AccountSites.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
@@ -5,7 +6,6 @@
 #include "VintoraCore/Support/FileOwner.h"
 #include "vnta/Commands/Accounts.h"
 #include "vnta/Commands/Commands.h"
-#include "vnta/Commands/Unwired.h"
 
 #include <unistd.h>
 
@@ -54,12 +54,12 @@ AccountServices AccountServices::live()
             },
         .homebrewOwner = [] { return BrewManager::shared().owner(); },
         .userName = currentUserName,
-        .syncDatabaseAccounts = []() -> DatabaseAccountsReport {
-            notInThisVersion(QStringLiteral("Creating the database accounts of this Mac's people"));
-        },
-        .databasePrefix = [](const QString&) -> QString {
-            notInThisVersion(QStringLiteral("Naming an account's databases"));
-        },
+        .syncDatabaseAccounts =
+            [] {
+                const auto report = MariaDBAccounts::syncThisMac(ShellRunner::shared());
+                return DatabaseAccountsReport{report.created, report.skipped, report.error};
+            },
+        .databasePrefix = [](const QString& account) { return MariaDBAccounts::prefix(account); },
     };
 }
 

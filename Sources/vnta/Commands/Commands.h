@@ -24,6 +24,11 @@ int activate(const Invocation& invocation);
 int privileges(const Invocation& invocation);
 int databaseAccounts(const Invocation& invocation);
 
+int mail(const Invocation& invocation);
+int backup(const Invocation& invocation);
+int restore(const Invocation& invocation);
+int dump(const Invocation& invocation);
+int proxy(const Invocation& invocation);
 int stack(const Invocation& invocation);
 
 } // namespace Commands

@@ -1,5 +1,6 @@
 #include "vnta/Commands/SiteChanges.h"
 
+#include "VintoraCore/Sites/SiteImport.h"
 #include "VintoraCore/Support/Error.h"
 #include "vnta/Commands/Usage.h"
 #include "vnta/Output.h"
@@ -36,13 +37,7 @@ std::optional<Domain> siteNamed(const QList<Domain>& sites, const QString& name)
 // The PHP version for a new site, when one is offered and Homebrew has it installed.
 std::optional<QString> installedNewSitePHP(const SiteChanges& changes)
 {
-    const auto version = changes.newSitePHP();
-    if (!version)
-        return std::nullopt;
-    for (const PHPVersion& row : changes.phpCatalog())
-        if (row.version == *version)
-            return changes.isInstalled(row.formula) ? version : std::nullopt;
-    return std::nullopt;
+    return SiteImport::installedNewSitePHP(changes.newSitePHP(), changes.phpCatalog(), changes.isInstalled);
 }
 
 bool apacheLacksPHP(const SiteChanges& changes)
@@ -182,11 +177,6 @@ bool asksForDatabaseImport(const Invocation& invocation, const std::function<QLi
         return false;
     const QString asSiteName = typedName(file);
     return std::ranges::none_of(unmanaged(), [&](const ExistingSite& site) { return site.name == asSiteName; });
-}
-
-int importDatabase(const Invocation&)
-{
-    return sayError("Importing a database dump into a site is not part of this version of Vintora.");
 }
 
 } // namespace Commands

@@ -1,13 +1,15 @@
+#include "VintoraCore/Apache/ApacheModules.h"
 #include "VintoraCore/Apache/VhostRenderer.h"
+#include "VintoraCore/Mail/MailpitManager.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "VintoraCore/Setup/SetupDefaults.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
+#include "VintoraCore/Sites/LiveDatabaseDump.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/ConfigText.h"
 #include "vnta/Commands/Commands.h"
 #include "vnta/Commands/SiteChanges.h"
-#include "vnta/Commands/Unwired.h"
 
 #include <QFileInfo>
 
@@ -43,7 +45,7 @@ SiteChanges SiteChanges::live()
         .isInstalled = [](const QString& formula) { return BrewManager::shared().isInstalled(formula); },
         .environments = &EnvironmentStore::shared(),
         .httpdConf = homebrewHttpdConf,
-        .hasApacheModule = NewSitePHP::hasApacheModule,
+        .hasApacheModule = ApacheModules::loadsPHPModule,
         .supportsFPM =
             [] { return VhostSettings::supportsFPM(ConfigStore::shared().config(), BrewManager::shared().prefix()); },
         .save =
@@ -56,14 +58,13 @@ SiteChanges SiteChanges::live()
                 OffloadRecordStore::shared().refresh();
                 return OffloadRecordStore::shared().records();
             },
-        .removableDatabase = [](const Domain&, const QList<Domain>&) -> std::optional<QString> {
-            notInThisVersion(QStringLiteral("Finding a site's database"));
-        },
-        .dumpAndDrop = [](const Domain&, const QString&) -> QString {
-            notInThisVersion(QStringLiteral("Dumping and dropping a site's database"));
-        },
-        // Without the mail catcher's service nothing was deleted, which is what `false` says.
-        .deleteMail = [](const QString&) { return false; },
+        .removableDatabase =
+            [](const Domain& site, const QList<Domain>& sites) {
+                return liveDatabaseDump().removableDatabase(site, sites);
+            },
+        .dumpAndDrop = [](const Domain& site,
+                          const QString& database) { return liveDatabaseDump().dumpAndDrop(site, database); },
+        .deleteMail = [](const QString& site) { return MailpitManager::shared().deleteMessages(site); },
     };
 }
 

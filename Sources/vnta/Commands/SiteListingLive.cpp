@@ -1,10 +1,11 @@
 #include "VintoraCore/Apache/VhostRenderer.h"
+#include "VintoraCore/Databases/DatabaseSniffer.h"
+#include "VintoraCore/Databases/ExternalDatabase.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Support/ByteCount.h"
 #include "vnta/Commands/Commands.h"
 #include "vnta/Commands/SiteListing.h"
-#include "vnta/Commands/Unwired.h"
 
 SiteListing SiteListing::live()
 {
@@ -19,13 +20,12 @@ SiteListing SiteListing::live()
                 OffloadRecordStore::shared().refresh();
                 return OffloadRecordStore::shared().records();
             },
-        .databaseRunning = [](const OffloadRecord&) -> bool {
-            notInThisVersion(QStringLiteral("Checking a drive's database server"));
-        },
+        .databaseRunning =
+            [](const OffloadRecord& record) {
+                return record.dbInstance && ExternalDatabase::shared().isRunning(*record.dbInstance);
+            },
         .folderSize = [](const QString& folder) { return formattedDirectorySize(folder); },
-        .databaseSize = [](const Domain&) -> QString {
-            notInThisVersion(QStringLiteral("Measuring a site's database"));
-        },
+        .databaseSize = [](const Domain& site) { return DatabaseSniffer::shared().getDatabaseSize(site); },
         .vhostConfig = [](const Domain& site) { return VhostRenderer(VhostSettings::current()).getVHostConfig(site); },
     };
 }

@@ -109,7 +109,7 @@ int permissions(const Invocation& invocation, const SiteSwitches& switches)
 {
     const bool fix = invocation.words.contains(QStringLiteral("--fix"));
     const QList<Domain> sites = switches.sites();
-    QList<OwnershipFinding> findings;
+    QList<PermissionFinding> findings;
     withSpinner(QStringLiteral("Scanning…"), [&] { findings = switches.scanOwners(sites); });
     if (findings.isEmpty()) {
         say("No ownership issues found.");
@@ -117,8 +117,8 @@ int permissions(const Invocation& invocation, const SiteSwitches& switches)
     }
 
     QList<QStringList> rows;
-    for (const OwnershipFinding& finding : findings)
-        rows.append({finding.domain, finding.kind, finding.currentOwner, finding.path});
+    for (const PermissionFinding& finding : findings)
+        rows.append({finding.domain, PermissionFinding::kindName(finding.kind), finding.currentOwner, finding.path});
     for (const QString& line : tableLines({"DOMAIN", "KIND", "OWNER", "PATH"}, rows))
         say(line);
     say(QString());

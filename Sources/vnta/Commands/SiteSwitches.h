@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Records/Domain.h"
 #include "VintoraCore/Records/SitesLock.h"
+#include "VintoraCore/Sites/PermissionAuditor.h"
 #include "vnta/Command.h"
 
 #include <QList>
@@ -21,15 +22,6 @@ struct RestartDiagnosis {
 };
 
 // A file or folder of a site that belongs to the wrong account.
-struct OwnershipFinding {
-    QString domain;
-    QString path;
-    QString currentOwner;
-    QString expectedOwner;
-    // "logDir", "logFile" or "documentRoot".
-    QString kind;
-};
-
 // What `ssl`, `open`, `restart`, `audit` and `permissions` read and change.
 struct SiteSwitches {
     std::function<std::unique_ptr<SitesLock>()> lockSites;
@@ -53,9 +45,9 @@ struct SiteSwitches {
 
     std::function<void(const QList<Domain>&)> resetHostsFile;
 
-    std::function<QList<OwnershipFinding>(const QList<Domain>&)> scanOwners;
+    std::function<QList<PermissionFinding>(const QList<Domain>&)> scanOwners;
     // Gives every item back to its expected owner; throws when some stay wrong.
-    std::function<void(const QList<OwnershipFinding>&)> fixOwners;
+    std::function<void(const QList<PermissionFinding>&)> fixOwners;
 
     static SiteSwitches live();
 };

@@ -6,7 +6,6 @@
 #include "VintoraCore/Support/Opener.h"
 #include "vnta/Commands/Commands.h"
 #include "vnta/Commands/SiteSwitches.h"
-#include "vnta/Commands/Unwired.h"
 
 namespace {
 
@@ -50,13 +49,8 @@ SiteSwitches SiteSwitches::live()
         .diagnose = diagnosisOf,
         .configTest = liveConfigTest,
         .resetHostsFile = [](const QList<Domain>& sites) { ConfigFileManager::shared().resetHostsFile(sites); },
-        .scanOwners = [](const QList<Domain>&) -> QList<OwnershipFinding> {
-            notInThisVersion(QStringLiteral("Checking the owners of the sites' files"));
-        },
-        .fixOwners =
-            [](const QList<OwnershipFinding>&) {
-                notInThisVersion(QStringLiteral("Repairing the owners of the sites' files"));
-            },
+        .scanOwners = [](const QList<Domain>& sites) { return PermissionAuditor::shared().scan(sites); },
+        .fixOwners = [](const QList<PermissionFinding>& findings) { PermissionAuditor::shared().fixAll(findings); },
     };
 }
 

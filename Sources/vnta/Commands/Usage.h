@@ -10,9 +10,14 @@ inline constexpr char import[] = "Usage: vnta import <name> [<name> ...]   (see 
 inline constexpr char remove[] = "Usage: vnta remove <name> [--drop-database]";
 inline constexpr char ssl[] = "Usage: vnta ssl <name> on|off";
 inline constexpr char open[] = "Usage: vnta open <name>";
+inline constexpr char dump[] = "Usage: vnta dump <name> | vnta dump --all";
+inline constexpr char importDatabase[] = "Usage: vnta import <name> <file.sql|file.sql.gz>";
+inline constexpr char restore[] = "Usage: vnta restore <file>";
+inline constexpr char proxy[] = "Usage: vnta proxy run|status|restore|hint [path]";
 inline constexpr char stack[] = "Usage: vnta stack status | install [--php <version>]";
 inline constexpr char stackInstall[] = "Usage: vnta stack install [--php <version>]";
 inline constexpr char privileges[] =
     "Usage: vnta privileges install [--this-account|--every-account]|remove [--everyone]|status";
+inline constexpr char mail[] = "Usage: vnta mail status|install|start|stop|open";
 
 } // namespace Usage

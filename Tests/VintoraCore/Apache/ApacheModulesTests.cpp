@@ -103,19 +103,32 @@ TEST(ApacheModules, ConfiguredUser)
     }
 }
 
+TEST(ApacheModules, LoadsAPHPModule)
+{
+    for (const auto& [text, loads] : {
+             std::pair{"LoadModule rewrite_module x.so\n\tloadmodule  php_module /opt/php/libphp.so\n", true},
+             std::pair{"LoadModule php7_module libphp7.so\r\n", true},
+             std::pair{"#LoadModule php_module libphp.so\n", false},
+             std::pair{"LoadModule php_module\n", false},
+             std::pair{"LoadModule mod_php libphp.so\n", false},
+         }) {
+        EXPECT_EQ(loadsPHPModule(text), loads) << text;
+    }
+}
+
 TEST(ApacheModules, QueriesTheModulesOfTheProgramsConfiguration)
 {
     TemporaryFolder folder;
     folder.write("etc/httpd/httpd.conf", "Listen 80\n");
     FakeRunner runner;
-    runner.on("-M", loaded);
+    runner.on(" -M", loaded);
     const ModuleQuery query = queryModules(folder.file("bin/httpd"), runner);
     ASSERT_TRUE(query.loaded);
     EXPECT_THAT(*query.loaded, UnorderedElementsAre("core_module", "proxy_module", "proxy_fcgi_module"));
     EXPECT_THAT(runner.commands(), ElementsAre("'" + folder.file("bin/httpd") + "' -M 2>&1"));
 
     FakeRunner failing;
-    failing.failOn("-M", "no httpd");
+    failing.failOn(" -M", "no httpd");
     EXPECT_EQ(loadedModules(folder.file("bin/httpd"), failing), std::nullopt);
     EXPECT_THAT(queryModules(folder.file("bin/httpd"), failing).failure, ContainsText("no httpd"));
 }
@@ -131,7 +144,7 @@ TEST(ApacheModules, EnsuringTheModules)
         const QString on = "LoadModule proxy_module x.so\nLoadModule proxy_fcgi_module y.so\n";
         folder.write("etc/httpd/httpd.conf", on.toUtf8());
         FakeRunner runner;
-        runner.failOn("-M", "broken");
+        runner.failOn(" -M", "broken");
         ensureFCGI(folder.path(), runner, requiredModules);
         EXPECT_EQ(folder.read("etc/httpd/httpd.conf"), on.toUtf8());
         EXPECT_THAT(runner.commandsWith(" -t "), IsEmpty());
@@ -140,7 +153,7 @@ TEST(ApacheModules, EnsuringTheModules)
         SCOPED_TRACE("enabled, tested and loaded");
         folder.write("etc/httpd/httpd.conf", off.toUtf8());
         FakeRunner runner;
-        runner.on("-M", queries({"Loaded Modules:\n core_module (static)\n", loaded}));
+        runner.on(" -M", queries({"Loaded Modules:\n core_module (static)\n", loaded}));
         ensureFCGI(folder.path(), runner, requiredModules);
         EXPECT_EQ(folder.read("etc/httpd/httpd.conf"), addingLoadModules(off, {}, requiredModules).toUtf8());
         EXPECT_THAT(runner.commandsWith(" -t -f "),
@@ -151,7 +164,7 @@ TEST(ApacheModules, EnsuringTheModules)
         SCOPED_TRACE("the test fails: the old text is back");
         folder.write("etc/httpd/httpd.conf", off.toUtf8());
         FakeRunner runner;
-        runner.on("-M", "Loaded Modules:\n").failOn(" -t ", "AH00526: Syntax error on line 2");
+        runner.on(" -M", "Loaded Modules:\n").failOn(" -t ", "AH00526: Syntax error on line 2");
         QString message;
         EXPECT_EQ(failureOf([&] { ensureFCGI(folder.path(), runner, requiredModules); }, &message),
                   ModuleError::Kind::configTestFailed);
@@ -162,7 +175,7 @@ TEST(ApacheModules, EnsuringTheModules)
         SCOPED_TRACE("the second query fails: the edit is undone");
         folder.write("etc/httpd/httpd.conf", off.toUtf8());
         FakeRunner runner;
-        runner.on("-M", queries({"", ""}));
+        runner.on(" -M", queries({"", ""}));
         QString message;
         EXPECT_EQ(failureOf([&] { ensureFCGI(folder.path(), runner, requiredModules); }, &message),
                   ModuleError::Kind::moduleQueryFailed);
@@ -174,13 +187,13 @@ TEST(ApacheModules, EnsuringTheModules)
         const QString on = "LoadModule proxy_module x.so\nLoadModule proxy_fcgi_module y.so\n";
         folder.write("etc/httpd/httpd.conf", on.toUtf8());
         FakeRunner runner;
-        runner.on("-M", queries({"Loaded Modules:\n", ""}));
+        runner.on(" -M", queries({"Loaded Modules:\n", ""}));
         QString message;
         EXPECT_EQ(failureOf([&] { ensureFCGI(folder.path(), runner, requiredModules); }, &message),
                   ModuleError::Kind::moduleQueryFailed);
         EXPECT_THAT(message, ContainsText("(httpd -M failed): Command failed"));
         FakeRunner partly;
-        partly.on("-M", "Loaded Modules:\n proxy_module (shared)\n");
+        partly.on(" -M", "Loaded Modules:\n proxy_module (shared)\n");
         EXPECT_EQ(failureOf([&] { ensureFCGI(folder.path(), partly, requiredModules); }, &message),
                   ModuleError::Kind::modulesNotLoaded);
         EXPECT_EQ(message, "Apache still does not load proxy_fcgi_module, which PHP-FPM sites need.");

@@ -7,6 +7,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <thread>
+
 TEST(PoolName, IsTheStartOfTheDigestOfTheLowerCasedName)
 {
     // printf %s shop.test | shasum -a 256
@@ -55,6 +58,40 @@ TEST(PinnedSites, PinsAreNormalisedAndWrittenSorted)
     EXPECT_TRUE(pins.names().isEmpty());
 }
 
+TEST(PinnedSites, TheListReaderOnOtherThreadsAndTheWindowCanUseThePinsAtOnce)
+{
+    TemporaryFolder folder;
+    PinnedSites pins(folder.file("pins.json"));
+    const QStringList names{"a.test", "b.test", "c.test", "renamed-a.test", "renamed-b.test", "renamed-c.test"};
+    std::atomic<bool> changing = true;
+    std::atomic<int> strangers = 0;
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 3; ++reader)
+        readers.emplace_back([&] {
+            while (changing) {
+                for (const QString& pinned : pins.names())
+                    if (!names.contains(pinned))
+                        ++strangers;
+                pins.isPinned("a.test");
+            }
+        });
+    for (int round = 0; round < 90; ++round) {
+        const QString& name = names[round % 3];
+        pins.set(name, true);
+        pins.rename(name, "renamed-" + name);
+        pins.set("renamed-" + name, round % 2 == 0);
+        if (round % 30 == 0)
+            pins.reload();
+    }
+    changing = false;
+    for (std::thread& reader : readers)
+        reader.join();
+
+    EXPECT_EQ(strangers, 0);
+    EXPECT_EQ(pins.names(), QSet<QString>{"renamed-b.test"});
+    EXPECT_EQ(PinnedSites(folder.file("pins.json")).names(), pins.names()) << "the file holds what memory holds";
+}
+
 TEST(RecentLinks, KeepsTheNewestFiveOnce)
 {
     TemporaryFolder folder;
@@ -72,4 +109,14 @@ TEST(RecentLinks, KeepsTheNewestFiveOnce)
 
     folder.write("recent-links.json", R"(["1","2","3","4","5","6","7","8"])");
     EXPECT_EQ(RecentLinks::all(file).size(), 8);
+    RecentLinks::record(QUrl("http://f.test"), file);
+    EXPECT_EQ(RecentLinks::all(file).size(), 5);
+}
+
+TEST(RecentLinks, ALinkWithAnEscapedCharacterReadsBack)
+{
+    TemporaryFolder folder;
+    const QString file = folder.file("recent-links.json");
+    RecentLinks::record(QUrl("https://shop.test/client%20files/"), file);
+    EXPECT_EQ(RecentLinks::all(file), QList<QUrl>{QUrl("https://shop.test/client%20files/")});
 }

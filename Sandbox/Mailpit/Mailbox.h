@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct Address {
+    QString name;
+    QString address;
+};
+
+struct Message {
+    QString id;
+    QDateTime created;
+    bool read = false;
+    // The message as it came in over SMTP, CRLF line ends.
+    QByteArray raw;
+
+    // Read from `raw`.
+    QString subject;
+    Address from;
+    QList<Address> to;
+    QList<Address> cc;
+    // Read for sendmail's -t; the API never shows it.
+    QList<Address> bcc;
+    QStringList tags;
+    QString messageId;
+    QString body;
+};
+
+// The caught mail, newest first, kept in one JSON file that is replaced whole after every change, so that the mail
+// survives a restart and a crash leaves the old file or the new one.
+class Mailbox {
+public:
+    // Reads `database` when it exists; throws `std::runtime_error` when it cannot be read.
+    explicit Mailbox(QString database);
+
+    const QList<Message>& messages() const { return m_messages; }
+    // The stored message; nothing when it could not be saved, and then it is not kept either.
+    const Message* add(const QByteArray& raw);
+    // The messages that match every term of `query`: tag:"x" (the whole tag), is:read, is:unread, from:, to:,
+    // subject:, or a word anywhere in the sender, recipients or subject. Letter case aside, except in tags.
+    QList<const Message*> search(const QString& query) const;
+    // Deletes the messages that `query` matches; returns how many, or nothing when the deletion could not be saved
+    // and so did not happen.
+    std::optional<qsizetype> remove(const QString& query);
+    const Message* find(const QString& id) const;
+    void markRead(const QString& id);
+    qsizetype unread() const;
+    // The tags of the messages there are, sorted.
+    QStringList tags() const;
+
+private:
+    bool save() const;
+
+    QString m_database;
+    QList<Message> m_messages;
+};
+
+// The message's headers, as Mailpit's API lists them.
+QJsonObject summaryJson(const Message& message);
+// Reads the headers of `raw` into `message`.
+void readHeaders(Message& message);

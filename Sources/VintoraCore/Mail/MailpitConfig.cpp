@@ -1,0 +1,97 @@
+#include "VintoraCore/Mail/MailpitConfig.h"
+
+#include "VintoraCore/Support/Quoting.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+constexpr qsizetype longestSiteName = 253;
+
+// \A and \z: "$" alone would also match before a final line feed.
+bool matchesWhole(const QString& pattern, const QString& text)
+{
+    return QRegularExpression(QStringLiteral("\\A") + pattern + QStringLiteral("\\z")).match(text).hasMatch();
+}
+
+} // namespace
+
+namespace MailpitConfig {
+
+QUrl webURL()
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(webPort));
+}
+
+QString sendmailWrapperScript(const QString& mailpitBinary)
+{
+    return QStringLiteral(R"(#!/bin/sh
+# Vintora: tags mail with the sending site and forwards it to Mailpit.
+site="${1:-unknown}"
+[ "$#" -gt 0 ] && shift
+case "$site" in
+  ''|*[!A-Za-z0-9._-]*) site="unknown" ;;
+esac
+{
+  printf 'X-Tags: site-%s\n' "$site"
+  printf 'X-Vintora-Site: %s\n' "$site"
+  cat
+} | )") + shellQuoted(mailpitBinary)
+           + QStringLiteral(" sendmail -S 127.0.0.1:%1 -t \"$@\"\n").arg(smtpPort);
+}
+
+std::optional<QString> sendmailPath(const QString& wrapper, const QString& site)
+{
+    if (site.toUtf8().size() > longestSiteName || !matchesWhole(QStringLiteral("[A-Za-z0-9._-]{1,253}"), site))
+        return std::nullopt;
+    if (wrapper.startsWith(u'/') && matchesWhole(QStringLiteral("[A-Za-z0-9/._-]+"), wrapper))
+        return wrapper + u' ' + site;
+    return QStringLiteral("/usr/bin/env ") + shellQuoted(wrapper) + u' ' + site;
+}
+
+QString launchAgentPlist(const QString& binary, const QString& dataDir, const QString& logPath)
+{
+    const QStringList arguments{binary,
+                                QStringLiteral("--listen"),
+                                QStringLiteral("127.0.0.1:%1").arg(webPort),
+                                QStringLiteral("--smtp"),
+                                QStringLiteral("127.0.0.1:%1").arg(smtpPort),
+                                QStringLiteral("--database"),
+                                dataDir + QStringLiteral("/mailpit.db")};
+    QStringList lines;
+    for (const QString& argument : arguments)
+        lines << QStringLiteral("        <string>") + xmlEscaped(argument) + QStringLiteral("</string>");
+
+    return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+    <key>Label</key>
+    <string>%1</string>
+    <key>ProgramArguments</key>
+    <array>
+%2
+    </array>
+    <key>RunAtLoad</key>
+    <true/>
+    <key>KeepAlive</key>
+    <dict>
+        <key>SuccessfulExit</key>
+        <false/>
+    </dict>
+    <key>ThrottleInterval</key>
+    <integer>10</integer>
+    <key>ProcessType</key>
+    <string>Adaptive</string>
+    <key>StandardOutPath</key>
+    <string>%3</string>
+    <key>StandardErrorPath</key>
+    <string>%3</string>
+</dict>
+</plist>
+)")
+        .arg(xmlEscaped(QString::fromLatin1(agentLabel)), lines.join(u'\n'), xmlEscaped(logPath));
+}
+
+} // namespace MailpitConfig

@@ -1,0 +1,249 @@
+#include "VintoraCore/Sites/BackupManager.h"
+
+#include "VintoraCore/Records/ConfigStore.h"
+#include "VintoraCore/Records/VintoraFolders.h"
+#include "VintoraCore/Sites/ConfigFileManager.h"
+#include "VintoraCore/Sites/SaveRoad.h"
+#include "VintoraCore/Support/AtomicFile.h"
+#include "VintoraCore/Support/ConfigFileManagerErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+const QStringList configurationKeys{
+    QStringLiteral("vhostsPath"),          QStringLiteral("sslCertPath"),
+    QStringLiteral("sslKeyPath"),          QStringLiteral("apacheRestartCommand"),
+    QStringLiteral("mysqlDataPath"),       QStringLiteral("offloadedSiteLinks"),
+    QStringLiteral("setupWizardDoneFlag"), QStringLiteral("accountSetupDoneFlag"),
+    QStringLiteral("defaultPHPVersion"),   QStringLiteral("mailCatcherEnabledFlag"),
+};
+
+// One JSON value as text, escaped as Qt escapes it.
+QByteArray scalar(const QJsonValue& value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+// QJsonObject sorts its keys; a backup keeps the members in the order of its fields.
+QByteArray orderedObject(const QList<std::pair<QString, QByteArray>>& members, const QByteArray& indent)
+{
+    QByteArray text = "{\n";
+    for (qsizetype index = 0; index < members.size(); ++index) {
+        text += indent + "  " + scalar(members[index].first) + ": " + members[index].second;
+        text += index + 1 < members.size() ? ",\n" : "\n";
+    }
+    return text + indent + '}';
+}
+
+QByteArray siteJson(const Domain& site, const QByteArray& indent)
+{
+    return orderedObject({{QStringLiteral("id"), scalar(site.id.toString(QUuid::WithoutBraces).toUpper())},
+                          {QStringLiteral("name"), scalar(site.name)},
+                          {QStringLiteral("path"), scalar(site.path)},
+                          {QStringLiteral("sslEnabled"), scalar(site.sslEnabled)},
+                          {QStringLiteral("aliases"), scalar(site.aliases)},
+                          {QStringLiteral("pinned"), scalar(site.pinned)}},
+                         indent);
+}
+
+} // namespace
+
+QByteArray BackupData::toJson() const
+{
+    QByteArray sites = "[";
+    for (qsizetype index = 0; index < domains.size(); ++index)
+        sites += (index ? ",\n    " : "\n    ") + siteJson(domains[index], "    ");
+    sites += domains.isEmpty() ? "]" : "\n  ]";
+
+    const QJsonObject encoded = configuration.toJson();
+    QList<std::pair<QString, QByteArray>> settings;
+    for (const QString& key : configurationKeys)
+        if (encoded.contains(key))
+            settings.append({key, scalar(encoded.value(key))});
+
+    return orderedObject({{QStringLiteral("version"), scalar(version)},
+                          {QStringLiteral("timestamp"), scalar(timestamp.toUTC().toString(Qt::ISODate))},
+                          {QStringLiteral("domains"), sites},
+                          {QStringLiteral("configuration"), orderedObject(settings, "  ")}},
+                         {})
+           + '\n';
+}
+
+BackupData BackupData::fromJson(const QByteArray& json)
+{
+    QJsonParseError parsing{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parsing);
+    if (!document.isObject())
+        throw Error(QStringLiteral("The file is not a Vintora backup: ") + parsing.errorString(),
+                    Error::Written::nothing);
+    const QJsonObject object = document.object();
+    for (const char* key : {"version", "timestamp", "domains", "configuration"})
+        if (!object.contains(QLatin1String(key)))
+            throw Error(QStringLiteral("The backup has no \"%1\".").arg(QLatin1String(key)), Error::Written::nothing);
+
+    BackupData backup;
+    backup.version = object.value(QStringLiteral("version")).toString();
+    const QString stamp = object.value(QStringLiteral("timestamp")).toString();
+    backup.timestamp = QDateTime::fromString(stamp, Qt::ISODate);
+    if (!stamp.contains(u'T') || !backup.timestamp.isValid())
+        throw Error(QStringLiteral("The backup's timestamp is not a date and time."), Error::Written::nothing);
+    if (!object.value(QStringLiteral("domains")).isArray())
+        throw Error(QStringLiteral("The backup's sites are not a list."), Error::Written::nothing);
+    for (const QJsonValue& entry : object.value(QStringLiteral("domains")).toArray()) {
+        const auto site = Domain::fromJson(entry.toObject());
+        if (!site || !entry.isObject())
+            throw Error(QStringLiteral("A site in the backup is incomplete."), Error::Written::nothing);
+        backup.domains.append(*site);
+    }
+    backup.configuration = AppConfiguration::fromJson(object.value(QStringLiteral("configuration")).toObject());
+    return backup;
+}
+
+BackupManager& BackupManager::shared()
+{
+    static BackupManager manager(Setting{
+        .sites =
+            [] {
+                const QString vhosts = ConfigFileManager::shared().vhostsPath();
+                QFile file(vhosts);
+                // An unreadable list would back up no sites, and rotate the good backups away.
+                if (file.exists() && !file.open(QIODevice::ReadOnly))
+                    throw Error(QStringLiteral("Could not read %1: %2").arg(vhosts, file.errorString()));
+                return ConfigFileManager::shared().parseDomains();
+            },
+        .configuration = [] { return ConfigStore::shared().config(); },
+        .installConfiguration = [](const AppConfiguration& config) { ConfigStore::shared().setConfig(config); },
+        .siteProblem = configProblem,
+        .saveSites =
+            [](const QList<Domain>& sites, const std::function<void(const Error&)>& notice) {
+                ConfigFileManager::shared().save(sites,
+                                                 {.restart = true, .authoritative = false, .syncWarning = notice});
+            },
+        .folder = vintoraConfigFolder(),
+    });
+    return manager;
+}
+
+BackupManager::BackupManager(Setting setting)
+    : m_setting(std::move(setting))
+{
+}
+
+BackupData BackupManager::createBackup() const
+{
+    return {
+        .version = QStringLiteral("1.0"),
+        .timestamp = m_setting.clock->now(),
+        .domains = m_setting.sites(),
+        .configuration = m_setting.configuration(),
+    };
+}
+
+void BackupManager::exportBackup(const QString& file) const
+{
+    writeAtomically(file, createBackup().toJson());
+}
+
+BackupData BackupManager::importBackup(const QString& file)
+{
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Could not read %1: %2").arg(file, source.errorString()), Error::Written::nothing);
+    return BackupData::fromJson(source.readAll());
+}
+
+void BackupManager::restore(const BackupData& backup, const std::function<void(const Error&)>& notice) const
+{
+    if (const auto problem = m_setting.siteProblem(backup.domains))
+        throw UnsafeSite(*problem);
+    // Another Mac's paths and restart command would point this one's Apache and database at nothing.
+    AppConfiguration config = backup.configuration;
+    const AppConfiguration here = m_setting.configuration();
+    config.vhostsPath = here.vhostsPath;
+    config.sslCertPath = here.sslCertPath;
+    config.sslKeyPath = here.sslKeyPath;
+    config.apacheRestartCommand = here.apacheRestartCommand;
+    config.mysqlDataPath = here.mysqlDataPath;
+    m_setting.installConfiguration(config);
+    m_setting.saveSites(backup.domains, notice);
+}
+
+QString BackupManager::automaticBackupName() const
+{
+    return QStringLiteral("autobackup-") + m_setting.clock->now().toString(QStringLiteral("yyyyMMdd-HHmmss"))
+           + QStringLiteral(".json");
+}
+
+void BackupManager::writeAutomaticBackup() const
+{
+    try {
+        if (!QDir().mkpath(m_setting.folder))
+            throw Error(QStringLiteral("Could not create the folder ") + m_setting.folder);
+        writeAtomically(m_setting.folder + u'/' + automaticBackupName(), createBackup().toJson());
+        rotate(m_setting.folder);
+    } catch (const Error& failure) {
+        std::printf("Failed to create auto-backup or rotate: %s\n", failure.message().toUtf8().constData());
+        std::fflush(stdout);
+    }
+}
+
+void BackupManager::rotate(const QString& folder, int keep)
+{
+    QList<QFileInfo> backups;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (entry.fileName().startsWith(u"autobackup-") && entry.suffix() == u"json")
+            backups.append(entry);
+    const auto created = [](const QFileInfo& entry) {
+        const QDateTime birth = entry.birthTime();
+        return birth.isValid() ? birth.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    };
+    // Newest first, by an insertion that keeps equal dates in listing order.
+    QList<QFileInfo> newestFirst;
+    for (const QFileInfo& entry : backups) {
+        const auto place = std::ranges::find_if(
+            newestFirst, [&](const QFileInfo& placed) { return created(placed) < created(entry); });
+        newestFirst.insert(place, entry);
+    }
+    for (qsizetype index = keep; index < newestFirst.size(); ++index)
+        QFile::remove(newestFirst[index].filePath());
+}
+
+AutomaticBackups::AutomaticBackups(BackupManager& backups)
+    : m_backups(backups)
+{
+    connect(&ConfigStore::shared(), &ConfigStore::saved, this, &AutomaticBackups::trigger, Qt::DirectConnection);
+    connect(&ConfigFileManager::shared(), &ConfigFileManager::saved, this, &AutomaticBackups::trigger,
+            Qt::DirectConnection);
+}
+
+AutomaticBackups::~AutomaticBackups()
+{
+    waitForPending();
+}
+
+void AutomaticBackups::trigger()
+{
+    const std::lock_guard lock(m_mutex);
+    m_pending.append(std::async(std::launch::async, [this] { m_backups.writeAutomaticBackup(); }).share());
+}
+
+void AutomaticBackups::waitForPending()
+{
+    QList<std::shared_future<void>> pending;
+    {
+        const std::lock_guard lock(m_mutex);
+        pending.swap(m_pending);
+    }
+    for (const auto& backup : pending)
+        backup.wait();
+}

@@ -1,0 +1,137 @@
+#include "vnta/Commands/MailCommands.h"
+
+#include "VintoraCore/Mail/MailpitConfig.h"
+#include "VintoraCore/Support/Error.h"
+#include "vnta/Commands/Usage.h"
+#include "vnta/Output.h"
+
+#include <QList>
+
+namespace {
+
+const QString installHint = QStringLiteral("Run `vnta mail install` to set it up.");
+
+int status(const MailCatcher& catcher)
+{
+    const bool installed = catcher.isBinaryInstalled();
+    const bool running = catcher.isRunning();
+    say(QStringLiteral("Mailpit: ") + (installed ? "installed" : "not installed") + ", "
+        + (running ? "running" : "not running"));
+    say(QStringLiteral("SMTP 127.0.0.1:%1, web ").arg(MailpitConfig::smtpPort) + MailpitConfig::webURL().toString());
+    say(QStringLiteral("Mail catching: ") + (catcher.catchingEnabled() ? "enabled" : "disabled in Settings"));
+    if (running) {
+        if (const auto unread = catcher.unreadCount())
+            say(QStringLiteral("Unread messages: %1").arg(*unread));
+    }
+    if (!installed)
+        say(installHint);
+    return installed && running ? 0 : 1;
+}
+
+// A step of the installation: already done on this Mac, or run with a line before and after.
+struct Step {
+    QString title;
+    std::function<bool()> isDone;
+    std::function<void()> run;
+};
+
+// Runs the steps in order as the stack installation reports them, "[n/count] title" with its ending, and stops at
+// the first that fails, with "Step n (title) failed: message".
+bool runSteps(const QList<Step>& steps)
+{
+    for (qsizetype index = 0; index < steps.size(); ++index) {
+        const Step& step = steps[index];
+        const QString counter = QStringLiteral("[%1/%2] ").arg(index + 1).arg(steps.size()) + step.title;
+        if (step.isDone()) {
+            say(counter + ": already done");
+            continue;
+        }
+        say(counter + "...");
+        try {
+            step.run();
+        } catch (const Error& failure) {
+            say(counter + ": failed: " + failure.message());
+            sayError(QStringLiteral("Step %1 (%2) failed: %3").arg(index + 1).arg(step.title, failure.message()));
+            return false;
+        }
+        say(counter + ": done");
+    }
+    return true;
+}
+
+// The pools lose their sendmail path in every save made while the catcher was stopped, and PHP would then hand
+// the sites' mail to the system's sendmail, which delivers it: a catcher that runs must get the pools back.
+int updatePools(const MailCatcher& catcher, const QString& success)
+{
+    try {
+        catcher.resyncPools();
+    } catch (const Error& failure) {
+        say("Mail catcher is running, but the PHP pools could not be updated: " + failure.message());
+        return 1;
+    }
+    say(success);
+    return 0;
+}
+
+int install(const MailCatcher& catcher)
+{
+    if (!catcher.hasHomebrew()) {
+        say("Error: Homebrew is not installed. Install it from https://brew.sh with:");
+        say(R"line(  /bin/bash -c "$(curl -fsSL https://raw.githubusercontent.com/Homebrew/install/HEAD/install.sh)")line");
+        return 1;
+    }
+    const QString formula = QStringLiteral("mailpit");
+    const bool installed = runSteps({
+        {"Install mailpit", [&] { return catcher.isFormulaInstalled(formula); },
+         [&] { catcher.installFormula(formula); }},
+        {"Start the mail catcher (Mailpit)", catcher.isAgentLoaded,
+         [&] {
+             catcher.installWrapper();
+             catcher.start();
+         }},
+    });
+    if (!installed)
+        return 1;
+    return updatePools(catcher, QStringLiteral("Mail catcher is running; PHP-FPM pools updated."));
+}
+
+int start(const MailCatcher& catcher)
+{
+    if (catcher.isBinaryInstalled())
+        catcher.installWrapper();
+    catcher.start();
+    return updatePools(catcher, QStringLiteral("Mail catcher started."));
+}
+
+int open(const MailCatcher& catcher)
+{
+    if (!catcher.isRunning())
+        return sayError(QStringLiteral("The mail catcher is not running. Run `vnta mail start`."));
+    catcher.openURL(MailpitConfig::webURL());
+    return 0;
+}
+
+} // namespace
+
+namespace Commands {
+
+int mail(const Invocation& invocation, const MailCatcher& catcher)
+{
+    const QString action = invocation.word(2);
+    if (action == u"status")
+        return status(catcher);
+    if (action == u"install")
+        return install(catcher);
+    if (action == u"start")
+        return start(catcher);
+    if (action == u"stop") {
+        catcher.stop();
+        say(QStringLiteral("Mail catcher stopped."));
+        return 0;
+    }
+    if (action == u"open")
+        return open(catcher);
+    return usage(Usage::mail);
+}
+
+} // namespace Commands

@@ -1,0 +1,161 @@
+#include "Kit/FakeRunner.h"
+#include "Kit/Printing.h"
+#include "Kit/TemporaryFolder.h"
+#include "VintoraCore/Mail/MailpitManager.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+// The sandbox's Mailpit on two free ports, and a manager whose requests go there instead of to 8025.
+class RunningMailpit : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QString(MAILPIT_PROGRAM).isEmpty())
+            GTEST_SKIP() << "no Mailpit to test against on this system";
+        start();
+    }
+
+    void TearDown() override { stop(); }
+
+    void start()
+    {
+        m_process.start(MAILPIT_PROGRAM,
+                        {"--listen", QStringLiteral("127.0.0.1:%1").arg(m_webPort), "--smtp",
+                         QStringLiteral("127.0.0.1:%1").arg(m_smtpPort), "--database", m_data.file("mailpit.db")});
+        ASSERT_TRUE(m_process.waitForReadyRead(5000)) << "Mailpit did not start";
+    }
+
+    void stop()
+    {
+        m_process.terminate();
+        m_process.waitForFinished();
+    }
+
+    // What PHP hands the wrapper, after the wrapper's two lines.
+    int send(const QString& site, const QByteArray& subject, const QString& smtp = {}) const
+    {
+        QProcess sendmail;
+        sendmail.start(
+            MAILPIT_PROGRAM,
+            {"sendmail", "-S", smtp.isEmpty() ? QStringLiteral("127.0.0.1:%1").arg(m_smtpPort) : smtp, "-t", "-i"});
+        sendmail.write("X-Tags: site-" + site.toUtf8() + "\nX-Vintora-Site: " + site.toUtf8()
+                       + "\nTo: Bob <bob@example.com>\r\nFrom: Shop <noreply@shop.test>\r\nSubject: " + subject
+                       + "\r\n\r\nHello\r\n.\r\n");
+        sendmail.closeWriteChannel();
+        sendmail.waitForFinished();
+        return sendmail.exitCode();
+    }
+
+    QUrl here(QUrl url) const
+    {
+        url.setPort(m_webPort);
+        return url;
+    }
+
+    TemporaryFolder m_data;
+    FakeRunner m_runner;
+    int m_webPort = freePort();
+    int m_smtpPort = freePort();
+    QProcess m_process;
+    MailpitManager m_mailpit{{
+        .root = m_data.path(),
+        .agentsDir = m_data.file("LaunchAgents"),
+        .agentDomain = "gui/501",
+        .runner = &m_runner,
+        .prefix = [] { return std::optional<QString>(); },
+        .httpGet = [this](const QUrl& url) { return MailpitManager::defaultHTTPGet(here(url)); },
+        .httpDelete = [this](const QUrl& url) { return MailpitManager::defaultHTTPDelete(here(url)); },
+        .portInUse = [](int) { return false; },
+        .fileIsExecutable = [](const QString&) { return false; },
+    }};
+};
+
+QStringList subjects(const QList<MailSummary>& messages)
+{
+    QStringList list;
+    for (const MailSummary& message : messages)
+        list << message.subject;
+    return list;
+}
+
+TEST_F(RunningMailpit, FindsAndDeletesMailByItsWholeSiteTag)
+{
+    ASSERT_EQ(send("a.test", "first"), 0);
+    ASSERT_EQ(send("a.test2", "second"), 0);
+    ASSERT_EQ(send("a.test", "third"), 0);
+
+    EXPECT_TRUE(m_mailpit.isRunning());
+    EXPECT_EQ(m_mailpit.unreadCount(), 3);
+    EXPECT_THAT(subjects(m_mailpit.messages(QStringLiteral("a.test"))), ElementsAre("third", "first"));
+    const QList<MailSummary> all = m_mailpit.messages();
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[0].from, "Shop <noreply@shop.test>");
+    EXPECT_EQ(all[0].site, QStringLiteral("a.test"));
+    EXPECT_LT(all[0].created.secsTo(QDateTime::currentDateTimeUtc()), 60);
+    EXPECT_EQ(m_mailpit.sitesWithMail(), QStringList({"a.test", "a.test2"}));
+
+    EXPECT_TRUE(m_mailpit.deleteMessages(QStringLiteral("a.test")));
+    EXPECT_THAT(subjects(m_mailpit.messages()), ElementsAre("second"));
+    EXPECT_EQ(m_mailpit.sitesWithMail(), QStringList({"a.test2"}));
+}
+
+TEST_F(RunningMailpit, KeepsTheMailAcrossARestart)
+{
+    ASSERT_EQ(send("a.test", "kept"), 0);
+    stop();
+    EXPECT_FALSE(m_mailpit.isRunning());
+    EXPECT_EQ(m_mailpit.unreadCount(), std::nullopt);
+    EXPECT_THAT(m_mailpit.messages(), IsEmpty());
+
+    start();
+    EXPECT_THAT(subjects(m_mailpit.messages(QStringLiteral("a.test"))), ElementsAre("kept"));
+}
+
+TEST_F(RunningMailpit, AnswersWorkerThreadsAndFailsSendmailWithNothingListening)
+{
+    ASSERT_EQ(send("a.test", "one"), 0);
+    std::optional<int> counted;
+    std::thread worker([&] { counted = m_mailpit.unreadCount(); });
+    worker.join();
+    EXPECT_EQ(counted, 1);
+
+    EXPECT_NE(send("a.test", "lost", QStringLiteral("127.0.0.1:%1").arg(freePort())), 0);
+}
+
+TEST(MailpitHTTP, GivesUpOnASilentServerAfterTwoSeconds)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QUrl url(QStringLiteral("http://127.0.0.1/api/v1/info"));
+    url.setPort(silent.serverPort());
+
+    QElapsedTimer timer;
+    timer.start();
+    std::optional<QByteArray> body{""};
+    // The connection waits in the server's backlog, unanswered, while the request runs on a thread of its own.
+    std::thread worker([&] { body = MailpitManager::defaultHTTPGet(url); });
+    worker.join();
+    EXPECT_EQ(body, std::nullopt);
+    EXPECT_GE(timer.elapsed(), 1500);
+    EXPECT_LT(timer.elapsed(), 3000);
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#include "vnta/Commands/Databases.h"
+
+#include "Printed.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+DatabaseServices withOutcomes(QList<DatabaseDump::Outcome> outcomes)
+{
+    DatabaseServices services;
+    services.sites = [] { return QList<Domain>(); };
+    services.dumpAll = [outcomes](const QList<Domain>&, const std::function<void(const QString&)>&) {
+        return DatabaseDump::RunResult{QStringLiteral("/Users/a/Sites/db-dumps/all-1"), outcomes};
+    };
+    return services;
+}
+
+} // namespace
+
+TEST(DumpCommand, DumpAllFailsWhenADumpFailed)
+{
+    const DatabaseDump::Outcome shop{.site = QStringLiteral("shop.test"),
+                                     .database = QStringLiteral("shop"),
+                                     .file = QStringLiteral("/d/shop.sql.gz")};
+    const DatabaseDump::Outcome none{.site = QStringLiteral("blog.test"), .note = QStringLiteral("no database")};
+    const DatabaseDump::Outcome broken{.site = QStringLiteral("crm.test"),
+                                       .note = QStringLiteral("Dump failed: Command failed: Can't connect"),
+                                       .failed = true};
+
+    const auto fine = printedBy([&] { return Commands::dump(words({"dump", "--all"}), withOutcomes({shop, none})); });
+    EXPECT_EQ(fine.status, 0);
+    EXPECT_THAT(fine.lines(), ElementsAre("  shop.test: shop.sql.gz", "  blog.test: skipped (no database)",
+                                          "Dumps in /Users/a/Sites/db-dumps/all-1"));
+
+    const auto down = printedBy([&] { return Commands::dump(words({"dump", "--all"}), withOutcomes({none, broken})); });
+    EXPECT_EQ(down.status, 1);
+    EXPECT_THAT(down.lines(), ElementsAre("  blog.test: skipped (no database)",
+                                          "  crm.test: skipped (Dump failed: Command failed: Can't connect)",
+                                          "Error: 1 dump(s) failed."));
+
+    EXPECT_EQ(printedBy([&] { return Commands::dump(words({"dump", "--all", "x"}), withOutcomes({})); }).text,
+              u"Usage: vnta dump <name> | vnta dump --all\n");
+}
+
+TEST(ProxyCommand, RestoreSaysWhenNothingAnswersAfterwards)
+{
+    for (const auto& [answers, status, line] :
+         {std::tuple{true, 0, "Default socket restored."},
+          std::tuple{false, 1, "Error: No local database server is running; nothing to restore."}}) {
+        DatabaseServices services;
+        services.restoreDefaultSocket = [] { return true; };
+        services.defaultSocketAnswers = [answers] { return answers; };
+        const auto printed = printedBy([&] { return Commands::proxy(words({"proxy", "restore"}), services); });
+        EXPECT_EQ(printed.status, status);
+        EXPECT_THAT(printed.lines(), ElementsAre(line));
+    }
+}
+
+TEST(ImportCommand, ExpandsTheHomeFolderAndReportsThePreviousDump)
+{
+    DatabaseServices services;
+    services.sites = [] { return QList<Domain>{{.name = QStringLiteral("shop.test"), .path = QStringLiteral("/s")}}; };
+    services.home = [] { return QStringLiteral("/Users/alice"); };
+    QString received;
+    services.importDump = [&](const Domain&, const QString& file) -> std::optional<QString> {
+        received = file;
+        return QStringLiteral("/Users/alice/Sites/db-dumps/shop.test/shop_1.sql.gz");
+    };
+    const auto printed =
+        printedBy([&] { return Commands::importDatabase(words({"import", "shop.test", "~/new.sql.gz"}), services); });
+    EXPECT_EQ(received, u"/Users/alice/new.sql.gz");
+    EXPECT_THAT(printed.lines(), ElementsAre("Database replaced from ~/new.sql.gz",
+                                             "Previous database dumped to "
+                                             "/Users/alice/Sites/db-dumps/shop.test/shop_1.sql.gz"));
+    EXPECT_EQ(
+        printedBy([&] { return Commands::importDatabase(words({"import", "Shop.test", "a.sql"}), services); }).text,
+        u"Error: Host 'Shop.test' not found.\n");
+}
