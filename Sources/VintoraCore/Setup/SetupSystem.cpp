@@ -3,13 +3,13 @@
 #include "VintoraCore/Apache/ApacheBaseConfig.h"
 #include "VintoraCore/Apache/ApacheModules.h"
 #include "VintoraCore/Certificates/CertificateSetup.h"
+#include "VintoraCore/Mail/MailpitManager.h"
 #include "VintoraCore/Platform/MachineInfo.h"
 #include "VintoraCore/Privileged/AdminTrust.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Setup/CLIManager.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Support/FileOwner.h"
-#include "VintoraCore/Support/LaunchAgents.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,11 +90,11 @@ SetupSystem& SetupSystem::live()
         .createCertificate = [] { CertificateSetup::shared().create(ConfigFileManager::shared().parseDomains()); },
         .trustCertificates =
             [](const QList<Certificate>& certificates) { AdminTrust::set(certificates, ShellRunner::shared()); },
-        .mailAgentLoaded = [] { return LaunchAgents::shared().isLoaded(QStringLiteral("org.vintora.mailpit")); },
+        .mailAgentLoaded = [] { return MailpitManager::shared().isAgentLoaded(); },
         .startMailCatcher =
             [] {
-                throw Error(QStringLiteral("Starting the mail catcher is not part of this version of Vintora."),
-                            Error::Written::nothing);
+                MailpitManager::shared().installWrapper();
+                MailpitManager::shared().start();
             },
         .bundledTool = [] { return CLIManager::shared().bundledPath(); },
         .recheckToolLink = [] { CLIManager::shared().checkInstallation(); },
