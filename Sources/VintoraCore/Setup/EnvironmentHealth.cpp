@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Apache/ApacheBaseConfig.h"
 #include "VintoraCore/Apache/ApacheModules.h"
+#include "VintoraCore/Mail/MailpitManager.h"
 #include "VintoraCore/Privileged/PrivilegedAccess.h"
 #include "VintoraCore/Records/PoolName.h"
 #include "VintoraCore/Setup/MariaDBService.h"
@@ -12,8 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkProxy>
-#include <QTcpSocket>
 
 #include <algorithm>
 
@@ -121,12 +120,7 @@ HealthProbe::Agent LiveProbe::mailpitAgent()
 
 bool LiveProbe::portInUse(int port)
 {
-    QTcpSocket socket;
-    socket.setProxy(QNetworkProxy::NoProxy);
-    socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
-    const bool connected = socket.waitForConnected(1000);
-    socket.abort();
-    return connected;
+    return isListening(QStringLiteral("127.0.0.1"), port, 1);
 }
 
 std::optional<qint64> LiveProbe::mailpitAgentPID()
@@ -142,18 +136,11 @@ std::optional<qint64> LiveProbe::mailpitAgentPID()
 std::optional<qint64> LiveProbe::listenerPID(int port)
 {
     try {
-        const QString output = m_runner.run(QStringLiteral("lsof -nP -iTCP:%1 -sTCP:LISTEN -Fp").arg(port));
-        for (const QString& line : output.split(u'\n')) {
-            bool number = false;
-            const qint64 pid = line.mid(1).toLongLong(&number);
-            if (line.startsWith(u'p') && number)
-                return pid;
-        }
+        return parseListenerPID(m_runner.run(QStringLiteral("lsof -nP -iTCP:%1 -sTCP:LISTEN -Fp").arg(port)));
     } catch (const Error&) {
         // lsof fails when nothing listens.
         return std::nullopt;
     }
-    return std::nullopt;
 }
 
 HealthProbe::Agent LiveProbe::nginxAgent()

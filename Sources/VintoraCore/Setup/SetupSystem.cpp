@@ -10,7 +10,6 @@
 #include "VintoraCore/Setup/CLIManager.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Support/FileOwner.h"
-#include "VintoraCore/Support/LaunchAgents.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,7 +91,11 @@ SetupSystem& SetupSystem::live()
         .trustCertificates =
             [](const QList<Certificate>& certificates) { AdminTrust::set(certificates, ShellRunner::shared()); },
         .mailAgentLoaded = [] { return MailpitManager::shared().isAgentLoaded(); },
-        .startMailCatcher = [] { MailpitManager::shared().start(); },
+        .startMailCatcher =
+            [] {
+                MailpitManager::shared().installWrapper();
+                MailpitManager::shared().start();
+            },
         .bundledTool = [] { return CLIManager::shared().bundledPath(); },
         .recheckToolLink = [] { CLIManager::shared().checkInstallation(); },
     };
