@@ -20,6 +20,8 @@ constexpr CommandEntry commands[] = {
     {"privileges", Commands::privileges, Usage::privileges},
     {"db-accounts", Commands::databaseAccounts},
     {"mail", Commands::mail, Usage::mail},
+    {"rename-folder", Commands::renameFolder, Usage::renameFolder},
+    {"eject", Commands::eject, Usage::eject},
 };
 
 } // namespace

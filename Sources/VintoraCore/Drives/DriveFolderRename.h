@@ -35,7 +35,7 @@ public:
 
     struct Setting {
         SystemFolderRenameSystem::Setting system;
-        FolderRenameJournalStore journal;
+        FolderRenameJournalStore journal = FolderRenameJournalStore();
         QString lockFile = DriveOperationLock::defaultPath();
         CommandRunning* runner = nullptr;
         Clock* clock = &Clock::system();

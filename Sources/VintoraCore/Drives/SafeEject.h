@@ -44,7 +44,7 @@ public:
         DriveRelease* release = nullptr;
         CommandRunning* runner = nullptr;
         Clock* clock = &Clock::system();
-        FolderRenameJournalStore journal;
+        FolderRenameJournalStore journal = FolderRenameJournalStore();
         QString lockFile = DriveOperationLock::defaultPath();
         QString currentUser;
         pid_t ownPid = 0;

@@ -26,4 +26,7 @@ int databaseAccounts(const Invocation& invocation);
 
 int mail(const Invocation& invocation);
 
+int eject(const Invocation& invocation);
+int renameFolder(const Invocation& invocation);
+
 } // namespace Commands

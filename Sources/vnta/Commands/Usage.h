@@ -12,6 +12,10 @@ inline constexpr char ssl[] = "Usage: vnta ssl <name> on|off";
 inline constexpr char open[] = "Usage: vnta open <name>";
 inline constexpr char privileges[] =
     "Usage: vnta privileges install [--this-account|--every-account]|remove [--everyone]|status";
+inline constexpr char eject[] =
+    "Usage: vnta eject <volume-name|/Volumes/path> [--close-sessions] [--interrupt-queries]";
+inline constexpr char renameFolder[] =
+    "Usage: vnta rename-folder <folder> [<new-name>] [--yes] [--close-sessions] | --finish | --rollback";
 inline constexpr char mail[] = "Usage: vnta mail status|install|start|stop|open";
 
 } // namespace Usage
