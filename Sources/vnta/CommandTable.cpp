@@ -30,6 +30,8 @@ constexpr CommandEntry commands[] = {
     {"proxy", Commands::proxy, Usage::proxy},
     {"dump", Commands::dump, Usage::dump},
     {"stack", Commands::stack, Usage::stack},
+    {"rename-folder", Commands::renameFolder, Usage::renameFolder},
+    {"eject", Commands::eject, Usage::eject},
 };
 
 } // namespace

@@ -37,4 +37,7 @@ int dump(const Invocation& invocation);
 int proxy(const Invocation& invocation);
 int stack(const Invocation& invocation);
 
+int eject(const Invocation& invocation);
+int renameFolder(const Invocation& invocation);
+
 } // namespace Commands

@@ -23,6 +23,10 @@ inline constexpr char server[] = "Usage: vnta server <site> apache|nginx";
 inline constexpr char php[] = "Usage: vnta php <site> <version|legacy>";
 inline constexpr char logs[] = "Usage: vnta logs <site> [-f] [--level warning|error] [--lines N]";
 inline constexpr char opcache[] = "Usage: vnta opcache status|apply|remove";
+inline constexpr char eject[] =
+    "Usage: vnta eject <volume-name|/Volumes/path> [--close-sessions] [--interrupt-queries]";
+inline constexpr char renameFolder[] =
+    "Usage: vnta rename-folder <folder> [<new-name>] [--yes] [--close-sessions] | --finish | --rollback";
 inline constexpr char mail[] = "Usage: vnta mail status|install|start|stop|open";
 
 } // namespace Usage
