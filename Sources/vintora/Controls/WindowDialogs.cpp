@@ -97,27 +97,10 @@ WindowDialogs::WindowDialogs(QWidget* window)
 {
 }
 
-QCoro::Task<> WindowDialogs::waitForTurn()
-{
-    QPointer<WindowDialogs> self(this);
-    while (self && m_busy)
-        co_await qCoro(this, &WindowDialogs::closed);
-    if (self)
-        m_busy = true;
-}
-
-void WindowDialogs::finishTurn()
-{
-    m_current = nullptr;
-    m_busy = false;
-    emit closed();
-}
-
 QCoro::Task<int> WindowDialogs::ask(Alert alert)
 {
     QPointer<WindowDialogs> self(this);
-    co_await waitForTurn();
-    if (!self || !m_window)
+    if (!co_await m_turns.take() || !m_window)
         co_return alert.cancelIndex();
     QDialog* dialog = alertDialog(alert, m_window);
     m_current = dialog;
@@ -125,8 +108,10 @@ QCoro::Task<int> WindowDialogs::ask(Alert alert)
     emit shown(dialog);
     const int result = co_await qCoro(dialog, &QDialog::finished);
     dialog->deleteLater();
-    if (self)
-        finishTurn();
+    if (self) {
+        m_current = nullptr;
+        m_turns.done();
+    }
     // Buttons close with their index plus one: Escape and the close box reject with 0.
     co_return result > 0 && result <= alert.buttons.size() ? result - 1 : alert.cancelIndex();
 }
@@ -134,8 +119,7 @@ QCoro::Task<int> WindowDialogs::ask(Alert alert)
 QCoro::Task<std::optional<QString>> WindowDialogs::choose(Panel panel)
 {
     QPointer<WindowDialogs> self(this);
-    co_await waitForTurn();
-    if (!self || !m_window)
+    if (!co_await m_turns.take() || !m_window)
         co_return std::nullopt;
     QFileDialog* dialog = panelDialog(panel, m_window);
     m_current = dialog;
@@ -144,8 +128,10 @@ QCoro::Task<std::optional<QString>> WindowDialogs::choose(Panel panel)
     const int result = co_await qCoro(dialog, &QDialog::finished);
     const QStringList files = dialog->selectedFiles();
     dialog->deleteLater();
-    if (self)
-        finishTurn();
+    if (self) {
+        m_current = nullptr;
+        m_turns.done();
+    }
     if (result != QDialog::Accepted || files.isEmpty())
         co_return std::nullopt;
     co_return files.first();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vintora/Controls/Dialogs.h"
+#include "vintora/Controls/Turns.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,13 +23,9 @@ public:
 
 signals:
     void shown(QWidget* dialog);
-    void closed();
 
 private:
-    QCoro::Task<> waitForTurn();
-    void finishTurn();
-
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_current;
-    bool m_busy = false;
+    Turns m_turns;
 };
