@@ -26,7 +26,7 @@ public:
     Theme theme() const;
     double scale() const;
 
-    QFont font(const FontSpec& spec) const { return scaledFont(spec, scale()); }
+    QFont font(const TextLook& text) const { return scaledFont(text, scale()); }
     int rem(double length) const { return ::rem(length, scale()); }
 
     // Runs `restyle` now and after every change, for as long as `owner` lives.

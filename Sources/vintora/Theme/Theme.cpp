@@ -62,11 +62,11 @@ QColor Theme::tokenColour(QStringView text)
     return colour;
 }
 
-Theme Theme::fromSpec(const ThemeSpec& spec)
+Theme Theme::fromCatalog(const ThemeSpec& entry)
 {
-    Theme theme{.id = spec.id, .name = spec.name, .isDark = spec.isDark, .colours = {}};
+    Theme theme{.id = entry.id, .name = entry.name, .isDark = entry.isDark, .colours = {}};
     for (const ThemeToken token : allThemeTokens)
-        theme.colours[static_cast<size_t>(token)] = tokenColour(spec.tokens.value(token, QStringLiteral("#FF00FF")));
+        theme.colours[static_cast<size_t>(token)] = tokenColour(entry.tokens.value(token, QStringLiteral("#FF00FF")));
     return theme;
 }
 
@@ -74,8 +74,8 @@ const QList<Theme>& Theme::builtIns()
 {
     static const QList<Theme> themes = [] {
         QList<Theme> built;
-        for (const ThemeSpec& spec : ThemeCatalog::builtIn())
-            built.append(fromSpec(spec));
+        for (const ThemeSpec& entry : ThemeCatalog::builtIn())
+            built.append(fromCatalog(entry));
         return built;
     }();
     return themes;

@@ -32,8 +32,8 @@ struct Theme {
     // The platform's label colour for this palette: no token names it.
     QColor primaryText() const;
 
-    static Theme fromSpec(const ThemeSpec& spec);
-    // One colour of a spec: "#RRGGBB", optionally "@" and an opacity. Never fails: what does not scan reads as
+    static Theme fromCatalog(const ThemeSpec& entry);
+    // One colour of a catalog entry: "#RRGGBB", optionally "@" and an opacity. Never fails: what does not scan reads as
     // black, a bad opacity as full, and a short form like "#F0A" is the number 0xF0A, not expanded.
     static QColor tokenColour(QStringView text);
 

@@ -17,20 +17,20 @@ QStringView scaleName(TextStyle style)
     return names[static_cast<size_t>(style)];
 }
 
-double pointSize(const FontSpec& spec, double scale)
+double pointSize(const TextLook& text, double scale)
 {
-    return spec.size ? TextScale::pointSize(*spec.size, scale) : TextScale::pointSize(scaleName(spec.style), scale);
+    return text.size ? TextScale::pointSize(*text.size, scale) : TextScale::pointSize(scaleName(text.style), scale);
 }
 
-QFont scaledFont(const FontSpec& spec, double scale)
+QFont scaledFont(const TextLook& text, double scale)
 {
-    QFont font = spec.monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
-    if (!spec.monospaced)
+    QFont font = text.monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
+    if (!text.monospaced)
         font.setFamilies({QStringLiteral("Inter"), font.defaultFamily()});
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInch() : 72.0;
-    font.setPointSizeF(pointSize(spec, scale) * 72.0 / dpi);
-    font.setWeight(spec.weight.value_or(spec.style == TextStyle::headline ? QFont::Bold : QFont::Normal));
+    font.setPointSizeF(pointSize(text, scale) * 72.0 / dpi);
+    font.setWeight(text.weight.value_or(text.style == TextStyle::headline ? QFont::Bold : QFont::Normal));
     return font;
 }
 

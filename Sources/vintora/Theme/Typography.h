@@ -23,7 +23,7 @@ enum class TextStyle {
 QStringView scaleName(TextStyle style);
 
 // What a piece of text asks for; the size follows the text scale.
-struct FontSpec {
+struct TextLook {
     TextStyle style = TextStyle::body;
     // An explicit size at actual size, in points; it wins over `style`.
     std::optional<double> size;
@@ -33,9 +33,9 @@ struct FontSpec {
 };
 
 // Points at `scale`, to the nearest half point.
-double pointSize(const FontSpec& spec, double scale);
-// The font for `spec` at `scale`. Sizes are in points of 72 per inch, as on a Mac, whatever the screen says.
-QFont scaledFont(const FontSpec& spec, double scale);
+double pointSize(const TextLook& text, double scale);
+// The font for `text` at `scale`. Sizes are in points of 72 per inch, as on a Mac, whatever the screen says.
+QFont scaledFont(const TextLook& text, double scale);
 
 // The five sizes of buttons and fields, smallest first.
 enum class ControlSize { mini, small, regular, large, extraLarge };

@@ -57,9 +57,9 @@ TEST(ThemeToken, ReadsEveryFormTheCatalogMightHold)
 
 TEST(ThemeToken, AMissingRoleIsMagenta)
 {
-    ThemeSpec spec = ThemeCatalog::builtIn().at(0);
-    spec.tokens.remove(ThemeToken::statusWarn);
-    expectColour(Theme::fromSpec(spec).statusWarn(), {255, 0, 255, 1.0});
+    ThemeSpec entry = ThemeCatalog::builtIn().at(0);
+    entry.tokens.remove(ThemeToken::statusWarn);
+    expectColour(Theme::fromCatalog(entry).statusWarn(), {255, 0, 255, 1.0});
 }
 
 TEST(Theme, BuiltInsFollowTheCatalogWithLightAndDarkFirst)
