@@ -1,0 +1,391 @@
+#include "VintoraCore/Databases/DatabaseDump.h"
+
+#include "VintoraCore/Support/AtomicFile.h"
+#include "VintoraCore/Support/BusyTracker.h"
+#include "VintoraCore/Support/ByteCount.h"
+#include "VintoraCore/Support/Quoting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <chrono>
+
+namespace {
+
+using Kind = DatabaseDump::DumpError::Kind;
+
+QString describe(Kind kind, const QString& text)
+{
+    switch (kind) {
+    case Kind::noDatabase:
+        return QStringLiteral("No database found for ") + text + u'.';
+    case Kind::notLive:
+        return text
+               + QStringLiteral(" is archived, so its database is not live. Restore it first (its dump is already on "
+                                "the drive).");
+    case Kind::driveNotMounted:
+        return QStringLiteral("The drive is not connected: ") + text;
+    case Kind::failed:
+        return QStringLiteral("Dump failed: ") + text;
+    }
+    return text;
+}
+
+DatabaseDump::DumpError failed(const QString& detail)
+{
+    return {Kind::failed, detail};
+}
+
+QString invalidIdentifier(const QString& name)
+{
+    return u'\'' + name + QStringLiteral("' is not a valid MySQL identifier.");
+}
+
+} // namespace
+
+DatabaseDump::DumpError::DumpError(Kind kind, const QString& text)
+    : Error(describe(kind, text), kind == Kind::failed ? Written::unknown : Written::nothing)
+    , m_kind(kind)
+{
+}
+
+QString DatabaseDump::defaultLocalRoot()
+{
+    return QDir::homePath() + QStringLiteral("/Sites/db-dumps");
+}
+
+DatabaseDump::DatabaseDump(Setting setting)
+    : m_setting(std::move(setting))
+{
+}
+
+std::optional<OffloadRecord> DatabaseDump::record(const Domain& site) const
+{
+    const auto records = m_setting.surroundings.records();
+    if (const auto found = records.constFind(site.name); found != records.constEnd())
+        return *found;
+    return std::nullopt;
+}
+
+QString DatabaseDump::label(const Domain& site) const
+{
+    if (const auto offloaded = record(site))
+        return offloaded->groupName.value_or(site.name);
+    if (m_setting.surroundings.membersToMove(site).size() >= 2)
+        return m_setting.surroundings.projectName(site.path);
+    return site.name;
+}
+
+QString DatabaseDump::localDirectory(const Domain& site) const
+{
+    return m_setting.localRoot + u'/' + label(site);
+}
+
+QString DatabaseDump::targetFolder(const Domain& site) const
+{
+    if (const auto offloaded = record(site); offloaded && offloaded->mode == OffloadMode::external)
+        return offloaded->offloadPath + u'/' + driveFolderName;
+    return localDirectory(site);
+}
+
+DatabaseDump::Target DatabaseDump::target(const Domain& site)
+{
+    if (const auto offloaded = record(site)) {
+        if (offloaded->mode == OffloadMode::archive)
+            throw DumpError(Kind::notLive, site.name);
+        if (!offloaded->database || !offloaded->dbInstance)
+            throw DumpError(Kind::noDatabase, site.name);
+        if (!QFileInfo::exists(offloaded->offloadPath))
+            throw DumpError(Kind::driveNotMounted, offloaded->offloadPath);
+        m_setting.surroundings.requireNotHeld(offloaded->offloadPath);
+        m_setting.drives->start(*offloaded->dbInstance, offloaded->serverDataDir(), false);
+        return {*offloaded->database, *offloaded->dbInstance};
+    }
+    const auto name = m_setting.sniffer->getDatabaseName(site);
+    if (!name)
+        throw DumpError(Kind::noDatabase, site.name);
+    if (!MySQLClient::isValidIdentifier(*name))
+        throw failed(invalidIdentifier(*name));
+    return {*name, std::nullopt};
+}
+
+void DatabaseDump::protectLocalRoot(const QString& folder) const
+{
+    if (!folder.startsWith(m_setting.localRoot))
+        return;
+    ignoringFailure("the dump itself is still made", [&] {
+        if (!QDir().mkpath(m_setting.localRoot))
+            throw Error(QStringLiteral("Could not create ") + m_setting.localRoot);
+        const QString guard = m_setting.localRoot + QStringLiteral("/.htaccess");
+        if (!QFileInfo::exists(guard))
+            writeAtomically(guard, "Require all denied\n");
+    });
+}
+
+QString DatabaseDump::reserveDumpFile(const QString& folder, const QString& database) const
+{
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("Could not create the folder ") + folder, Error::Written::nothing);
+    // Two dumps of one database within a second would share a name, and the later would overwrite the earlier: the
+    // safety dump of an import, or the very file being imported. Creating the file claims the name.
+    for (int attempt = 0;; ++attempt) {
+        const QDateTime now = m_setting.clock->now();
+        const QString file = folder + u'/' + database + u'_' + now.toString(QStringLiteral("yyyyMMdd_HHmmss"))
+                             + QStringLiteral(".sql.gz");
+        QFile claim(file);
+        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return file;
+        if (QFileInfo::exists(file) && attempt < 10) {
+            m_setting.clock->sleep(std::chrono::milliseconds(1000 - now.time().msec()));
+            continue;
+        }
+        throw Error(QStringLiteral("Could not create ") + file + QStringLiteral(": ") + claim.errorString(),
+                    Error::Written::nothing);
+    }
+}
+
+void DatabaseDump::write(const QString& command, const QString& file) const
+{
+    if (!QDir().mkpath(QFileInfo(file).path()))
+        throw Error(QStringLiteral("Could not create the folder ") + QFileInfo(file).path(), Error::Written::nothing);
+    try {
+        m_setting.runner->run(QStringLiteral("set -o pipefail; ") + command + QStringLiteral(" | gzip > ")
+                              + shellQuoted(file));
+    } catch (const Error& failure) {
+        QFile::remove(file);
+        throw DatabaseDump::DumpError(Kind::failed, failure.message());
+    }
+    // gzip of nothing is 20 bytes and passes `gzip -t`: only the content tells an empty dump.
+    bool empty = fileByteSize(file) < 1;
+    if (!empty) {
+        try {
+            empty = m_setting.runner
+                        ->run(QStringLiteral("gzip -dc ") + shellQuoted(file)
+                              + QStringLiteral(" 2>/dev/null | head -c 1 | wc -c"))
+                        .trimmed()
+                    != u"1";
+        } catch (const Error&) {
+            empty = true;
+        }
+    }
+    if (empty) {
+        QFile::remove(file);
+        throw failed(QStringLiteral("The dump file is empty."));
+    }
+}
+
+QString DatabaseDump::dump(const Domain& site)
+{
+    return BusyTracker::shared().run(QStringLiteral("Dump"), [&] {
+        const Target where = target(site);
+        const QString command = m_setting.client->dumpCommand(where.database, where.instance);
+        const QString folder = targetFolder(site);
+        protectLocalRoot(folder);
+        const QString file = reserveDumpFile(folder, where.database);
+        write(command, file);
+        return file;
+    });
+}
+
+QString DatabaseDump::dumpAndDrop(const Domain& site, const QString& database)
+{
+    return BusyTracker::shared().run(QStringLiteral("Dump"), [&] {
+        if (!MySQLClient::isValidIdentifier(database))
+            throw failed(invalidIdentifier(database));
+        const QString folder = localDirectory(site);
+        protectLocalRoot(folder);
+        const QString command = m_setting.client->dumpCommand(database);
+        const QString file = reserveDumpFile(folder, database);
+        write(command, file);
+        try {
+            m_setting.runner->run(QStringLiteral("gzip -t ") + shellQuoted(file));
+        } catch (const Error&) {
+            throw failed(QStringLiteral("The dump failed its integrity test, so the database was kept."));
+        }
+        m_setting.client->dropDatabase(database);
+        return file;
+    });
+}
+
+DatabaseDump::RunResult DatabaseDump::dumpAll(const QList<Domain>& sites,
+                                              const std::function<void(const QString&)>& progress)
+{
+    return BusyTracker::shared().run(QStringLiteral("Dump all"), [&] {
+        const QString folder = m_setting.localRoot + QStringLiteral("/all-")
+                               + m_setting.clock->now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+        protectLocalRoot(folder);
+        QMap<QString, QString> dumped;
+        QList<Outcome> outcomes;
+        for (qsizetype index = 0; index < sites.size(); ++index) {
+            const Domain& site = sites[index];
+            progress(QStringLiteral("Dumping %1 (%2/%3)").arg(site.name).arg(index + 1).arg(sites.size())
+                     + QChar(0x2026));
+            Outcome outcome{.site = site.name};
+            try {
+                const Target where = target(site);
+                const QString command = m_setting.client->dumpCommand(where.database, where.instance);
+                if (const auto earlier = dumped.constFind(command); earlier != dumped.constEnd()) {
+                    outcome.database = where.database;
+                    outcome.file = *earlier;
+                    outcome.note = QStringLiteral("shares a database dumped above");
+                    outcomes.append(outcome);
+                    continue;
+                }
+                QString file = folder + u'/' + where.database + QStringLiteral(".sql.gz");
+                if (QFileInfo::exists(file))
+                    file = folder + u'/' + where.database + u'_' + site.name + QStringLiteral(".sql.gz");
+                write(command, file);
+                dumped.insert(command, file);
+                outcome.database = where.database;
+                outcome.file = file;
+            } catch (const DumpError& failure) {
+                outcome.note = failure.kind() == Kind::noDatabase ? QStringLiteral("no database") : failure.message();
+                outcome.failed = failure.kind() == Kind::failed;
+            } catch (const Error& failure) {
+                outcome.note = failure.message();
+                outcome.failed = true;
+            }
+            outcomes.append(outcome);
+        }
+        return RunResult{folder, outcomes};
+    });
+}
+
+std::optional<QString> DatabaseDump::foreignDatabase(const QString& file, const QString& database) const
+{
+    const bool compressed = QFileInfo(file).suffix().compare(u"gz", Qt::CaseInsensitive) == 0;
+    // The file streams through grep, whatever its size; one that does not decompress fails its load later.
+    const QString lines =
+        m_setting.runner->run((compressed ? QStringLiteral("gzip -dc ") : QStringLiteral("cat ")) + shellQuoted(file)
+                              + QStringLiteral(" 2>/dev/null | grep -a -i -E '^[[:space:]]*USE[[:space:]]' || true"));
+    static const QRegularExpression use(QStringLiteral(R"(^\s*USE\s+(?:`((?:[^`]|``)+)`|([^\s;]+))\s*;?)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    for (const QString& line : lines.split(u'\n', Qt::SkipEmptyParts)) {
+        const auto match = use.match(line);
+        if (!match.hasMatch())
+            continue;
+        const QString named = match.capturedStart(1) >= 0
+                                  ? match.captured(1).replace(QStringLiteral("``"), QStringLiteral("`"))
+                                  : match.captured(2);
+        if (named != database)
+            return named;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> DatabaseDump::importDump(const Domain& site, const QString& file)
+{
+    return BusyTracker::shared().run(QStringLiteral("Import"), [&]() -> std::optional<QString> {
+        if (fileByteSize(file) < 1)
+            throw failed(QFileInfo(file).fileName() + QStringLiteral(" is missing or empty."));
+        const QString extension = QFileInfo(file).suffix().toLower();
+        if (extension != u"sql" && extension != u"gz")
+            throw failed(QStringLiteral("Choose a .sql or .sql.gz file."));
+
+        const Target where = target(site);
+        if (isSystemDatabase(where.database))
+            throw failed(u'\'' + where.database + QStringLiteral("' is one of the database server's own databases."));
+        // A dump made with --databases loads into the database it names, of which no safety dump is made.
+        if (const auto other = foreignDatabase(file, where.database))
+            throw failed(QStringLiteral("This file loads into the database '") + *other + QStringLiteral("', not '")
+                         + where.database + QStringLiteral("'. Nothing was changed."));
+
+        std::optional<QString> safety;
+        if (m_setting.client->databaseExists(where.database, where.instance))
+            safety = dump(site);
+
+        try {
+            m_setting.client->dropDatabase(where.database, where.instance);
+            m_setting.client->importDump(where.database, file, where.instance);
+            return safety;
+        } catch (const Error& load) {
+            ignoringFailure("the database is loaded again next",
+                            [&] { m_setting.client->dropDatabase(where.database, where.instance); });
+            if (!safety)
+                throw failed(load.message());
+            try {
+                m_setting.client->importDump(where.database, *safety, where.instance);
+            } catch (const Error&) {
+                throw failed(load.message() + QStringLiteral("\nPrevious database is in ") + *safety);
+            }
+            throw failed(QStringLiteral("Import failed, previous database restored: ") + load.message());
+        }
+    });
+}
+
+bool DatabaseDump::isSystemDatabase(const QString& name)
+{
+    static const QStringList own{QStringLiteral("mysql"), QStringLiteral("sys"), QStringLiteral("information_schema"),
+                                 QStringLiteral("performance_schema")};
+    return own.contains(name, Qt::CaseInsensitive);
+}
+
+bool DatabaseDump::isLocalHost(const QString& host)
+{
+    if (host.isEmpty() || host == u"::1")
+        return true;
+    const QStringList pieces = host.toLower().split(u':', Qt::SkipEmptyParts);
+    const QString first = pieces.value(0);
+    return first == u"localhost" || first == u"127.0.0.1";
+}
+
+std::optional<QString> DatabaseDump::removableDatabase(const Domain& site, const QList<Domain>& among)
+{
+    if (record(site))
+        return std::nullopt;
+    const auto name = m_setting.sniffer->getDatabaseName(site);
+    if (!name || !MySQLClient::isValidIdentifier(*name) || isSystemDatabase(*name))
+        return std::nullopt;
+    if (const auto host = m_setting.sniffer->detectDatabaseHost(site); host && !isLocalHost(*host))
+        return std::nullopt;
+    for (const Domain& other : among) {
+        if (other.name == site.name)
+            continue;
+        if (other.path == site.path)
+            return std::nullopt;
+        // On a Mac's usual volume Shop and shop are one database.
+        if (const auto theirs = m_setting.sniffer->getDatabaseName(other);
+            theirs && theirs->compare(*name, Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+    }
+    try {
+        if (!m_setting.client->databaseExists(*name))
+            return std::nullopt;
+    } catch (const Error&) {
+        return std::nullopt; // a database we cannot see is not one to drop
+    }
+    return name;
+}
+
+void DatabaseDump::moveContents(const QString& source, const QString& destination) const
+{
+    const QDir from(source);
+    if (!from.exists())
+        return;
+    const QStringList entries = from.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (entries.isEmpty()) {
+        QDir().rmdir(source);
+        return;
+    }
+    QDir().mkpath(destination);
+    for (const QString& entry : entries) {
+        QString target = destination + u'/' + entry;
+        for (int number = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++number)
+            target = destination + u'/' + QString::number(number) + u'-' + entry;
+        QDir().rename(source + u'/' + entry, target);
+    }
+    if (from.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+        QDir().rmdir(source);
+}
+
+void DatabaseDump::restoreDriveDumps(const QString& source, const QString& label) const
+{
+    const QString destination = m_setting.localRoot + u'/' + label;
+    const QDir from(source);
+    if (from.exists()
+        && !from.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+        protectLocalRoot(destination);
+    moveContents(source, destination);
+}

@@ -1,0 +1,331 @@
+#include "VintoraCore/Databases/DatabaseDump.h"
+
+#include "Kit/FakeClock.h"
+#include "Kit/FakeRunner.h"
+#include "Kit/Matchers.h"
+#include "Kit/TemporaryFolder.h"
+#include "VintoraCore/Support/CommandFailed.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using testing::HasSubstr;
+
+namespace {
+
+// Runs each command with bash, after shell functions that play `mysql` and `mysqldump` over a folder: a database is
+// a file `<db>.sql`, a dump prints it, a load replaces it. So gzip, pipefail and the files are real, and a test sees
+// whether a database survived.
+class ServerFolderRunner final : public CommandRunning {
+public:
+    explicit ServerFolderRunner(QString folder)
+        : m_folder(std::move(folder))
+    {
+    }
+
+    QString run(const QString& command) override
+    {
+        m_commands.append(command);
+        const QString prelude = QStringLiteral(R"sh(
+DATA='%1'
+mysqldump() { for last; do :; done; [ -f "$DATA/$last.broken" ] && { echo 'mysqldump: Got error 2013' >&2; return 2; }; cat "$DATA/$last.sql"; }
+mysql() {
+  case "$*" in
+    *--help*) echo '  --sandbox  Disallow commands that access the file system' ;;
+    *"DROP DATABASE IF EXISTS"*) db="${*#*EXISTS \`}"; db="${db%%\`*}"; rm -f "$DATA/$db.sql" ;;
+    *"CREATE DATABASE IF NOT EXISTS"*) db="${*#*EXISTS \`}"; db="${db%%\`*}"; [ -f "$DATA/$db.sql" ] || : > "$DATA/$db.sql" ;;
+    *schema_name=*) db=$(printf '%s' "$*" | sed -e "s/.*schema_name='//" -e "s/'.*//"); [ -f "$DATA/$db.sql" ] && echo 1 || echo 0 ;;
+    *--sandbox*) for last; do :; done; body="$(cat)"; case "$body" in *BROKEN*) echo 'ERROR 1064 (42000) at line 2' >&2; return 1 ;; esac; printf '%s\n' "$body" > "$DATA/$last.sql" ;;
+  esac
+}
+)sh")
+                                    .arg(m_folder);
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), prelude + command});
+        shell.waitForFinished(20000);
+        const QString out = QString::fromUtf8(shell.readAllStandardOutput());
+        const QString err = QString::fromUtf8(shell.readAllStandardError()).trimmed();
+        if (shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0)
+            throw CommandFailed(err.isEmpty() ? out : err);
+        return out;
+    }
+
+    QStringList commandsWith(const QString& text) const { return m_commands.filter(text); }
+
+private:
+    QString m_folder;
+    QStringList m_commands;
+};
+
+struct DumpFixture {
+    TemporaryFolder home;
+    QString data = home.file(QStringLiteral("data"));
+    ServerFolderRunner runner{data};
+    FakeRunner drivesRunner;
+    FakeClock clock;
+    ExternalDatabase drives{{.runDirectory = home.file(QStringLiteral("run")),
+                             .home = home.path(),
+                             .runner = &drivesRunner,
+                             .clock = &clock,
+                             .toolFolders = {home.file(QStringLiteral("no-tools"))},
+                             .launchdDomain = QStringLiteral("gui/501")}};
+    MySQLClient client{{.runner = &runner,
+                        .drives = &drives,
+                        .localSocket = home.file(QStringLiteral("run/local.sock")),
+                        .bootTime = [] { return std::optional<QDateTime>(); }}};
+    QMap<QString, OffloadRecord> records;
+    DatabaseSniffer sniffer{
+        {.records = [this] { return records; }, .mysqlDataPath = [this] { return data; }, .home = home.path()}};
+    DatabaseDump dumps{{.localRoot = home.file(QStringLiteral("Sites/db-dumps")),
+                        .runner = &runner,
+                        .client = &client,
+                        .drives = &drives,
+                        .sniffer = &sniffer,
+                        .clock = &clock,
+                        .surroundings = {
+                            .records = [this] { return records; },
+                            .membersToMove = [](const Domain& site) { return QList<Domain>{site}; },
+                            .projectName = [](const QString& root) { return QFileInfo(root).fileName(); },
+                            .requireNotHeld = [](const QString&) {},
+                        }}};
+
+    DumpFixture() { QDir().mkpath(data); }
+
+    Domain site(const QString& name, const QString& database)
+    {
+        const QString folder = home.file(QStringLiteral("Sites/") + name);
+        home.write(QStringLiteral("Sites/") + name + QStringLiteral("/.env"),
+                   "DB_DATABASE=" + database.toUtf8() + '\n');
+        return {.name = name, .path = folder};
+    }
+
+    void holds(const QString& database, const QByteArray& content) const
+    {
+        home.write(QStringLiteral("data/") + database + QStringLiteral(".sql"), content);
+    }
+
+    QByteArray content(const QString& database) const
+    {
+        return home.read(QStringLiteral("data/") + database + QStringLiteral(".sql"));
+    }
+
+    QString gzipped(const QString& name, const QByteArray& sql) const
+    {
+        const QString plain = home.write(name, sql);
+        QProcess::execute(QStringLiteral("gzip"), {QStringLiteral("-f"), plain});
+        return plain + QStringLiteral(".gz");
+    }
+};
+
+QString messageOf(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const Error& failure) {
+        return failure.message();
+    }
+    return QStringLiteral("(nothing thrown)");
+}
+
+} // namespace
+
+TEST(DatabaseDump, ImportReplacesTheDatabaseAndKeepsASafetyDumpOfWhatWasThere)
+{
+    DumpFixture fixture;
+    const Domain shop = fixture.site(QStringLiteral("shop.test"), QStringLiteral("shop"));
+    fixture.holds(QStringLiteral("shop"), "CREATE TABLE old (a int);\n");
+
+    const auto safety =
+        fixture.dumps.importDump(shop, fixture.gzipped(QStringLiteral("new.SQL"), "CREATE TABLE fresh (a int);\n"));
+
+    EXPECT_THAT(fixture.content(QStringLiteral("shop")).toStdString(), HasSubstr("fresh"));
+    ASSERT_TRUE(safety);
+    EXPECT_TRUE(QFileInfo(*safety).path().endsWith(u"/Sites/db-dumps/shop.test")) << safety->toStdString();
+    EXPECT_EQ(fixture.home.read(QStringLiteral("Sites/db-dumps/.htaccess")), "Require all denied\n");
+}
+
+TEST(DatabaseDump, ImportThatCannotLoadPutsThePreviousDatabaseBack)
+{
+    for (const auto& [name, file] : {std::pair{"broken SQL", QByteArray("CREATE TABLE t (a int);\nBROKEN\n")},
+                                     std::pair{"truncated gzip", QByteArray()}}) {
+        SCOPED_TRACE(name);
+        DumpFixture fixture;
+        const Domain shop = fixture.site(QStringLiteral("shop.test"), QStringLiteral("shop"));
+        fixture.holds(QStringLiteral("shop"), "CREATE TABLE precious (a int);\n");
+        QString path;
+        if (file.isEmpty()) {
+            path = fixture.gzipped(QStringLiteral("cut.sql"), QByteArray(4000, 'x'));
+            QFile cut(path);
+            ASSERT_TRUE(cut.resize(cut.size() / 2));
+        } else {
+            path = fixture.home.write(QStringLiteral("broken.sql"), file);
+        }
+
+        EXPECT_THAT(messageOf([&] { fixture.dumps.importDump(shop, path); }).toStdString(),
+                    HasSubstr("Dump failed: Import failed, previous database restored: "));
+        EXPECT_THAT(fixture.content(QStringLiteral("shop")).toStdString(), HasSubstr("precious"));
+    }
+}
+
+TEST(DatabaseDump, RefusesImportsThatWouldReachAnotherDatabaseBeforeTouchingAnything)
+{
+    struct Case {
+        const char* name;
+        QString database;
+        QByteArray file;
+        const char* message;
+    };
+    for (const Case& test :
+         {Case{"a dump made with --databases", QStringLiteral("shop"),
+               "CREATE DATABASE `crm`;\nUSE `crm`;\nCREATE TABLE t (a int);\n",
+               "Dump failed: This file loads into the database 'crm', not 'shop'. Nothing was changed."},
+          Case{"the server's own database", QStringLiteral("MySQL"), "CREATE TABLE t (a int);\n",
+               "Dump failed: 'MySQL' is one of the database server's own databases."}}) {
+        SCOPED_TRACE(test.name);
+        DumpFixture fixture;
+        const Domain shop = fixture.site(QStringLiteral("shop.test"), test.database);
+        fixture.holds(test.database, "CREATE TABLE precious (a int);\n");
+
+        EXPECT_EQ(messageOf([&] {
+                      fixture.dumps.importDump(shop, fixture.home.write(QStringLiteral("in.sql"), test.file));
+                  }).toStdString(),
+                  test.message);
+        EXPECT_THAT(fixture.content(test.database).toStdString(), HasSubstr("precious"));
+        EXPECT_TRUE(fixture.runner.commandsWith(QStringLiteral("DROP")).isEmpty());
+    }
+}
+
+TEST(DatabaseDump, ChecksTheImportFileBeforeAnythingElse)
+{
+    DumpFixture fixture;
+    const Domain shop = fixture.site(QStringLiteral("shop.test"), QStringLiteral("shop"));
+    EXPECT_EQ(messageOf([&] { fixture.dumps.importDump(shop, fixture.home.write(QStringLiteral("dump.txt"), "x")); }),
+              u"Dump failed: Choose a .sql or .sql.gz file.");
+    EXPECT_EQ(messageOf([&] { fixture.dumps.importDump(shop, fixture.home.write(QStringLiteral("dump.sql"), "")); }),
+              u"Dump failed: dump.sql is missing or empty.");
+}
+
+TEST(DatabaseDump, ADumpWithoutContentIsRemovedAndNeverCountsAsGood)
+{
+    DumpFixture fixture;
+    const Domain shop = fixture.site(QStringLiteral("shop.test"), QStringLiteral("shop"));
+    fixture.holds(QStringLiteral("shop"), "");
+
+    EXPECT_EQ(messageOf([&] { fixture.dumps.dumpAndDrop(shop, QStringLiteral("shop")); }),
+              u"Dump failed: The dump file is empty.");
+    EXPECT_TRUE(QFileInfo::exists(fixture.home.file(QStringLiteral("data/shop.sql"))));
+    EXPECT_TRUE(QDir(fixture.dumps.localDirectory(shop)).entryList(QDir::Files).isEmpty());
+}
+
+TEST(DatabaseDump, AFailedDumpLeavesNoFileAndDropsNothing)
+{
+    DumpFixture fixture;
+    const Domain shop = fixture.site(QStringLiteral("shop.test"), QStringLiteral("shop"));
+    fixture.holds(QStringLiteral("shop"), "CREATE TABLE t (a int);\n");
+    fixture.home.write(QStringLiteral("data/shop.broken"), "");
+
+    EXPECT_EQ(messageOf([&] { fixture.dumps.dumpAndDrop(shop, QStringLiteral("shop")); }),
+              u"Dump failed: Command failed: mysqldump: Got error 2013");
+    EXPECT_TRUE(QFileInfo::exists(fixture.home.file(QStringLiteral("data/shop.sql"))));
+    EXPECT_TRUE(QDir(fixture.dumps.localDirectory(shop)).entryList(QDir::Files).isEmpty());
+}
+
+TEST(DatabaseDump, TwoDumpsInOneSecondKeepBothFiles)
+{
+    DumpFixture fixture;
+    const Domain shop = fixture.site(QStringLiteral("shop.test"), QStringLiteral("shop"));
+    fixture.holds(QStringLiteral("shop"), "CREATE TABLE t (a int);\n");
+
+    const QString first = fixture.dumps.dump(shop);
+    const QString second = fixture.dumps.dump(shop);
+
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(QFileInfo(first).size() > 20 && QFileInfo(second).size() > 20);
+    EXPECT_THAT(second.toStdString(), HasSubstr("shop_20261221_042937.sql.gz"));
+}
+
+TEST(DatabaseDump, DumpAllSharesOneFilePerDatabaseAndSaysWhyASiteWasSkipped)
+{
+    DumpFixture fixture;
+    fixture.holds(QStringLiteral("shop"), "CREATE TABLE t (a int);\n");
+    fixture.holds(QStringLiteral("gone"), "CREATE TABLE t (a int);\n");
+    fixture.home.write(QStringLiteral("data/gone.broken"), "");
+    const QList<Domain> sites{fixture.site(QStringLiteral("a.test"), QStringLiteral("shop")),
+                              fixture.site(QStringLiteral("b.test"), QStringLiteral("shop")),
+                              {.name = QStringLiteral("c.test"), .path = fixture.home.file(QStringLiteral("none"))},
+                              fixture.site(QStringLiteral("d.test"), QStringLiteral("gone"))};
+    QStringList progress;
+
+    const auto run = fixture.dumps.dumpAll(sites, [&](const QString& line) { progress.append(line); });
+
+    EXPECT_EQ(progress.first(), QStringLiteral("Dumping a.test (1/4)") + QChar(0x2026));
+    ASSERT_EQ(run.outcomes.size(), 4);
+    EXPECT_EQ(run.outcomes[0].file, run.outcomes[1].file);
+    EXPECT_EQ(run.outcomes[1].note, u"shares a database dumped above");
+    EXPECT_EQ(run.outcomes[2].note, u"no database");
+    EXPECT_FALSE(run.outcomes[2].failed);
+    EXPECT_TRUE(run.outcomes[3].failed);
+    EXPECT_FALSE(run.outcomes[3].file);
+}
+
+TEST(DatabaseDump, KeepsADatabaseThatAnotherSiteMayStillUse)
+{
+    DumpFixture fixture;
+    fixture.holds(QStringLiteral("shop"), "x");
+    const Domain shop = fixture.site(QStringLiteral("shop.test"), QStringLiteral("shop"));
+    const Domain other = fixture.site(QStringLiteral("other.test"), QStringLiteral("Shop"));
+    const Domain remote = fixture.site(QStringLiteral("remote.test"), QStringLiteral("shop"));
+    fixture.home.write(QStringLiteral("Sites/remote.test/.env"), "DB_DATABASE=shop\nDB_HOST=192.168.1.20\n");
+
+    EXPECT_EQ(fixture.dumps.removableDatabase(shop, {shop}), u"shop");
+    EXPECT_FALSE(fixture.dumps.removableDatabase(shop, {shop, other})) << "names differ only in case";
+    EXPECT_FALSE(fixture.dumps.removableDatabase(remote, {remote}));
+    EXPECT_FALSE(fixture.dumps.removableDatabase(shop, {shop, {.name = QStringLiteral("x"), .path = shop.path}}));
+    fixture.home.write(QStringLiteral("Sites/shop.test/.env"), "DB_DATABASE=mysql\n");
+    EXPECT_FALSE(fixture.dumps.removableDatabase(shop, {shop}));
+}
+
+TEST(DatabaseDump, ArchivedAndDisconnectedSitesAreNotDumped)
+{
+    DumpFixture fixture;
+    const Domain shop = fixture.site(QStringLiteral("shop.test"), QStringLiteral("shop"));
+    OffloadRecord record{.domainName = shop.name,
+                         .offloadPath = fixture.home.file(QStringLiteral("Volumes/Gone/shop")),
+                         .database = QStringLiteral("shop"),
+                         .dbInstance = QStringLiteral("0a1b2c3d")};
+    fixture.records.insert(shop.name, record);
+    EXPECT_EQ(messageOf([&] { fixture.dumps.dump(shop); }).toStdString(),
+              "The drive is not connected: " + record.offloadPath.toStdString());
+    EXPECT_TRUE(fixture.drivesRunner.commands().isEmpty()) << "its server is not started";
+
+    record.mode = OffloadMode::archive;
+    fixture.records.insert(shop.name, record);
+    EXPECT_THAT(messageOf([&] { fixture.dumps.dump(shop); }).toStdString(), HasSubstr("is archived"));
+}
+
+TEST(DatabaseDump, MovesDumpFoldersWithoutOverwritingAndGuardsTheLocalRoot)
+{
+    DumpFixture fixture;
+    fixture.home.write(QStringLiteral("drive/database-dumps/shop.sql.gz"), "new");
+    fixture.home.write(QStringLiteral("Sites/db-dumps/shop/shop.sql.gz"), "old");
+    fixture.home.write(QStringLiteral("Sites/db-dumps/shop/1-shop.sql.gz"), "older");
+
+    fixture.dumps.restoreDriveDumps(fixture.home.file(QStringLiteral("drive/database-dumps")), QStringLiteral("shop"));
+
+    EXPECT_EQ(fixture.home.read(QStringLiteral("Sites/db-dumps/shop/2-shop.sql.gz")), "new");
+    EXPECT_EQ(fixture.home.read(QStringLiteral("Sites/db-dumps/shop/shop.sql.gz")), "old");
+    EXPECT_FALSE(QFileInfo::exists(fixture.home.file(QStringLiteral("drive/database-dumps"))));
+    EXPECT_TRUE(QFileInfo::exists(fixture.home.file(QStringLiteral("Sites/db-dumps/.htaccess"))));
+}
+
+TEST(DatabaseDump, TellsLocalHosts)
+{
+    for (const char* host : {"", "::1", "localhost", "LocalHost:3306", "127.0.0.1:8889"})
+        EXPECT_TRUE(DatabaseDump::isLocalHost(QString::fromUtf8(host))) << host;
+    for (const char* host : {"[::1]", "192.168.1.20", "db.example"})
+        EXPECT_FALSE(DatabaseDump::isLocalHost(QString::fromUtf8(host))) << host;
+}
