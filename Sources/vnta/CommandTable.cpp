@@ -20,6 +20,7 @@ constexpr CommandEntry commands[] = {
     {"privileges", Commands::privileges, Usage::privileges},
     {"db-accounts", Commands::databaseAccounts},
     {"mail", Commands::mail, Usage::mail},
+    {"template", Commands::templates, Usage::templates},
 };
 
 } // namespace

@@ -26,4 +26,7 @@ int databaseAccounts(const Invocation& invocation);
 
 int mail(const Invocation& invocation);
 
+// `vnta template`: the site templates.
+int templates(const Invocation& invocation);
+
 } // namespace Commands

@@ -13,5 +13,9 @@ inline constexpr char open[] = "Usage: vnta open <name>";
 inline constexpr char privileges[] =
     "Usage: vnta privileges install [--this-account|--every-account]|remove [--everyone]|status";
 inline constexpr char mail[] = "Usage: vnta mail status|install|start|stop|open";
+inline constexpr char templates[] =
+    "Usage: vnta template list | plan <site> <template> [--php <version>] [--db <name>] "
+    "| apply <site> <template> [--php <version>] [--db <name>] --yes";
+inline constexpr char templateList[] = "Usage: vnta template list";
 
 } // namespace Usage
