@@ -333,7 +333,7 @@ private:
             const QString& entry = m_report.created[index];
             const bool ownUndo =
                 std::any_of(m_ledger.begin(), m_ledger.end(), [&](const Undo& undo) { return undo.created == entry; });
-            if (!ownUndo)
+            if (!ownUndo && !m_installed.contains(entry))
                 m_projectEntries << entry;
         }
         m_entriesSeen = m_report.created.size();
