@@ -249,7 +249,12 @@ TEST(TemplateExecutor, AFailureAtAnyStepLeavesTheMachineAsItWas)
                  laysAProject(command);
                  const QString root = projectOf(command);
                  QFile::remove(root + "/.env");
-                 QFile::link("/etc/passwd", root + "/.env");
+                 // A file outside the project that the link points at: never a file of the machine itself.
+                 const QString outside = root + "/../../outside.env";
+                 QFile secret(outside);
+                 if (secret.open(QIODevice::WriteOnly))
+                     secret.write("kept\n");
+                 QFile::link(outside, root + "/.env");
                  return QString();
              });
          }},
