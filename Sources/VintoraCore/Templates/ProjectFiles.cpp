@@ -1,5 +1,6 @@
 #include "VintoraCore/Templates/ProjectFiles.h"
 
+#include "VintoraCore/Support/Error.h"
 #include "VintoraCore/Templates/SiteTemplate.h"
 #include "VintoraCore/Templates/TemplateError.h"
 
@@ -306,11 +307,7 @@ std::optional<CreatedFile> createFileExclusively(const QString& root, const QStr
             continue;
         if (count < 0) {
             const int code = errno;
-            try {
-                removeCreated(root, created);
-            } catch (const StepError&) {
-                // The half-written file stays; the write's own failure is the one to report.
-            }
+            ignoringFailure("the write's own failure is the one to report", [&] { removeCreated(root, created); });
             fail("Could not write " + relative, code);
         }
         done += count;
