@@ -32,6 +32,7 @@ constexpr CommandEntry commands[] = {
     {"logs", Commands::logs, Usage::logs},
     {"opcache", Commands::opcache, Usage::opcache},
     {"mail", Commands::mail, Usage::mail},
+    {"template", Commands::templates, Usage::templates},
 };
 
 } // namespace

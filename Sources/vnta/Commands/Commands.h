@@ -40,4 +40,7 @@ int stack(const Invocation& invocation);
 int eject(const Invocation& invocation);
 int renameFolder(const Invocation& invocation);
 
+// `vnta template`: the site templates.
+int templates(const Invocation& invocation);
+
 } // namespace Commands

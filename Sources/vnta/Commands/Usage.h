@@ -28,5 +28,9 @@ inline constexpr char eject[] =
 inline constexpr char renameFolder[] =
     "Usage: vnta rename-folder <folder> [<new-name>] [--yes] [--close-sessions] | --finish | --rollback";
 inline constexpr char mail[] = "Usage: vnta mail status|install|start|stop|open";
+inline constexpr char templates[] =
+    "Usage: vnta template list | plan <site> <template> [--php <version>] [--db <name>] "
+    "| apply <site> <template> [--php <version>] [--db <name>] --yes";
+inline constexpr char templateList[] = "Usage: vnta template list";
 
 } // namespace Usage
