@@ -280,6 +280,8 @@ TEST(TemplateExecutor, AFailureAtAnyStepLeavesTheMachineAsItWas)
         EXPECT_FALSE(error.report().newDocroot);
         for (const QString& entry : error.report().created)
             EXPECT_TRUE(entry.startsWith("Homebrew package ")) << "still listed as created: " << entry.toStdString();
+        if (QFileInfo::exists(bench.home + "/outside.env"))
+            EXPECT_EQ(bench.folder.read("outside.env"), "kept\n") << "written through the linked .env";
     }
 }
 
