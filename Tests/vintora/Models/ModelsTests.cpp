@@ -65,11 +65,19 @@ public:
     int maxRunning = 0;
 };
 
+// Awaits `task` and stores its result. A coroutine keeps its arguments in its own frame, so nothing it touches
+// goes away while it waits, as a lambda's captures would with the lambda.
+template <typename T>
+QCoro::Task<> keepResult(QCoro::Task<T> task, std::optional<T>* result)
+{
+    *result = co_await std::move(task);
+}
+
 template <typename T>
 T await(QCoro::Task<T> task)
 {
     std::optional<T> result;
-    [&]() -> QCoro::Task<> { result = co_await std::move(task); }();
+    const auto running = keepResult(std::move(task), &result);
     EXPECT_TRUE(processEventsUntil([&] { return result.has_value(); }));
     return *result;
 }
@@ -131,8 +139,8 @@ TEST(SiteSaves, SavesOneAtATimeEachOnTheListTheLastOneLeft)
     SiteSaves saves(files);
     std::optional<SaveOutcome> first;
     std::optional<SaveOutcome> second;
-    [&]() -> QCoro::Task<> { first = co_await addSite(saves, site("blog.test")); }();
-    [&]() -> QCoro::Task<> { second = co_await addSite(saves, site("news.test")); }();
+    const auto adding = keepResult(addSite(saves, site("blog.test")), &first);
+    const auto addingToo = keepResult(addSite(saves, site("news.test")), &second);
     // A site added by another program while the window is open.
     {
         QMutexLocker lock(&files.mutex);
