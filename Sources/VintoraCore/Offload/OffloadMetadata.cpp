@@ -1,0 +1,151 @@
+#include "VintoraCore/Offload/OffloadMetadata.h"
+
+#include "VintoraCore/Support/Error.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+using Text = std::optional<QString>;
+
+struct Decoder {
+    const QJsonObject& object;
+    bool failed = false;
+
+    QString required(const char* key)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        failed |= !value.isString();
+        return value.toString();
+    }
+
+    Text optional(const char* key)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined() || value.isNull())
+            return std::nullopt;
+        failed |= !value.isString();
+        return value.toString();
+    }
+};
+
+void insertPresent(QJsonObject& object, const char* key, const Text& value)
+{
+    if (value)
+        object.insert(QLatin1String(key), *value);
+}
+
+QJsonObject memberJson(const GroupMember& member)
+{
+    QJsonObject object{{"name", member.name}, {"originalPath", member.originalPath}};
+    insertPresent(object, "database", member.database);
+    insertPresent(object, "dumpFolder", member.dumpFolder);
+    insertPresent(object, "dumpFileName", member.dumpFileName);
+    return object;
+}
+
+std::optional<GroupMember> memberFromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    Decoder decode{object};
+    GroupMember member{
+        .name = decode.required("name"),
+        .originalPath = decode.required("originalPath"),
+        .database = decode.optional("database"),
+        .dumpFolder = decode.optional("dumpFolder"),
+        .dumpFileName = decode.optional("dumpFileName"),
+    };
+    if (decode.failed)
+        return std::nullopt;
+    return member;
+}
+
+} // namespace
+
+QString OffloadMetadata::dayOf(const QDateTime& moment)
+{
+    return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QJsonObject OffloadMetadata::toJson() const
+{
+    QJsonObject object{{"name", name}, {"originalPath", originalPath}};
+    insertPresent(object, "database", database);
+    insertPresent(object, "dumpFolder", dumpFolder);
+    insertPresent(object, "dumpFileName", dumpFileName);
+    insertPresent(object, "filesArchive", filesArchive);
+    object.insert("offloadDate", offloadDate);
+    object.insert("mode", offloadModeName(mode));
+    insertPresent(object, "dbInstance", dbInstance);
+    insertPresent(object, "dbDataDir", dbDataDir);
+    insertPresent(object, "groupName", groupName);
+    if (members) {
+        QJsonArray list;
+        for (const GroupMember& member : *members)
+            list.append(memberJson(member));
+        object.insert("members", list);
+    }
+    insertPresent(object, "docrootSubpath", docrootSubpath);
+    return object;
+}
+
+std::optional<OffloadMetadata> OffloadMetadata::fromJson(const QJsonObject& object)
+{
+    Decoder decode{object};
+    OffloadMetadata metadata{
+        .name = decode.required("name"),
+        .originalPath = decode.required("originalPath"),
+        .database = decode.optional("database"),
+        .dumpFolder = decode.optional("dumpFolder"),
+        .dumpFileName = decode.optional("dumpFileName"),
+        .filesArchive = decode.optional("filesArchive"),
+        .offloadDate = decode.required("offloadDate"),
+        .dbInstance = decode.optional("dbInstance"),
+        .dbDataDir = decode.optional("dbDataDir"),
+        .groupName = decode.optional("groupName"),
+        .docrootSubpath = decode.optional("docrootSubpath"),
+    };
+    const auto mode = offloadModeNamed(decode.required("mode"));
+    if (decode.failed || !mode)
+        return std::nullopt;
+    metadata.mode = *mode;
+
+    const QJsonValue members = object.value("members");
+    if (members.isArray()) {
+        QList<GroupMember> list;
+        for (const QJsonValue& value : members.toArray()) {
+            const auto member = memberFromJson(value);
+            if (!member)
+                return std::nullopt;
+            list.append(*member);
+        }
+        metadata.members = list;
+    } else if (!members.isUndefined() && !members.isNull()) {
+        return std::nullopt;
+    }
+    return metadata;
+}
+
+std::optional<OffloadMetadata> OffloadMetadata::read(const QString& offloadFolder)
+{
+    QFile file(fileIn(offloadFolder));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return std::nullopt;
+    return fromJson(document.object());
+}
+
+void OffloadMetadata::write(const QString& offloadFolder) const
+{
+    const QString path = fileIn(offloadFolder);
+    QFile file(path);
+    const QByteArray bytes = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        throw Error(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+}

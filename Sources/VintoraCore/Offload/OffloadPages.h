@@ -1,0 +1,34 @@
+#pragma once
+
+#include "VintoraCore/Records/OffloadRecord.h"
+#include "VintoraCore/Records/VintoraFolders.h"
+
+#include <QLocale>
+#include <QString>
+
+// The two pages that keep an offloaded site answering in the browser: the placeholder left in an archived site's
+// empty folder, and the notice Apache serves with status 503 while an external site's drive is away. A missing page
+// only costs the visitor the explanation, so every writer and remover here ignores the file system's failures.
+namespace OffloadPages {
+
+// The line that marks a placeholder as ours; a page without it is the user's and is never removed.
+inline const QString marker = QStringLiteral("<!-- vintora-offloaded -->");
+
+inline QString offlineFolder(const QString& home = QDir::homePath())
+{
+    return vintoraConfigFile(QStringLiteral("offline"), home);
+}
+
+QString escaped(const QString& text);
+
+QString placeholderPage(const OffloadRecord& record, const QLocale& locale = QLocale::system());
+QString offlineNoticePage(const OffloadRecord& record);
+
+// Into the archived site's folder, when it exists and is empty.
+void writePlaceholder(const OffloadRecord& record);
+void removePlaceholder(const QString& folder);
+
+void writeOfflineNotice(const OffloadRecord& record, const QString& folder = offlineFolder());
+void removeOfflineNotice(const QString& site, const QString& folder = offlineFolder());
+
+} // namespace OffloadPages
