@@ -1,0 +1,49 @@
+#pragma once
+
+#include "VintoraCore/Offload/OffloadManager.h"
+#include "VintoraCore/Offload/OffloadServices.h"
+#include "VintoraCore/Offload/OffloadTransfer.h"
+#include "VintoraCore/Records/Domain.h"
+
+#include <QString>
+
+// Moves a site, with every site that shares its document root, and their databases off the Mac: onto a drive
+// folder that it is served from (external), or into an archive with compressed dumps (archive).
+//
+// The order of the steps keeps one complete copy of the files and of each database at every instant, whatever
+// stops the run: the copy is verified before anything on the Mac changes, the records are saved before the first
+// local database is dropped, and the local folder is cleared last. A failure before the records are saved leaves
+// the Mac as it was and removes what was written to the drive.
+class OffloadProcedure {
+public:
+    OffloadProcedure(OffloadManager& manager, OffloadDatabases& databases, CommandRunning& runner,
+                     OffloadSurroundings surroundings);
+
+    // Throws `OffloadError`, or the error of the step that failed.
+    void offload(const Domain& site, const QString& destination, OffloadMode mode);
+
+private:
+    struct Run;
+
+    void checkDestination(Run& run);
+    void detectDatabases(Run& run);
+    void checkSpace(Run& run);
+    void exportDatabases(Run& run);
+    void importDatabases(Run& run);
+    void transferFiles(Run& run);
+    void writeMetadata(Run& run);
+    void switchOver(Run& run);
+    void saveRecords(Run& run);
+    void dropLocalDatabases(Run& run);
+    void clearLocalFolder(Run& run);
+    void finish(Run& run);
+
+    // Takes back a switch-over that has not yet been saved, and then what the run wrote to the drive.
+    void undoSwitchOver(Run& run);
+    void abortExternal(const Run& run, const QStringList& databases);
+
+    OffloadManager& m_manager;
+    OffloadDatabases& m_databases;
+    OffloadTransfer m_transfer;
+    OffloadSurroundings m_surroundings;
+};

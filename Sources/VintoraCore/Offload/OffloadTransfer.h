@@ -1,0 +1,60 @@
+#pragma once
+
+#include "VintoraCore/Support/CommandRunning.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The file and dump moves of the offload and the restore, each one shell command so that they run as fast as rsync,
+// tar and gzip themselves. A failing command throws the runner's `CommandFailed` ("Command failed: ..."), which the
+// procedures pass on unchanged.
+class OffloadTransfer {
+public:
+    struct RsyncOperands {
+        QString excludes;
+        QString paths;
+
+        bool operator==(const RsyncOperands&) const = default;
+    };
+
+    explicit OffloadTransfer(CommandRunning& runner)
+        : m_runner(runner)
+    {
+    }
+
+    // Refuses a volume whose format cannot keep a database server's owners and modes. A volume whose status cannot
+    // be read passes.
+    static void checkVolumeSuitableForDatabase(const QString& path);
+    // The bytes of every file below `folder`, hidden entries and all below them left out; 0 when it cannot be walked.
+    static qint64 directorySize(const QString& folder);
+
+    // `dumpCommand` piped through gzip into `file`, whose folder must exist; an empty result is a failure.
+    void exportDatabase(const QString& dumpCommand, const QString& file);
+
+    // The contents of `source` into `destination` itself: both end in "/".
+    static RsyncOperands rsyncOperands(const QString& source, const QString& destination,
+                                       const QStringList& excludes = {});
+    // Makes `destination` a mirror of `source`.
+    void rsync(const QString& source, const QString& destination, const QStringList& excludes = {});
+    // Copies what `destination` lacks or holds differently, and deletes nothing there.
+    void copyInto(const QString& source, const QString& destination);
+    // What a copy would still change, at most five itemised lines; nothing when the folders match. With
+    // `checkExtra`, an item found only in `destination` counts too.
+    std::optional<QString> copyDifferences(const QString& source, const QString& destination, bool checkExtra,
+                                           const QStringList& excludes = {});
+
+    // A tested gzip'ed tar of the contents of `source`, its members named "./...".
+    void createArchive(const QString& source, const QString& archive);
+    void extractArchive(const QString& archive, const QString& folder);
+    // Gives the owner the right to read, write and enter everything below `folder`, so that it can be cleared.
+    void resetPermissions(const QString& folder);
+    // Empties `folder`, which stays; an entry that cannot be removed is left and the rest still go.
+    static void clearDirectoryContents(const QString& folder);
+    // Removes `path` and everything below it, never following a link at `path` itself.
+    static void removeAll(const QString& path);
+
+private:
+    CommandRunning& m_runner;
+};

@@ -1,0 +1,332 @@
+#include "Kit/Printing.h"
+#include "OffloadWorld.h"
+#include "VintoraCore/Offload/OffloadError.h"
+#include "VintoraCore/Offload/OffloadMetadata.h"
+#include "VintoraCore/Records/DriveOperationLock.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace {
+
+std::string text(const QString& value)
+{
+    return value.toStdString();
+}
+
+// The message of the failure that `work` throws; empty when it succeeds.
+QString failureOf(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const Error& failure) {
+        return failure.message();
+    }
+    return {};
+}
+
+struct Offload : testing::Test, OffloadWorld {
+    QMap<QString, QString> original = treeOf(project);
+
+    QStringList progressOf(OffloadMode mode)
+    {
+        QStringList steps;
+        offload(mode, [&](OffloadManager& manager) {
+            QObject::connect(&manager, &OffloadManager::progressChanged,
+                             [&](const QString& step) { steps.append(step); });
+        });
+        return steps;
+    }
+
+    QMap<QString, OffloadRecord> savedRecords() const
+    {
+        return OffloadRecords::read(recordsFile).value_or(QMap<QString, OffloadRecord>());
+    }
+
+    // Nothing of the offload is left: the Mac is as it was, and the drive holds no folder and no database of it.
+    void expectUntouched()
+    {
+        EXPECT_EQ(treeOf(project), original);
+        EXPECT_TRUE(databases.databaseExists("shop", std::nullopt));
+        EXPECT_EQ(sites().first().path, project + "/public");
+        EXPECT_FALSE(QFileInfo::exists(offloadFolder()));
+        EXPECT_TRUE(savedRecords().isEmpty());
+        EXPECT_TRUE(store.records().isEmpty());
+        const QString id = ExternalDatabase::instanceID(drive);
+        EXPECT_FALSE(databases.databaseExists("shop", id));
+    }
+};
+
+TEST_F(Offload, ServesTheSiteFromTheDriveAndLeavesALinkBehind)
+{
+    const QStringList steps = progressOf(OffloadMode::external);
+
+    EXPECT_THAT(steps,
+                ElementsAre("Checking destination…", "Detecting databases…", "Checking available disk space…",
+                            "Exporting database 'shop'…", "Preparing the drive's database server…",
+                            "Importing 'shop' into the drive's database…", "Verifying 'shop'…",
+                            "Transferring files — this may take a while…", "Verifying transfer…", "Writing metadata…",
+                            "Pointing vhosts at the drive…", "Dropping local database 'shop'…",
+                            "Resetting file permissions…", "Clearing local files…", "Offload complete."));
+    const QString id = ExternalDatabase::instanceID(drive);
+    EXPECT_EQ(treeOf(offloadFolder() + "/site"), original);
+    EXPECT_EQ(QFileInfo(project).symLinkTarget(), offloadFolder() + "/site");
+    EXPECT_EQ(databases.tables("shop", id), 12);
+    EXPECT_FALSE(databases.databaseExists("shop", std::nullopt));
+    EXPECT_EQ(sites().first().path, offloadFolder() + "/site/public");
+    EXPECT_THAT(QDir(offloadFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                ElementsAre("database-dumps", "offload.json", "site"));
+    EXPECT_TRUE(QFileInfo::exists(offloadFolder() + "/database-dumps/shop-old.sql"));
+    EXPECT_TRUE(QFileInfo::exists(folder.file("offline/shop.test.html")));
+
+    const OffloadRecord record = savedRecords().value("shop.test");
+    EXPECT_EQ(record.offloadPath, offloadFolder());
+    EXPECT_EQ(record.dbInstance, id);
+    EXPECT_EQ(record.dbDataDir, drive + "/.vintora-db/data");
+    EXPECT_EQ(record.docrootSubpath, "public");
+    EXPECT_EQ(record.database, "shop");
+    EXPECT_EQ(OffloadMetadata::read(offloadFolder())->dbInstance, id);
+    EXPECT_FALSE(store.isProcessing());
+    EXPECT_FALSE(busy.isBusy());
+}
+
+TEST_F(Offload, ArchivesTheFilesAndTheDumpAndLeavesAPlaceholder)
+{
+    offload(OffloadMode::archive);
+
+    const OffloadRecord record = savedRecords().value("shop.test");
+    ASSERT_TRUE(record.dumpFolder && record.dumpFileName);
+    EXPECT_THAT(text(*record.dumpFileName), StartsWith("shop_"));
+    EXPECT_TRUE(QFileInfo::exists(offloadFolder() + u'/' + *record.dumpFolder + u'/' + *record.dumpFileName));
+    EXPECT_EQ(record.filesArchive, "files.tar.gz");
+    EXPECT_EQ(record.dbInstance, std::nullopt);
+    EXPECT_FALSE(databases.databaseExists("shop", std::nullopt));
+    EXPECT_EQ(sites().first().path, project + "/public");
+    EXPECT_THAT(treeOf(project).keys(), ElementsAre("/public", "/public/index.html"));
+
+    QDir().mkpath(folder.file("unpacked"));
+    runner.run(QStringLiteral("tar -xzf '%1/files.tar.gz' -C '%2'").arg(offloadFolder(), folder.file("unpacked")));
+    EXPECT_EQ(treeOf(folder.file("unpacked")), original);
+}
+
+// A run killed at any step leaves each file and each database whole on one side, and the records or the drive's
+// offload.json say which; a rerun then finishes the move, or is refused with what to do.
+TEST_F(Offload, AKilledRunLeavesEverythingWholeOnOneSide)
+{
+    for (const OffloadMode mode : {OffloadMode::external, OffloadMode::archive}) {
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE(QStringLiteral("%1 run killed at step %2").arg(offloadModeName(mode)).arg(step).toStdString());
+            OffloadWorld world;
+            const auto original = treeOf(world.project);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                int seen = 0;
+                world.offload(mode, [&](OffloadManager& manager) {
+                    QObject::connect(&manager, &OffloadManager::progressChanged, [&] {
+                        if (++seen == step)
+                            ::raise(SIGKILL);
+                    });
+                });
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            if (WIFEXITED(status))
+                break;
+
+            const auto records = OffloadRecords::read(world.recordsFile).value_or(QMap<QString, OffloadRecord>());
+            const auto metadata = OffloadMetadata::read(world.offloadFolder());
+            const bool told = records.contains("shop.test") || metadata.has_value();
+            const QString id = ExternalDatabase::instanceID(world.drive);
+            QMap<QString, QString> onDrive;
+            if (mode == OffloadMode::external) {
+                onDrive = treeOf(world.offloadFolder() + "/site");
+            } else if (QFileInfo::exists(world.offloadFolder() + "/files.tar.gz")) {
+                QDir().mkpath(world.folder.file("unpacked"));
+                world.runner.run(QStringLiteral("tar -xzf '%1/files.tar.gz' -C '%2'")
+                                     .arg(world.offloadFolder(), world.folder.file("unpacked")));
+                onDrive = treeOf(world.folder.file("unpacked"));
+            }
+            EXPECT_TRUE(treeOf(world.project) == original || (told && onDrive == original));
+            const bool dumped = records.contains("shop.test") && records["shop.test"].dumpFileName;
+            EXPECT_TRUE(world.databases.tables("shop", std::nullopt) == 12
+                        || (told && (world.databases.tables("shop", id) == 12 || dumped)));
+
+            if (!told) {
+                const QString rerun = failureOf([&] { world.offload(mode); });
+                EXPECT_TRUE(rerun.isEmpty() || rerun.contains("Restore that site first, or pick another folder."))
+                    << text(rerun);
+            }
+        }
+    }
+}
+
+TEST_F(Offload, AFailureBeforeTheSwitchOverTakesBackWhatWasWrittenToTheDrive)
+{
+    struct Case {
+        const char* name;
+        std::function<void(OffloadWorld&)> plant;
+        const char* message;
+    };
+    for (const auto& [name, plant, message] : {
+             Case{"export", [](OffloadWorld& w) { w.runner.failing.insert("gzip >"); }, "Command failed: planted"},
+             Case{"server start", [](OffloadWorld& w) { w.databases.failing.insert("start"); },
+                  "Command failed: planted"},
+             Case{"import", [](OffloadWorld& w) { w.databases.failing.insert("import:shop"); },
+                  "Command failed: planted"},
+             Case{"verification", [](OffloadWorld& w) { w.databases.failing.insert("count:shop"); },
+                  "Command failed: planted"},
+             Case{"copy", [](OffloadWorld& w) { w.runner.failing.insert("rsync -a --delete"); },
+                  "Command failed: planted"},
+             Case{"dry run", [](OffloadWorld& w) { w.runner.failing.insert("rsync -rlptDJO"); },
+                  "Command failed: planted"},
+             Case{"vhosts not saved",
+                  [](OffloadWorld& w) { w.failingSaves.insert(w.offloadFolder() + "/site/public"); },
+                  "Command failed: Could not update vhost: Apache did not restart"},
+             Case{"records not saved",
+                  [](OffloadWorld& w) { w.recordsFile = w.folder.write("blocker", "") + "/x.json"; }, "blocker"},
+         }) {
+        SCOPED_TRACE(name);
+        OffloadWorld world;
+        const auto original = treeOf(world.project);
+        plant(world);
+        EXPECT_THAT(text(failureOf([&] { world.offload(OffloadMode::external); })), HasSubstr(message));
+        EXPECT_EQ(treeOf(world.project), original);
+        EXPECT_EQ(world.databases.tables("shop", std::nullopt), 12);
+        EXPECT_EQ(world.sites().first().path, world.project + "/public");
+        EXPECT_FALSE(QFileInfo::exists(world.offloadFolder()));
+        EXPECT_FALSE(world.databases.databaseExists("shop", ExternalDatabase::instanceID(world.drive)));
+        EXPECT_TRUE(world.store.records().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(world.folder.file("offline/shop.test.html")));
+    }
+}
+
+TEST_F(Offload, ASaveThatFailsAfterWritingIsPointedBack)
+{
+    // The vhosts file is written, then Apache fails: the first save throws after writing, the second succeeds.
+    int saves = 0;
+    auto around = surroundings();
+    around.saveSites = [&](const QList<Domain>& list) {
+        saveSites(list);
+        if (++saves == 1)
+            throw Error("Apache did not restart");
+    };
+    auto owner = manager();
+    EXPECT_EQ(
+        failureOf([&] {
+            OffloadProcedure(*owner, databases, runner, around).offload(sites().first(), drive, OffloadMode::external);
+        }),
+        "Command failed: Could not update vhost: Apache did not restart");
+    EXPECT_EQ(saves, 2);
+    expectUntouched();
+}
+
+TEST_F(Offload, AFailedLocalDropStillFinishesTheMoveAndIsReported)
+{
+    databases.failing.insert("drop:shop");
+    EXPECT_EQ(failureOf([&] { offload(OffloadMode::external); }), "Command failed: planted failure of drop:shop");
+    EXPECT_TRUE(savedRecords().contains("shop.test"));
+    EXPECT_TRUE(QFileInfo(project).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(offloadFolder() + "/database-dumps/shop-old.sql"));
+}
+
+TEST_F(Offload, RefusesBeforeWritingAnything)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Offload&)> plant;
+        QString message;
+    };
+    const QString project = this->project;
+    for (
+        const auto& [name, plant, message] : {
+            Case{"no drive", [](Offload& t) { QDir(t.drive).removeRecursively(); },
+                 "Drive is not accessible at: " + drive},
+            Case{
+                "offload folder inside the project", [](Offload& t) { t.drive = t.project; },
+                QStringLiteral(
+                    "Command failed: The offload folder %1/shop.test overlaps the project folder %1. Pick another folder. "
+                    "Offload aborted.")
+                    .arg(project)},
+            Case{
+                "folder holds other files", [](Offload& t) { t.folder.write("Volumes/T7/shop.test/notes.txt", "x"); },
+                "Command failed: " + drive
+                    + "/shop.test already holds another offload or other files. Pick another folder. Offload aborted."},
+            Case{"another site inside the project",
+                 [](Offload& t) {
+                     t.saveSites(
+                         {t.site("shop.test", t.project + "/public"), t.site("blog.test", t.project + "/blog")});
+                 },
+                 QStringLiteral("Command failed: The project folder %1 also holds blog.test, which would be moved "
+                                "along. Offload aborted.")
+                     .arg(project)},
+            Case{"database shared with a site that stays",
+                 [](Offload& t) {
+                     t.saveSites({t.site("shop.test", t.project + "/public"), t.site("other.test", "/srv/other")});
+                     t.databases.names.insert("other.test", "shop");
+                 },
+                 "Command failed: Database 'shop' is also used by other.test, which would lose it. Offload aborted."},
+            Case{"database on another machine",
+                 [](Offload& t) { t.databases.hosts.insert("shop.test", "db.example.com"); },
+                 "Command failed: shop.test connects to its database over 'db.example.com'. Only DB_HOST 'localhost' "
+                 "(unix socket) can be redirected to the drive; change that site's DB host to localhost first."},
+            Case{"bad database name", [](Offload& t) { t.databases.names["shop.test"] = "shop`; drop"; },
+                 "Command failed: Detected database name 'shop`; drop' for shop.test is not a valid MySQL "
+                 "identifier. Offload aborted."},
+            Case{"too little space", [](Offload& t) { t.freeBytes = 1000; },
+                 "Insufficient space: need 0.2 GB, have 0.0 GB free"},
+            Case{"unfinished rename", [](Offload& t) { t.folder.write("folder-rename.json", "{"); },
+                 "Command failed: A folder rename is unfinished. Finish it or roll it back first: vnta rename-folder "
+                 "--finish | --rollback"},
+        }) {
+        SCOPED_TRACE(name);
+        Offload& world = *this;
+        plant(world);
+        EXPECT_EQ(failureOf([&] { offload(OffloadMode::external); }), message);
+        EXPECT_EQ(treeOf(this->project), original);
+        EXPECT_TRUE(databases.databaseExists("shop", std::nullopt));
+        EXPECT_TRUE(savedRecords().isEmpty());
+        // Back to the world as the fixture made it.
+        drive = folder.file("Volumes/T7");
+        QDir().mkpath(drive);
+        QDir(drive + "/shop.test").removeRecursively();
+        saveSites({site("shop.test", this->project + "/public")});
+        databases.names = {{"shop.test", "shop"}};
+        databases.hosts.clear();
+        freeBytes.reset();
+        QFile::remove(folder.file("folder-rename.json"));
+    }
+}
+
+TEST_F(Offload, ARecordedOffloadFolderOrAHeldLockRefusesAtOnce)
+{
+    OffloadRecords::write(
+        {{"old.test", {.domainName = "old.test", .originalPath = "/x", .offloadPath = offloadFolder()}}}, recordsFile);
+    EXPECT_EQ(failureOf([&] { offload(OffloadMode::external); }),
+              "Command failed: " + drive
+                  + "/shop.test already holds another offload or other files. Pick another folder. Offload aborted.");
+    QFile::remove(recordsFile);
+
+    const auto lock = DriveOperationLock::take(folder.file("drive-ops.lock"));
+    EXPECT_EQ(failureOf([&] { offload(OffloadMode::external); }),
+              "An offload or restore operation is already in progress.");
+}
+
+TEST_F(Offload, AnArchiveLeavesADatabaseOnAnotherMachineAlone)
+{
+    databases.hosts.insert("shop.test", "db.example.com");
+    offload(OffloadMode::archive);
+    EXPECT_TRUE(databases.databaseExists("shop", std::nullopt));
+    EXPECT_EQ(savedRecords().value("shop.test").database, std::nullopt);
+}
+
+} // namespace
