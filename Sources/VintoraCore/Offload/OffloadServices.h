@@ -29,11 +29,17 @@ public:
     virtual QString driveServerID(const QString& destination) = 0;
     // Sets the drive server's data folder up when it is new and starts it, unless a crash on its last start holds it.
     virtual void startDriveServer(const QString& id, const QString& dataDir) = 0;
+    // Starts the drive server of an existing data folder, unless a crash on its last start holds it.
+    virtual void resumeDriveServer(const QString& id, const QString& dataDir) = 0;
+    // Stops the drive server and removes its launch agent; never throws.
+    virtual void retireDriveServer(const QString& id) = 0;
 
     virtual bool databaseExists(const QString& name, const Instance& instance) = 0;
     virtual qint64 tableCount(const QString& name, const Instance& instance) = 0;
     virtual void importDump(const QString& name, const QString& file, const Instance& instance) = 0;
     virtual void dropDatabase(const QString& name, const Instance& instance) = 0;
+    // Copies a database of a drive server into the Mac's server, creating it there.
+    virtual void copyToMain(const QString& name, const QString& id) = 0;
 };
 
 // The rest of the system, as the offload and the restore use it.
@@ -48,6 +54,8 @@ struct OffloadSurroundings {
     std::function<QString(const Domain& site)> localDumpFolder;
     // Moves every entry of the first folder into the second, renaming where a name is taken; never throws.
     std::function<void(const QString& from, const QString& into)> moveDumps;
+    // Moves the dumps that went to the drive back into ~/Sites/db-dumps/<label>; never throws.
+    std::function<void(const QString& from, const QString& label)> restoreDumps;
     // Keeps the coding agent's memory of the project where it was; never throws.
     std::function<void(const QString& siteRoot, const QString& localRoot, const QString& docrootSubpath)> pinMemory;
     // The setting for links of offloaded sites.

@@ -5,6 +5,7 @@
 #include "VintoraCore/Databases/ExternalDatabase.h"
 #include "VintoraCore/Offload/OffloadManager.h"
 #include "VintoraCore/Offload/OffloadProcedure.h"
+#include "VintoraCore/Offload/RestoreProcedure.h"
 #include "VintoraCore/Support/CommandFailed.h"
 
 #include <QDir>
@@ -95,6 +96,19 @@ public:
         fail("start");
         QDir().mkpath(folder(id));
     }
+    void resumeDriveServer(const QString& id, const QString&) override
+    {
+        fail("start");
+        QDir().mkpath(folder(id));
+    }
+    void retireDriveServer(const QString& id) override { retired.append(id); }
+    void copyToMain(const QString& name, const QString& id) override
+    {
+        fail("copy:" + name);
+        create(name, tables(name, id));
+    }
+    QStringList retired;
+
     bool databaseExists(const QString& name, const Instance& instance) override
     {
         return QFileInfo::exists(file(name, instance));
@@ -253,6 +267,14 @@ struct OffloadWorld {
                         QFile::rename(from + u'/' + name, into + u'/' + name);
                     QDir().rmdir(from);
                 },
+            .restoreDumps =
+                [this](const QString& from, const QString& label) {
+                    const QString into = home + "/Sites/db-dumps/" + label;
+                    QDir().mkpath(into);
+                    for (const QString& name : QDir(from).entryList(QDir::Files))
+                        QFile::rename(from + u'/' + name, into + u'/' + name);
+                    QDir().rmdir(from);
+                },
             .pinMemory = [](const QString&, const QString&, const QString&) {},
             .linkSites = [] { return true; },
             .freeBytes = [this](const QString&) { return freeBytes; },
@@ -270,6 +292,14 @@ struct OffloadWorld {
         if (watch)
             watch(*owner);
         OffloadProcedure(*owner, databases, runner, surroundings()).offload(sites().first(), drive, mode);
+    }
+
+    void restore(const std::function<void(OffloadManager&)>& watch = {})
+    {
+        auto owner = manager();
+        if (watch)
+            watch(*owner);
+        RestoreProcedure(*owner, databases, runner, surroundings()).restore(site("shop.test", {}));
     }
 
     QString offloadFolder() const { return drive + "/shop.test"; }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "VintoraCore/Offload/OffloadManager.h"
+#include "VintoraCore/Offload/OffloadMetadata.h"
+#include "VintoraCore/Offload/OffloadServices.h"
+#include "VintoraCore/Offload/SiteLinkSync.h"
+
+#include <QDir>
+#include <QString>
+
+#include <optional>
+
+// The drive's offload.json may have been changed since the offload, so nothing in it is used before every field has
+// been checked; and the records that it allows to rebuild, or that a restore by hand lets go.
+namespace OffloadRecovery {
+
+// The first field that may not be used, as "dump folder of shop.test"; nothing when all are fine. A folder to
+// restore into that is "/", the home folder or one above it counts as unusable too.
+std::optional<QString> metadataProblem(const OffloadMetadata& metadata, const QString& home = QDir::homePath());
+// Throws `OffloadError::commandFailed` naming the problem.
+void requireUsable(const OffloadMetadata& metadata, const QString& home = QDir::homePath());
+
+struct Setting {
+    OffloadManager* manager = nullptr;
+    OffloadDatabases* databases = nullptr;
+    QString home = QDir::homePath();
+    SiteLinkSyncOptions links;
+};
+
+// Rebuilds the records of every site in the offload folder `folder` from its offload.json, replacing records of the
+// same names, writes their offline notices and links them. Copies no file.
+void recoverOffload(const Setting& setting, const QString& folder);
+
+// Forgets a site that was brought back by hand, and the rest of its group: the link, placeholder and notice go, and
+// the drive server stops when no record uses it any more. The drive's copy is left as it is.
+void markManuallyRestored(const Setting& setting, const QString& site);
+
+} // namespace OffloadRecovery

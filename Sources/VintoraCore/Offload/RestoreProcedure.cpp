@@ -1,0 +1,346 @@
+#include "VintoraCore/Offload/RestoreProcedure.h"
+
+#include "VintoraCore/Databases/DatabaseDump.h"
+#include "VintoraCore/Databases/MySQLClient.h"
+#include "VintoraCore/Offload/OffloadError.h"
+#include "VintoraCore/Offload/OffloadMetadata.h"
+#include "VintoraCore/Offload/OffloadPages.h"
+#include "VintoraCore/Offload/OffloadPaths.h"
+#include "VintoraCore/Offload/OffloadRecovery.h"
+#include "VintoraCore/Records/DriveOperationLock.h"
+#include "VintoraCore/Sites/SiteLink.h"
+#include "VintoraCore/Support/CommandFailed.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+struct DatabaseEntry {
+    QString name;
+    std::optional<QString> dumpFolder;
+    std::optional<QString> dumpFile;
+    // The Mac's server has it already and the drive has nothing to bring back: it is left as it is.
+    bool keepLocal = false;
+};
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+void ignoring(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const Error&) {
+        // Past the saved records the site is restored; what the drive keeps is only space.
+    }
+}
+
+} // namespace
+
+struct RestoreProcedure::Run {
+    Domain site;
+    OffloadRecord record;
+    QList<OffloadRecord> members;
+    QString label;
+    QString offloadFolder;
+    OffloadMetadata metadata;
+    QString restoreRoot;
+    QList<DatabaseEntry> databases;
+    std::optional<QString> serverID;
+
+    bool external() const { return record.mode == OffloadMode::external; }
+    QString driveCopy() const { return offloadFolder + QStringLiteral("/site"); }
+    QString dumpOf(const DatabaseEntry& entry) const
+    {
+        return offloadFolder + u'/' + entry.dumpFolder.value_or(QString()) + u'/' + entry.dumpFile.value_or(QString());
+    }
+};
+
+RestoreProcedure::RestoreProcedure(OffloadManager& manager, OffloadDatabases& databases, CommandRunning& runner,
+                                   OffloadSurroundings surroundings)
+    : m_manager(manager)
+    , m_databases(databases)
+    , m_transfer(runner)
+    , m_surroundings(std::move(surroundings))
+{
+}
+
+void RestoreProcedure::restore(const Domain& site)
+{
+    if (!std::holds_alternative<FolderRenameJournalStore::None>(m_manager.renameJournal().state()))
+        throw OffloadError::commandFailed(FolderRenameJournalStore::unfinishedMessage);
+    const auto lock = DriveOperationLock::take(m_surroundings.lockFile);
+    if (!lock)
+        throw OffloadError::alreadyProcessing();
+    m_manager.reloadState();
+    const auto records = m_manager.records();
+    if (!records.contains(site.name))
+        throw OffloadError::metadataNotFound();
+
+    Run run{.site = site, .record = records[site.name]};
+    run.members = m_manager.groupRecords(run.record);
+    run.label = run.record.groupName.value_or(site.name);
+    run.offloadFolder = run.record.offloadPath;
+
+    runAsTask(m_manager, {.domainName = run.label, .operation = QStringLiteral("Restoring")}, [&] {
+        readSource(run);
+        planDatabases(run);
+        if (run.external())
+            copyDatabasesBack(run);
+        for (const OffloadRecord& member : run.members)
+            OffloadPages::removePlaceholder(member.originalPath);
+        if (run.external())
+            restoreFiles(run);
+        else
+            unpackArchive(run);
+        forgetRecords(run);
+        tidyDrive(run);
+    });
+}
+
+void RestoreProcedure::readSource(Run& run)
+{
+    m_manager.setProgress(QStringLiteral("Checking source…"));
+    if (!QFileInfo::exists(run.offloadFolder))
+        throw OffloadError::driveNotMounted(run.offloadFolder);
+
+    m_manager.setProgress(QStringLiteral("Reading metadata…"));
+    const auto metadata = OffloadMetadata::read(run.offloadFolder);
+    if (!metadata)
+        throw OffloadError::metadataNotFound();
+    OffloadRecovery::requireUsable(*metadata, m_surroundings.home);
+    run.metadata = *metadata;
+    run.serverID = metadata->dbInstance ? metadata->dbInstance : run.record.dbInstance;
+
+    // The member whose folder the offload started from knows where the project was; another member's document root
+    // may be a link to it, and would lead into the drive's copy.
+    const auto origin = std::find_if(run.members.begin(), run.members.end(), [&](const OffloadRecord& member) {
+        return Domain::normalizedPath(member.originalPath) == Domain::normalizedPath(metadata->originalPath);
+    });
+    run.restoreRoot = OffloadPaths::restoreRoot(origin != run.members.end() ? *origin : run.record);
+
+    m_manager.setProgress(QStringLiteral("Checking disk space…"));
+    const qint64 required = qint64(double(OffloadTransfer::directorySize(run.offloadFolder)) * 1.05);
+    const auto available = m_surroundings.freeBytes(QFileInfo(run.restoreRoot).path());
+    if (available && *available < required)
+        throw OffloadError::insufficientSpace(required, *available);
+}
+
+void RestoreProcedure::planDatabases(Run& run)
+{
+    for (const OffloadRecord& member : run.members) {
+        if (!member.database)
+            continue;
+        const QString& name = *member.database;
+        if (std::any_of(run.databases.begin(), run.databases.end(),
+                        [&](const DatabaseEntry& entry) { return entry.name == name; }))
+            continue;
+        if (!MySQLClient::isValidIdentifier(name))
+            throw OffloadError::commandFailed(
+                QStringLiteral("Database name '%1' in the offload record is not a valid MySQL identifier.").arg(name));
+        run.databases.append({name, member.dumpFolder, member.dumpFileName});
+    }
+
+    // Every database must come back before the drive's copy may go; one that the drive cannot give is refused
+    // now, unless the Mac has it already.
+    for (DatabaseEntry& entry : run.databases) {
+        const bool onDrive = run.external()
+                                 ? run.serverID.has_value()
+                                 : entry.dumpFolder && entry.dumpFile && QFileInfo::exists(run.dumpOf(entry));
+        const qint64 localTables = m_databases.tableCount(entry.name, std::nullopt);
+        if (!onDrive) {
+            if (localTables > 0) {
+                entry.keepLocal = true;
+                continue;
+            }
+            throw OffloadError::databaseImportFailed(
+                run.external() ? QStringLiteral("No drive database server is recorded for '%1'.").arg(entry.name)
+                               : QStringLiteral("Dump of '%1' not found: %2").arg(entry.name, run.dumpOf(entry)));
+        }
+        if (localTables > 0)
+            throw OffloadError::databaseImportFailed(
+                QStringLiteral("A local database '%1' with tables already exists. Drop or rename it, then restore "
+                               "again.")
+                    .arg(entry.name));
+    }
+}
+
+void RestoreProcedure::copyDatabasesBack(Run& run)
+{
+    const bool anyToCopy = std::any_of(run.databases.begin(), run.databases.end(),
+                                       [](const DatabaseEntry& entry) { return !entry.keepLocal; });
+    if (!anyToCopy || !run.serverID)
+        return;
+    m_manager.setProgress(QStringLiteral("Starting database server on the drive…"));
+    try {
+        m_databases.resumeDriveServer(*run.serverID, run.record.serverDataDir());
+    } catch (const Error& failure) {
+        throw OffloadError::databaseImportFailed(failure.message());
+    }
+    for (const DatabaseEntry& entry : run.databases) {
+        if (entry.keepLocal)
+            continue;
+        m_manager.setProgress(QStringLiteral("Copying database '%1' back…").arg(entry.name));
+        try {
+            m_databases.copyToMain(entry.name, *run.serverID);
+            const qint64 drive = m_databases.tableCount(entry.name, run.serverID);
+            const qint64 local = m_databases.tableCount(entry.name, std::nullopt);
+            if (drive != local)
+                throw OffloadError::databaseImportFailed(
+                    QStringLiteral("Table count of '%1' differs after copy (%2 on drive, %3 local).")
+                        .arg(entry.name)
+                        .arg(drive)
+                        .arg(local));
+        } catch (const OffloadError&) {
+            throw;
+        } catch (const Error& failure) {
+            throw OffloadError::databaseImportFailed(failure.message());
+        }
+    }
+}
+
+void RestoreProcedure::restoreFiles(Run& run)
+{
+    m_manager.setProgress(QStringLiteral("Restoring files…"));
+    const QString served = run.record.servedPath();
+    if (!QFileInfo::exists(served))
+        throw OffloadError::fileTransferFailed(QStringLiteral("Site folder not found: ") + served);
+
+    SiteLink::remove(run.restoreRoot, run.driveCopy());
+    // Whatever still stands there and leads to the copy would have it copied onto itself, and then removed.
+    if (OffloadPaths::isInside(OffloadPaths::resolved(run.restoreRoot), OffloadPaths::resolved(run.offloadFolder)))
+        throw OffloadError::fileTransferFailed(
+            run.restoreRoot + QStringLiteral(" still leads to the copy on the drive, nothing was removed."));
+
+    // Without deleting: files put at the old path since the offload are the user's too.
+    try {
+        m_transfer.copyInto(run.driveCopy(), run.restoreRoot);
+    } catch (const Error& failure) {
+        putLinkBack(run);
+        throw OffloadError::fileTransferFailed(failure.message());
+    }
+    m_manager.setProgress(QStringLiteral("Verifying transfer…"));
+    std::optional<QString> differences;
+    try {
+        differences = m_transfer.copyDifferences(run.driveCopy(), run.restoreRoot, false);
+    } catch (const Error&) {
+        putLinkBack(run);
+        throw;
+    }
+    if (differences) {
+        putLinkBack(run);
+        throw OffloadError::fileTransferFailed(
+            QStringLiteral("The restored files do not match the copy on the drive, nothing was removed:\n")
+            + *differences);
+    }
+
+    m_manager.setProgress(QStringLiteral("Pointing vhosts back at %1…").arg(run.record.originalPath));
+    QMap<QString, QString> changes;
+    for (const OffloadRecord& member : run.members)
+        changes.insert(member.domainName, member.originalPath);
+    OffloadPaths::repointVhosts(changes, m_surroundings.sites(), m_surroundings.saveSites);
+}
+
+void RestoreProcedure::unpackArchive(Run& run)
+{
+    const auto name = run.metadata.filesArchive ? run.metadata.filesArchive : run.record.filesArchive;
+    if (!name)
+        throw OffloadError::fileTransferFailed(QStringLiteral("Archive filename missing from metadata."));
+    const QString archive = run.offloadFolder + u'/' + *name;
+    if (!QFileInfo::exists(archive))
+        throw OffloadError::fileTransferFailed(QStringLiteral("Archive not found: ") + archive);
+
+    m_manager.setProgress(QStringLiteral("Extracting archive…"));
+    try {
+        m_transfer.extractArchive(archive, run.restoreRoot);
+    } catch (const Error& failure) {
+        throw OffloadError::fileTransferFailed(failure.message());
+    }
+    for (const DatabaseEntry& entry : run.databases) {
+        if (entry.keepLocal)
+            continue;
+        m_manager.setProgress(QStringLiteral("Recreating database '%1'…").arg(entry.name));
+        try {
+            m_databases.importDump(entry.name, run.dumpOf(entry), std::nullopt);
+        } catch (const Error& failure) {
+            throw OffloadError::databaseImportFailed(failure.message());
+        }
+    }
+}
+
+void RestoreProcedure::forgetRecords(Run& run)
+{
+    // The point of no return: until this is saved, the drive's copy is what the records say is the site.
+    m_manager.updateRecords([&](QMap<QString, OffloadRecord>& records) {
+        for (const OffloadRecord& member : run.members)
+            records.remove(member.domainName);
+    });
+}
+
+void RestoreProcedure::tidyDrive(Run& run)
+{
+    for (const OffloadRecord& member : run.members)
+        OffloadPages::removeOfflineNotice(member.domainName, m_manager.offlineFolder());
+
+    if (run.external() && run.serverID) {
+        for (const DatabaseEntry& entry : run.databases) {
+            if (!entry.keepLocal)
+                ignoring([&] { m_databases.dropDatabase(entry.name, run.serverID); });
+        }
+        if (!serverStillUsed(*run.serverID)) {
+            m_manager.setProgress(QStringLiteral("Stopping the drive's database server…"));
+            m_databases.retireDriveServer(*run.serverID);
+        }
+    }
+    const QString dumps = run.offloadFolder + u'/' + DatabaseDump::driveFolderName;
+    m_surroundings.restoreDumps(dumps, run.label);
+
+    m_manager.setProgress(QStringLiteral("Removing the copy from the drive…"));
+    const bool ours = run.offloadFolder.split(u'/', Qt::SkipEmptyParts).size() >= 2
+                      && QFileInfo::exists(OffloadMetadata::fileIn(run.offloadFolder));
+    if (ours) {
+        // Dumps that could not be moved back are the user's only copy of them.
+        if (entriesOf(dumps).isEmpty()) {
+            OffloadTransfer::removeAll(run.offloadFolder);
+        } else {
+            for (const QString& name : entriesOf(run.offloadFolder)) {
+                if (name != DatabaseDump::driveFolderName)
+                    OffloadTransfer::removeAll(run.offloadFolder + u'/' + name);
+            }
+        }
+    }
+
+    // The server's folder serves every offload of this destination folder, recorded here or not.
+    const auto& id = run.record.dbInstance;
+    if (run.external() && id && !serverStillUsed(*id)) {
+        const QString destination = QFileInfo(run.offloadFolder).path();
+        const QString shared = destination + QStringLiteral("/.vintora-db");
+        QFile idFile(shared + QStringLiteral("/id"));
+        const bool sameServer =
+            idFile.open(QIODevice::ReadOnly) && QString::fromUtf8(idFile.readAll()).trimmed() == *id;
+        bool namedElsewhere = false;
+        for (const QString& name : QDir(destination).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const auto other = OffloadMetadata::read(destination + u'/' + name);
+            namedElsewhere |= other && other->dbInstance == id;
+        }
+        if (sameServer && !namedElsewhere)
+            OffloadTransfer::removeAll(shared);
+    }
+    m_manager.setProgress(QStringLiteral("Restore complete."));
+}
+
+void RestoreProcedure::putLinkBack(const Run& run)
+{
+    if (m_surroundings.linkSites())
+        SiteLink::create(run.restoreRoot, run.driveCopy());
+}
+
+bool RestoreProcedure::serverStillUsed(const QString& id) const
+{
+    const auto records = m_manager.records();
+    return std::any_of(records.begin(), records.end(),
+                       [&](const OffloadRecord& record) { return record.dbInstance == id; });
+}

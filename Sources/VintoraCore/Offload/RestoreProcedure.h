@@ -1,0 +1,40 @@
+#pragma once
+
+#include "VintoraCore/Offload/OffloadManager.h"
+#include "VintoraCore/Offload/OffloadServices.h"
+#include "VintoraCore/Offload/OffloadTransfer.h"
+#include "VintoraCore/Records/Domain.h"
+
+#include <QString>
+
+// Brings an offloaded site back from its drive, with every site of its group: the files into the project folder,
+// the databases into the Mac's server, and then lets go of the records and of the copy on the drive.
+//
+// Until the records are saved without the group, the drive's copy and the records stay whole, so a failed restore
+// can simply be run again; only then is anything on the drive removed, and from there on nothing fails.
+class RestoreProcedure {
+public:
+    RestoreProcedure(OffloadManager& manager, OffloadDatabases& databases, CommandRunning& runner,
+                     OffloadSurroundings surroundings);
+
+    void restore(const Domain& site);
+
+private:
+    struct Run;
+
+    void readSource(Run& run);
+    void planDatabases(Run& run);
+    void copyDatabasesBack(Run& run);
+    void restoreFiles(Run& run);
+    void unpackArchive(Run& run);
+    void forgetRecords(Run& run);
+    void tidyDrive(Run& run);
+
+    void putLinkBack(const Run& run);
+    bool serverStillUsed(const QString& id) const;
+
+    OffloadManager& m_manager;
+    OffloadDatabases& m_databases;
+    OffloadTransfer m_transfer;
+    OffloadSurroundings m_surroundings;
+};

@@ -1,0 +1,306 @@
+#include "Kit/Printing.h"
+#include "OffloadWorld.h"
+#include "VintoraCore/Offload/OffloadError.h"
+#include "VintoraCore/Offload/OffloadMetadata.h"
+#include "VintoraCore/Offload/OffloadRecovery.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+std::string text(const QString& value)
+{
+    return value.toStdString();
+}
+
+QString failureOf(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const Error& failure) {
+        return failure.message();
+    }
+    return {};
+}
+
+QMap<QString, OffloadRecord> recordsIn(const QString& file)
+{
+    return OffloadRecords::read(file).value_or(QMap<QString, OffloadRecord>());
+}
+
+// The site as it was before the offload: the files, the database on the Mac, the site list and no record.
+void expectBackHome(OffloadWorld& world, const QMap<QString, QString>& original)
+{
+    EXPECT_EQ(treeOf(world.project), original);
+    EXPECT_EQ(world.databases.tables("shop", std::nullopt), 12);
+    EXPECT_EQ(world.sites().first().path, world.project + "/public");
+    EXPECT_TRUE(recordsIn(world.recordsFile).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(world.offloadFolder()));
+    EXPECT_TRUE(QFileInfo::exists(world.home + "/Sites/db-dumps/shop.test/shop-old.sql"));
+}
+
+TEST(Restore, BringsEitherKindOfOffloadBackWhole)
+{
+    for (const OffloadMode mode : {OffloadMode::external, OffloadMode::archive}) {
+        SCOPED_TRACE(text(offloadModeName(mode)));
+        OffloadWorld world;
+        const auto original = treeOf(world.project);
+        world.offload(mode);
+        const QString id = ExternalDatabase::instanceID(world.drive);
+
+        world.restore();
+
+        expectBackHome(world, original);
+        EXPECT_FALSE(world.databases.databaseExists("shop", id));
+        EXPECT_FALSE(QFileInfo::exists(world.folder.file("offline/shop.test.html")));
+        if (mode == OffloadMode::external) {
+            EXPECT_THAT(world.databases.retired, ElementsAre(id));
+            EXPECT_FALSE(QFileInfo::exists(world.drive + "/.vintora-db"));
+        }
+    }
+}
+
+// Killed at any step, the site is whole on one side and the records say which; a rerun, or for a run killed after
+// the records let go of the site nothing at all, brings it home.
+TEST(Restore, AKilledRunCanBeRunAgain)
+{
+    for (const OffloadMode mode : {OffloadMode::external, OffloadMode::archive}) {
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 restore killed at step %2").arg(offloadModeName(mode)).arg(step).toStdString());
+            OffloadWorld world;
+            const auto original = treeOf(world.project);
+            world.offload(mode);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                int seen = 0;
+                world.restore([&](OffloadManager& manager) {
+                    QObject::connect(&manager, &OffloadManager::progressChanged, [&] {
+                        if (++seen == step)
+                            ::raise(SIGKILL);
+                    });
+                });
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            if (WIFEXITED(status))
+                break;
+
+            if (recordsIn(world.recordsFile).contains("shop.test")) {
+                EXPECT_TRUE(QFileInfo::exists(OffloadMetadata::fileIn(world.offloadFolder())));
+                // A database copied back before the kill is the Mac's now; the rerun is told so and it is dropped.
+                QString rerun = failureOf([&] { world.restore(); });
+                if (rerun.contains("with tables already exists")) {
+                    world.databases.dropDatabase("shop", std::nullopt);
+                    rerun = failureOf([&] { world.restore(); });
+                }
+                EXPECT_EQ(rerun, "");
+            }
+            EXPECT_EQ(treeOf(world.project), original);
+            EXPECT_EQ(world.databases.tables("shop", std::nullopt), 12);
+            EXPECT_TRUE(recordsIn(world.recordsFile).isEmpty());
+        }
+    }
+}
+
+TEST(Restore, RefusesBeforeChangingAnything)
+{
+    struct Case {
+        const char* name;
+        OffloadMode mode;
+        std::function<void(OffloadWorld&)> plant;
+        QString message;
+    };
+    for (const auto& [name, mode, plant, message] : {
+             Case{"no record", OffloadMode::external,
+                  [](OffloadWorld& w) {
+                      QFile::remove(w.recordsFile);
+                      w.store.setRecords({});
+                  },
+                  "offload.json not found at the offload path. Was the drive modified or is it unmounted?"},
+             Case{"drive away", OffloadMode::external,
+                  [](OffloadWorld& w) { QDir(w.drive).rename("shop.test", "elsewhere"); },
+                  "Drive is not accessible at: "},
+             Case{"tampered metadata", OffloadMode::external,
+                  [](OffloadWorld& w) {
+                      auto metadata = *OffloadMetadata::read(w.offloadFolder());
+                      metadata.originalPath = w.home + "/public";
+                      metadata.docrootSubpath = "public";
+                      metadata.write(w.offloadFolder());
+                  },
+                  "Command failed: offload.json was not used, its folder of shop.test is not valid. Was the drive "
+                  "modified?"},
+             Case{"local database in the way", OffloadMode::archive,
+                  [](OffloadWorld& w) { w.databases.create("shop", 3); },
+                  "Database import failed: A local database 'shop' with tables already exists. Drop or rename it, "
+                  "then restore again."},
+             Case{"dump gone from the drive", OffloadMode::archive,
+                  [](OffloadWorld& w) {
+                      const auto record = recordsIn(w.recordsFile)["shop.test"];
+                      QDir(w.offloadFolder() + u'/' + *record.dumpFolder).removeRecursively();
+                  },
+                  "Database import failed: Dump of 'shop' not found: "},
+             Case{"no drive server recorded", OffloadMode::external,
+                  [](OffloadWorld& w) {
+                      auto records = recordsIn(w.recordsFile);
+                      records["shop.test"].dbInstance.reset();
+                      OffloadRecords::write(records, w.recordsFile);
+                      auto metadata = *OffloadMetadata::read(w.offloadFolder());
+                      metadata.dbInstance.reset();
+                      metadata.write(w.offloadFolder());
+                  },
+                  "Database import failed: No drive database server is recorded for 'shop'."},
+         }) {
+        SCOPED_TRACE(name);
+        OffloadWorld world;
+        world.offload(mode);
+        plant(world);
+        const auto planted = treeOf(world.drive);
+        EXPECT_THAT(text(failureOf([&] { world.restore(); })), HasSubstr(text(message)));
+        EXPECT_EQ(treeOf(world.drive), planted);
+    }
+}
+
+TEST(Restore, AFailedSaveOfTheRecordsStopsBeforeTheDrive)
+{
+    OffloadWorld world;
+    world.offload(OffloadMode::external);
+    const auto drive = treeOf(world.drive);
+    auto owner = world.manager();
+    const QString blocked = world.folder.write("blocker", "") + "/offload-states.json";
+    QFile::copy(world.recordsFile, world.folder.file("kept.json"));
+    // The store knows the records; the file it would save them to cannot be written.
+    OffloadManager manager({.recordsFile = blocked,
+                            .offlineFolder = world.folder.file("offline"),
+                            .store = &world.store,
+                            .busy = &world.busy,
+                            .clock = &world.clock,
+                            .journal = FolderRenameJournalStore(world.folder.file("folder-rename.json"))});
+    world.store.setRecords(recordsIn(world.folder.file("kept.json")));
+    EXPECT_NE(failureOf([&] {
+                  RestoreProcedure(manager, world.databases, world.runner, world.surroundings())
+                      .restore(world.site("shop.test", {}));
+              }),
+              "");
+    EXPECT_EQ(treeOf(world.drive), drive);
+    EXPECT_TRUE(world.store.records().contains("shop.test"));
+}
+
+TEST(Restore, KeepsWhatTheUserPutAtTheOldPathAndWhatOthersStillUse)
+{
+    OffloadWorld world;
+    world.offload(OffloadMode::external);
+    const QString id = ExternalDatabase::instanceID(world.drive);
+    // The user cloned the project again at its old path, and another Mac's offload shares the drive server.
+    QFile::remove(world.project);
+    world.folder.write("Users/me/Sites/shop/notes.txt", "mine");
+    QDir().mkpath(world.drive + "/blog.test");
+    OffloadMetadata{
+        .name = "blog.test", .originalPath = "/Users/other/blog", .offloadDate = "2025-01-05", .dbInstance = id}
+        .write(world.drive + "/blog.test");
+
+    world.restore();
+
+    EXPECT_EQ(world.folder.read("Users/me/Sites/shop/notes.txt"), "mine");
+    EXPECT_TRUE(QFileInfo::exists(world.drive + "/.vintora-db/id"));
+    EXPECT_FALSE(QFileInfo::exists(world.offloadFolder()));
+}
+
+TEST(Restore, NeverCopiesTheDriveCopyOntoItself)
+{
+    OffloadWorld world;
+    world.offload(OffloadMode::external);
+    // A link that the sync does not know as its own, written another way, still leads to the copy.
+    QFile::remove(world.project);
+    QFile::link(world.offloadFolder() + "/site/", world.project);
+
+    EXPECT_EQ(failureOf([&] { world.restore(); }),
+              "File transfer failed: " + world.project + " still leads to the copy on the drive, nothing was removed.");
+    EXPECT_TRUE(QFileInfo::exists(world.offloadFolder() + "/site/public/index.php"));
+    EXPECT_TRUE(recordsIn(world.recordsFile).contains("shop.test"));
+}
+
+TEST(OffloadMetadataChecks, NamesTheFirstFieldThatMayNotBeUsed)
+{
+    const OffloadMetadata good{
+        .name = "shop.test", .originalPath = "/Users/me/Sites/shop", .offloadDate = "2025-01-05"};
+    struct Case {
+        const char* name;
+        std::function<void(OffloadMetadata&)> change;
+        std::optional<QString> problem;
+    };
+    for (const auto& [name, change, problem] : {
+             Case{"as written", [](OffloadMetadata&) {}, std::nullopt},
+             Case{"dump folder ..", [](OffloadMetadata& m) { m.dumpFolder = ".."; }, "dump folder of shop.test"},
+             Case{"trailing hyphen", [](OffloadMetadata& m) { m.name = "shop-"; }, "site name 'shop-'"},
+             Case{"underscore first", [](OffloadMetadata& m) { m.name = "_shop"; }, std::nullopt},
+             Case{"upper-case server id", [](OffloadMetadata& m) { m.dbInstance = "ABCDEF12"; }, "database server id"},
+             Case{"short server id", [](OffloadMetadata& m) { m.dbInstance = "abcdef1"; }, "database server id"},
+             Case{"absolute web folder", [](OffloadMetadata& m) { m.docrootSubpath = "/public"; }, "web folder"},
+             Case{"empty web folder", [](OffloadMetadata& m) { m.docrootSubpath = ""; }, std::nullopt},
+             Case{"hyphenated database", [](OffloadMetadata& m) { m.database = "shop-db"; }, "database of shop.test"},
+             Case{"home folder", [](OffloadMetadata& m) { m.originalPath = "/Users/me"; }, "folder of shop.test"},
+             Case{"the root", [](OffloadMetadata& m) { m.originalPath = "/"; }, "folder of shop.test"},
+             Case{"above home", [](OffloadMetadata& m) { m.originalPath = "/Users"; }, "folder of shop.test"},
+             Case{"dot-dot folder", [](OffloadMetadata& m) { m.originalPath = "/Users/me/../x"; },
+                  "folder of shop.test"},
+             Case{"archive name", [](OffloadMetadata& m) { m.filesArchive = "a/b"; }, "file name 'a/b'"},
+         }) {
+        SCOPED_TRACE(name);
+        OffloadMetadata metadata = good;
+        change(metadata);
+        EXPECT_EQ(OffloadRecovery::metadataProblem(metadata, "/Users/me"), problem);
+    }
+}
+
+TEST(OffloadRecovery, AdoptsAMovedOffloadFolderWithTheServerBesideIt)
+{
+    OffloadWorld world;
+    world.offload(OffloadMode::external);
+    const QString id = ExternalDatabase::instanceID(world.drive);
+    // The drive got another name since; the records are lost.
+    QDir(world.folder.file("Volumes")).rename("T7", "Work");
+    QFile::remove(world.recordsFile);
+    QFile::remove(world.project);
+    world.store.setRecords({});
+    auto manager = world.manager();
+
+    OffloadRecovery::recoverOffload({.manager = manager.get(), .databases = &world.databases, .home = world.home},
+                                    world.folder.file("Volumes/Work/shop.test/"));
+
+    const OffloadRecord record = recordsIn(world.recordsFile).value("shop.test");
+    EXPECT_EQ(record.offloadPath, world.folder.file("Volumes/Work/shop.test"));
+    EXPECT_EQ(record.dbInstance, id);
+    EXPECT_EQ(record.dbDataDir, world.folder.file("Volumes/Work/.vintora-db/data"));
+    EXPECT_EQ(record.offloadDate.date(), world.clock.now().date());
+    EXPECT_EQ(QFileInfo(world.project).symLinkTarget(), world.folder.file("Volumes/Work/shop.test/site"));
+}
+
+TEST(OffloadRecovery, ForgettingASiteRestoredByHandStopsAServerNoneUses)
+{
+    OffloadWorld world;
+    world.offload(OffloadMode::external);
+    const QString id = ExternalDatabase::instanceID(world.drive);
+    auto manager = world.manager();
+    const OffloadRecovery::Setting setting{.manager = manager.get(), .databases = &world.databases};
+
+    OffloadRecovery::markManuallyRestored(setting, "shop.test");
+
+    EXPECT_TRUE(recordsIn(world.recordsFile).isEmpty());
+    EXPECT_FALSE(QFileInfo(world.project).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(world.folder.file("offline/shop.test.html")));
+    EXPECT_THAT(world.databases.retired, ElementsAre(id));
+    EXPECT_TRUE(QFileInfo::exists(world.offloadFolder() + "/site/public/index.php"));
+}
+
+} // namespace
