@@ -39,6 +39,12 @@ int stack(const Invocation& invocation);
 
 int eject(const Invocation& invocation);
 int renameFolder(const Invocation& invocation);
+int offload(const Invocation& invocation);
+int restoreSite(const Invocation& invocation);
+int recoverOffload(const Invocation& invocation);
+int siteLinks(const Invocation& invocation);
+int claudeMemory(const Invocation& invocation);
+int extdb(const Invocation& invocation);
 
 // `vnta template`: the site templates.
 int templates(const Invocation& invocation);

@@ -1,12 +1,12 @@
 #include "VintoraCore/Databases/MySQLProxy.h"
 #include "VintoraCore/Databases/UnixSocket.h"
+#include "VintoraCore/Offload/OffloadEngine.h"
 #include "VintoraCore/Sites/BackupManager.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Sites/LiveDatabaseDump.h"
 #include "vnta/Commands/Commands.h"
 #include "vnta/Commands/Databases.h"
 #include "vnta/Commands/SiteChanges.h"
-#include "vnta/Commands/Unwired.h"
 #include "vnta/Output.h"
 
 #include <QDateTime>
@@ -40,9 +40,7 @@ DatabaseServices DatabaseServices::live()
         .routingStatus = MySQLProxy::status,
         .restoreDefaultSocket = MySQLProxy::restoreDefaultSocket,
         .defaultSocketAnswers = [] { return UnixSocket::answers(MySQLProxy::defaultSocket()); },
-        .databaseHint = [](const QString&) -> std::optional<QString> {
-            notInThisVersion(QStringLiteral("Advice for the database tools of an offloaded site"));
-        },
+        .databaseHint = [](const QString& path) { return OffloadEngine::shared().servers().databaseHint(path); },
     };
 }
 

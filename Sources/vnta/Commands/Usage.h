@@ -27,6 +27,11 @@ inline constexpr char eject[] =
     "Usage: vnta eject <volume-name|/Volumes/path> [--close-sessions] [--interrupt-queries]";
 inline constexpr char renameFolder[] =
     "Usage: vnta rename-folder <folder> [<new-name>] [--yes] [--close-sessions] | --finish | --rollback";
+inline constexpr char offload[] = "Usage: vnta offload <name> <destination-path> [--archive] [--group]";
+inline constexpr char restoreSite[] = "Usage: vnta restore-site <name>";
+inline constexpr char recoverOffload[] = "Usage: vnta recover-offload <path>";
+inline constexpr char siteLinks[] = "Usage: vnta site-links [--remove]";
+inline constexpr char extdb[] = "Usage: vnta extdb status|start|stop";
 inline constexpr char mail[] = "Usage: vnta mail status|install|start|stop|open";
 inline constexpr char templates[] =
     "Usage: vnta template list | plan <site> <template> [--php <version>] [--db <name>] "

@@ -1,0 +1,59 @@
+#include "VintoraCore/Drives/EngineDrives.h"
+
+#include "VintoraCore/AgentNotes/ClaudeMemory.h"
+#include "VintoraCore/Offload/OffloadEngine.h"
+#include "VintoraCore/Offload/OffloadPages.h"
+#include "VintoraCore/Offload/OffloadPaths.h"
+#include "VintoraCore/Sites/ConfigFileManager.h"
+#include "VintoraCore/Sites/SiteLink.h"
+
+EngineDriveDatabases& EngineDriveDatabases::shared()
+{
+    static EngineDriveDatabases databases(OffloadEngine::shared().servers(), OffloadEngine::shared().control());
+    return databases;
+}
+
+DriveDatabases::StopOutcome EngineDriveDatabases::outcomeOf(DriveServerControl::StopOutcome outcome)
+{
+    switch (outcome) {
+    case DriveServerControl::StopOutcome::notRunning:
+        return StopOutcome::notRunning;
+    case DriveServerControl::StopOutcome::clean:
+        return StopOutcome::clean;
+    case DriveServerControl::StopOutcome::forced:
+        return StopOutcome::forced;
+    }
+    return StopOutcome::forced;
+}
+
+DriveDatabases::StopOutcome EngineDriveDatabases::stop(const QString& id)
+{
+    return outcomeOf(m_control.stop(id));
+}
+
+QList<DriveDatabases::Stopped> EngineDriveDatabases::stopAll(const QString& path)
+{
+    QList<Stopped> stopped;
+    for (const DriveServers::Stopped& server : m_servers.stopAll(path))
+        stopped.append({server.id, server.sites, outcomeOf(server.outcome)});
+    return stopped;
+}
+
+OffloadSiteHooks engineSiteHooks()
+{
+    return {
+        .saveMemory = [] { OffloadEngine::shared().pinClaudeMemory({.force = true, .includingHeld = true}); },
+        .syncSiteLinks = [] { OffloadEngine::shared().syncSiteLinks(false, true); },
+        .writeOfflineNotice = [](const OffloadRecord& record) { OffloadPages::writeOfflineNotice(record); },
+        .restoreRoot = OffloadPaths::restoreRoot,
+        .removeSiteLink = [](const QString& location, const QString& target) { SiteLink::remove(location, target); },
+        .repointVhosts =
+            [](const QMap<QString, QString>& changes, const std::function<void(const Error&)>& warn) {
+                OffloadPaths::repointVhosts(
+                    changes, ConfigFileManager::shared().parseDomains(), [&](const QList<Domain>& sites) {
+                        ConfigFileManager::shared().save(
+                            sites, {.restart = true, .authoritative = false, .syncWarning = warn});
+                    });
+            },
+    };
+}
