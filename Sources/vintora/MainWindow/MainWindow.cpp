@@ -139,35 +139,7 @@ QWidget* MainWindow::buildSidebar()
             emit selectionChanged();
         }
     });
-    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QString name = m_list->indexAt(at).data(SidebarDelegate::siteNameRole).toString();
-        const auto found =
-            std::find_if(m_domains.cbegin(), m_domains.cend(), [&](const Domain& d) { return d.name == name; });
-        if (found == m_domains.cend())
-            return;
-        const Domain site = *found;
-        QMenu menu;
-        menu.addAction(QStringLiteral("Open in Browser"), this, [this, site] { openInBrowser(site); });
-        menu.addAction(QStringLiteral("Copy URL"), this, [site] {
-            QGuiApplication::clipboard()->setText(
-                (site.sslEnabled ? QStringLiteral("https://") : QStringLiteral("http://")) + site.name);
-        });
-        menu.addSeparator();
-        menu.addAction(site.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this, [this, site] {
-            PinnedSites::shared().set(site.name, !site.pinned);
-            for (Domain& d : m_domains) {
-                if (d.name == site.name) {
-                    d.pinned = !site.pinned;
-                    break;
-                }
-            }
-            refreshList();
-        });
-        menu.addSeparator();
-        QAction* remove = menu.addAction(QStringLiteral("Delete…"), this, [this, site] { confirmAndDelete(site); });
-        remove->setEnabled(!OffloadRecordStore::shared().records().contains(site.name));
-        menu.exec(m_list->viewport()->mapToGlobal(at));
-    });
+    connect(m_list, &QListView::customContextMenuRequested, this, &MainWindow::showSiteMenu);
 
     auto* empty = new QWidget;
     auto* emptyLayout = new QVBoxLayout(empty);
@@ -191,6 +163,37 @@ QWidget* MainWindow::buildSidebar()
     m_sidebarStack->addWidget(listPage);
     layout->addWidget(m_sidebarStack);
     return sidebar;
+}
+
+void MainWindow::showSiteMenu(const QPoint& at)
+{
+    const QString name = m_list->indexAt(at).data(SidebarDelegate::siteNameRole).toString();
+    const auto found =
+        std::find_if(m_domains.cbegin(), m_domains.cend(), [&](const Domain& d) { return d.name == name; });
+    if (found == m_domains.cend())
+        return;
+    const Domain site = *found;
+    QMenu menu;
+    menu.addAction(QStringLiteral("Open in Browser"), this, [this, site] { openInBrowser(site); });
+    menu.addAction(QStringLiteral("Copy URL"), this, [site] {
+        QGuiApplication::clipboard()->setText((site.sslEnabled ? QStringLiteral("https://") : QStringLiteral("http://"))
+                                              + site.name);
+    });
+    menu.addSeparator();
+    menu.addAction(site.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this, [this, site] {
+        PinnedSites::shared().set(site.name, !site.pinned);
+        for (Domain& d : m_domains) {
+            if (d.name == site.name) {
+                d.pinned = !site.pinned;
+                break;
+            }
+        }
+        refreshList();
+    });
+    menu.addSeparator();
+    QAction* remove = menu.addAction(QStringLiteral("Delete…"), this, [this, site] { confirmAndDelete(site); });
+    remove->setEnabled(!OffloadRecordStore::shared().records().contains(site.name));
+    menu.exec(m_list->viewport()->mapToGlobal(at));
 }
 
 QWidget* MainWindow::buildDetail()
@@ -463,7 +466,7 @@ QCoro::Task<> MainWindow::confirmAndDelete(Domain site)
     if (!self || answer != 0)
         co_return;
     const SaveOutcome outcome = co_await deleteSite(
-        m_saves, site, records,
+        &m_saves, site, records,
         {.setPinned = [](const QString& name, bool pinned) { PinnedSites::shared().set(name, pinned); },
          .deleteMail = [](const QString& name) { MailpitManager::shared().deleteMessages(name); }});
     if (!self)

@@ -43,6 +43,7 @@ signals:
 
 private:
     QWidget* buildSidebar();
+    void showSiteMenu(const QPoint& at);
     QWidget* buildDetail();
     void buildToolbar();
     void refreshList();
