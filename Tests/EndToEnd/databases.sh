@@ -44,3 +44,12 @@ schema_objects() {
         SELECT routine_name, routine_type, routine_definition FROM information_schema.routines
             WHERE routine_schema = '$1' ORDER BY 1;"
 }
+
+# What vnta prints on standard output, less the notice that a Mac without a saved configuration gets on each run.
+vnta_says() {
+    local status=0
+    vnta "$@" >"$BASH_TMPOUT" 2>/dev/null || status=$?
+    grep -v '^Failed to load config, using defaults: ' "$BASH_TMPOUT" || true
+    return "$status"
+}
+BASH_TMPOUT=$(mktemp)
