@@ -48,8 +48,10 @@ schema_objects() {
 # What vnta prints on standard output, less the notice that a Mac without a saved configuration gets on each run.
 vnta_says() {
     local status=0
-    vnta "$@" >"$BASH_TMPOUT" 2>/dev/null || status=$?
-    grep -v '^Failed to load config, using defaults: ' "$BASH_TMPOUT" || true
+    vnta "$@" >"$scratch" 2>/dev/null || status=$?
+    grep -v '^Failed to load config, using defaults: ' "$scratch" || true
     return "$status"
 }
-BASH_TMPOUT=$(mktemp)
+
+# A file for the scripts to hold what a command said.
+scratch=$(mktemp)
