@@ -79,12 +79,16 @@ sandbox_pack() {
 }
 
 # Makes the layer of `state` with `hash` when it is not cached: runs `command` as `user` in a sandbox over the layers
-# in sandbox_lowers, and packs what it changed. Older layers of the same state are removed.
+# in sandbox_lowers, and packs what it changed. Layers of the same state that no sandbox has used for a day are
+# removed: another checkout's sandboxes, with other inputs, may still be using the others.
 sandbox_make_layer() {
     local state=$1 hash=$2 user=$3
     shift 3
     local folder=$sandbox_cache/$hash
-    [ -f "$folder/layer.img" ] && return
+    if [ -f "$folder/layer.img" ]; then
+        touch "$folder/state"
+        return
+    fi
     mkdir -p "$sandbox_cache/stage"
     exec 8>"$sandbox_cache/$hash.lock"
     flock 8
@@ -104,7 +108,9 @@ sandbox_make_layer() {
         sandbox_pack "$work/upper" "$work/layer.img" || { rm -rf "$work"; sandbox_fail "the $state layer cannot be packed"; }
         rm -rf "$work/upper" "$work/work"
         for old in "$sandbox_cache"/*/state; do
-            if [ -f "$old" ] && [ "$(cat "$old")" = "$state" ]; then rm -rf "$(dirname "$old")"; fi
+            if [ -f "$old" ] && [ "$(cat "$old")" = "$state" ] && [ -n "$(find "$old" -mmin +1440)" ]; then
+                rm -rf "$(dirname "$old")"
+            fi
         done
         echo "$state" >"$work/state"
         mv "$work" "$folder"

@@ -24,10 +24,23 @@ int activate(const Invocation& invocation);
 int privileges(const Invocation& invocation);
 int databaseAccounts(const Invocation& invocation);
 
+int nginx(const Invocation& invocation);
+int server(const Invocation& invocation);
+int php(const Invocation& invocation);
+int logs(const Invocation& invocation);
+int opcache(const Invocation& invocation);
+
 int mail(const Invocation& invocation);
 int backup(const Invocation& invocation);
 int restore(const Invocation& invocation);
 int dump(const Invocation& invocation);
 int proxy(const Invocation& invocation);
+int stack(const Invocation& invocation);
+
+int eject(const Invocation& invocation);
+int renameFolder(const Invocation& invocation);
+
+// `vnta template`: the site templates.
+int templates(const Invocation& invocation);
 
 } // namespace Commands

@@ -1,5 +1,6 @@
 #include "vnta/Commands/SiteChanges.h"
 
+#include "VintoraCore/Sites/SiteImport.h"
 #include "VintoraCore/Support/Error.h"
 #include "vnta/Commands/Usage.h"
 #include "vnta/Output.h"
@@ -36,13 +37,7 @@ std::optional<Domain> siteNamed(const QList<Domain>& sites, const QString& name)
 // The PHP version for a new site, when one is offered and Homebrew has it installed.
 std::optional<QString> installedNewSitePHP(const SiteChanges& changes)
 {
-    const auto version = changes.newSitePHP();
-    if (!version)
-        return std::nullopt;
-    for (const PHPVersion& row : changes.phpCatalog())
-        if (row.version == *version)
-            return changes.isInstalled(row.formula) ? version : std::nullopt;
-    return std::nullopt;
+    return SiteImport::installedNewSitePHP(changes.newSitePHP(), changes.phpCatalog(), changes.isInstalled);
 }
 
 bool apacheLacksPHP(const SiteChanges& changes)

@@ -3,13 +3,13 @@
 #include "VintoraCore/Mail/MailpitManager.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
+#include "VintoraCore/Setup/SetupDefaults.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Sites/LiveDatabaseDump.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/ConfigText.h"
 #include "vnta/Commands/Commands.h"
 #include "vnta/Commands/SiteChanges.h"
-#include "vnta/Commands/Unwired.h"
 
 #include <QFileInfo>
 
@@ -40,9 +40,7 @@ SiteChanges SiteChanges::live()
         .sites = [] { return ConfigFileManager::shared().parseDomains(); },
         .unmanagedSites = UnmanagedSites::current,
         .clashProblem = UnmanagedSites::clashProblem,
-        .newSitePHP = []() -> std::optional<QString> {
-            notInThisVersion(QStringLiteral("Choosing the PHP version of a new site"));
-        },
+        .newSitePHP = NewSitePHP::current,
         .phpCatalog = [] { return PHPCatalog::load(); },
         .isInstalled = [](const QString& formula) { return BrewManager::shared().isInstalled(formula); },
         .environments = &EnvironmentStore::shared(),

@@ -1,8 +1,8 @@
 #include "VintoraCore/Records/ConfigStore.h"
+#include "VintoraCore/Setup/SetupDefaults.h"
 #include "VintoraCore/Sites/SiteImport.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "vnta/Commands/UnmanagedSites.h"
-#include "vnta/Commands/Unwired.h"
 
 namespace UnmanagedSites {
 
@@ -31,9 +31,13 @@ std::optional<QString> importProblem(const ExistingSite& site, const QList<Domai
     return SiteImport::problem(site, sites, SiteImport::PHPSupport::current());
 }
 
-QList<Domain> import(const QList<ExistingSite>&, const QList<Domain>&, const std::function<void(const QList<Domain>&)>&)
+QList<Domain> import(const QList<ExistingSite>& chosen, const QList<Domain>& sites,
+                     const std::function<void(const QList<Domain>&)>& save)
 {
-    notInThisVersion(QStringLiteral("Importing a site that Apache serves outside Vintora"));
+    return SiteImport::run(chosen, sites,
+                           {.php = SiteImport::PHPSupport::current(),
+                            .phpVersion = [] { return SiteImport::installedNewSitePHP(NewSitePHP::current()); },
+                            .save = save});
 }
 
 } // namespace UnmanagedSites

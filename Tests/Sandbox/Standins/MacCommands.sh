@@ -26,7 +26,7 @@ check "adding to a keychain confers no trust" \
 check "adding twice is refused" fails_with 1 "already exists" as alice "security add-certificates /tmp/ca.pem"
 check "only root adds to the system keychain" \
     fails_with 1 "Write permissions" as alice "security add-certificates -k /Library/Keychains/System.keychain /tmp/ca.pem"
-check "only root may trust" fails_with 1 "authorization was denied" \
+check "a user trusts only behind the password dialog" fails_with 1 "cancelled by the user" \
     as alice "security add-trusted-cert -d -r trustRoot -k /Library/Keychains/System.keychain -p ssl /tmp/ca.pem"
 check "root trusts for the whole machine" \
     security add-trusted-cert -d -r trustRoot -k /Library/Keychains/System.keychain -p ssl /tmp/ca.pem
@@ -44,7 +44,7 @@ other=$(openssl x509 -in /tmp/other.pem -noout -fingerprint -sha1 | sed 's/.*=//
 awk -v key="$other" '{ print } /<key>trustList<\/key>/ { getline; print; print "\t\t<key>" key "</key>"; print "\t\t<dict/>" }' \
     /tmp/exported.plist >/tmp/merged.plist
 chmod 644 /tmp/merged.plist
-check "only root imports settings" fails_with 1 "authorization was denied" as alice "security trust-settings-import -d /tmp/merged.plist"
+check "a user imports settings only behind the password dialog" fails_with 1 "cancelled by the user" as alice "security trust-settings-import -d /tmp/merged.plist"
 check "an imported document trusts what it lists" sh -c "security trust-settings-import -d /tmp/merged.plist &&
     security verify-cert -c /tmp/other.pem -p ssl && security verify-cert -c /tmp/leaf.pem -p ssl"
 check "a document that is no trust settings is refused" fails_with 1 "Unable to decode" security trust-settings-import -d /tmp/leaf.pem
@@ -63,7 +63,7 @@ askpass='on run argv
 end run'
 check "a hidden-answer dialog returns the password once accepted" prints secret as alice "osascript - '' <<<'$askpass'"
 check "...and fails when cancelled" fails_with 1 "User canceled. (-128)" as alice "osascript - '' <<<'$askpass'"
-check "...each a dialog shown" prints 2 wc -l </run/sandbox/prompt/shown
+check "...each a dialog shown, as were the two trust requests" prints 4 wc -l </run/sandbox/prompt/shown
 check "a script it does not know fails" fails_with 1 "(-2700)" as alice "osascript -e 'beep'"
 
 label=$(/usr/sbin/softwareupdate -l 2>/dev/null | sed -n 's/^.*Label: \(Command Line Tools.*\)$/\1/p')

@@ -1,0 +1,134 @@
+#include "vintora/App/AppMenus.h"
+
+#include "VintoraCore/Appearance/TextScale.h"
+#include "VintoraCore/Records/OffloadRecordStore.h"
+#include "vintora/MainWindow/MainWindow.h"
+#include "vintora/Models/CommandBus.h"
+#include "vintora/Theme/TextScaleStore.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+enum class When { always, selected, selectedOnline, selectedOffloaded };
+
+struct Item {
+    const char* menu;
+    const char* title;
+    std::optional<Command> command;
+    QKeySequence shortcut;
+    When when = When::always;
+};
+
+// An empty title stands for a divider.
+const std::initializer_list<Item> items{
+    {"Vintora", "Check && Run Setup…", Command::checkSetup, {}},
+    {"File", "New Site…", Command::addDomain, QKeySequence(Qt::CTRL | Qt::Key_N)},
+    {"File", "", std::nullopt, {}},
+    {"File", "Backup Configuration…", Command::backup, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+    {"File", "Restore from Backup…", Command::restoreBackup, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
+    {"Site", "Open in Browser", Command::openInBrowser, QKeySequence(Qt::CTRL | Qt::Key_Return), When::selected},
+    {"Site", "Open in Finder", Command::openInFinder, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), When::selected},
+    {"Site", "Open in Terminal", Command::openInTerminal, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
+     When::selected},
+    {"Site", "Edit Site…", Command::editDomain, QKeySequence(Qt::CTRL | Qt::Key_E), When::selected},
+    {"Site", "View Error Log", Command::viewErrorLog, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), When::selected},
+    {"Site", "", std::nullopt, {}},
+    {"Site", "Offload to External Drive…", Command::offloadDomain, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X),
+     When::selectedOnline},
+    {"Site", "Restore Site from External Drive…", Command::restoreDomain,
+     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U), When::selectedOffloaded},
+    {"Site", "Recover Offload from Drive…", Command::recoverOffload, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)},
+    {"Site", "", std::nullopt, {}},
+    {"Site", "Delete Site…", Command::removeDomain, QKeySequence(Qt::CTRL | Qt::Key_Backspace), When::selected},
+    {"Server", "Reload Apache Config", Command::reloadConfig, QKeySequence(Qt::CTRL | Qt::Key_R)},
+    {"Server", "Restart Apache", Command::restartApache, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+    {"Server", "Dump All Databases", Command::dumpAll, {}},
+    {"Server", "Audit Hosts File", Command::auditHosts, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
+    {"Server", "", std::nullopt, {}},
+    {"Server", "Refresh", Command::refresh, {}},
+    {"Server", "Recalculate Sizes", Command::recalculateSizes, {}},
+};
+
+QMenu* menuNamed(QMenuBar& bar, const QString& title)
+{
+    for (QAction* action : bar.actions()) {
+        if (action->menu() && action->menu()->title() == title)
+            return action->menu();
+    }
+    return bar.addMenu(title);
+}
+
+} // namespace
+
+void installMenus(QMenuBar& bar, MainWindow& window)
+{
+    struct Guarded {
+        QAction* action;
+        When when;
+    };
+    auto guarded = std::make_shared<QList<Guarded>>();
+    for (const Item& item : items) {
+        QMenu* menu = menuNamed(bar, QString::fromUtf8(item.menu));
+        if (!*item.title) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromUtf8(item.title));
+        action->setMenuRole(QAction::NoRole);
+        action->setShortcut(item.shortcut);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        const Command command = *item.command;
+        QObject::connect(action, &QAction::triggered, [command] { CommandBus::shared().post(command); });
+        if (item.when != When::always)
+            guarded->append({action, item.when});
+    }
+    QMenu* vintora = menuNamed(bar, QStringLiteral("Vintora"));
+    QAction* quit = vintora->addAction(QStringLiteral("Quit Vintora"));
+    quit->setMenuRole(QAction::QuitRole);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QObject::connect(quit, &QAction::triggered, &window, &QWidget::close);
+
+    // The site items follow the main window's selection, and are off while another window is in front.
+    const auto refreshEnabled = [guarded, &window] {
+        const auto site = window.selectedDomain();
+        const bool front = !QApplication::activeWindow() || QApplication::activeWindow() == &window;
+        const bool offloaded = site && OffloadRecordStore::shared().records().contains(site->name);
+        for (const auto& [action, when] : *guarded) {
+            const bool selected = front && site.has_value();
+            action->setEnabled(when == When::selected            ? selected
+                               : when == When::selectedOnline    ? selected && !offloaded
+                               : when == When::selectedOffloaded ? selected && offloaded
+                                                                 : true);
+        }
+    };
+    QObject::connect(&window, &MainWindow::selectionChanged, &window, refreshEnabled);
+    QObject::connect(qApp, &QApplication::focusChanged, &window, refreshEnabled);
+    refreshEnabled();
+
+    QMenu* view = menuNamed(bar, QStringLiteral("View"));
+    TextScaleStore& scale = TextScaleStore::shared();
+    QAction* bigger =
+        view->addAction(QStringLiteral("Bigger"), [&scale] { scale.setScale(TextScale::bigger(scale.scale())); });
+    bigger->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    QAction* smaller =
+        view->addAction(QStringLiteral("Smaller"), [&scale] { scale.setScale(TextScale::smaller(scale.scale())); });
+    smaller->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    QAction* actual =
+        view->addAction(QStringLiteral("Actual Size"), [&scale] { scale.setScale(TextScale::actualSize); });
+    actual->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    const auto refreshSizes = [bigger, smaller, actual, &scale] {
+        bigger->setEnabled(TextScale::largest > scale.scale());
+        smaller->setEnabled(scale.scale() > TextScale::smallest);
+        actual->setEnabled(scale.scale() != TextScale::actualSize);
+    };
+    QObject::connect(&scale, &TextScaleStore::changed, &window, refreshSizes);
+    refreshSizes();
+    for (QAction* action : view->actions()) {
+        action->setMenuRole(QAction::NoRole);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+    }
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+class QMenuBar;
+class MainWindow;
+
+// The menu bar as one table: which command each item posts, its shortcut, and when it is enabled. Items never call
+// the window; they post to the command bus. Bound on the menu actions only: a second binding of one shortcut would
+// make both ambiguous.
+void installMenus(QMenuBar& bar, MainWindow& window);

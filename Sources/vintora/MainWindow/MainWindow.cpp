@@ -1,0 +1,494 @@
+#include "vintora/MainWindow/MainWindow.h"
+
+#include "VintoraCore/Mail/MailpitManager.h"
+#include "VintoraCore/Records/ConfigStore.h"
+#include "VintoraCore/Records/OffloadRecordStore.h"
+#include "VintoraCore/Records/PinnedSites.h"
+#include "VintoraCore/Records/RecentLinks.h"
+#include "VintoraCore/Sites/ApacheStatusMonitor.h"
+#include "VintoraCore/Sites/ConfigFileManager.h"
+#include "VintoraCore/Sites/MultisiteDetector.h"
+#include "VintoraCore/Sites/TerminalLauncher.h"
+#include "VintoraCore/Support/BrewManager.h"
+#include "VintoraCore/Support/Opener.h"
+#include "vintora/Controls/FilterChip.h"
+#include "vintora/Controls/WindowDialogs.h"
+#include "vintora/MainWindow/SidebarDelegate.h"
+#include "vintora/Models/Background.h"
+#include "vintora/Models/SiteActions.h"
+#include "vintora/Models/SiteSaves.h"
+#include "vintora/Theme/Icons.h"
+#include "vintora/Theme/Look.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* plainLabel(const QString& text = {})
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QStandardItem* headerItem(const QString& text)
+{
+    auto* item = new QStandardItem(text);
+    item->setData(SidebarDelegate::header, SidebarDelegate::kindRole);
+    item->setFlags(Qt::ItemIsEnabled);
+    return item;
+}
+
+QStandardItem* siteItem(const Domain& site, bool offloaded)
+{
+    auto* item = new QStandardItem(site.name);
+    item->setData(SidebarDelegate::site, SidebarDelegate::kindRole);
+    item->setData(site.displayPath(), SidebarDelegate::pathRole);
+    item->setData(site.sslEnabled, SidebarDelegate::sslRole);
+    item->setData(site.name, SidebarDelegate::siteNameRole);
+    const bool missing = !offloaded && site.isFolderMissing();
+    item->setData(missing, SidebarDelegate::missingRole);
+    item->setData(offloaded, SidebarDelegate::offloadedRole);
+    item->setData(missing     ? QStringLiteral("Missing folder")
+                  : offloaded ? QStringLiteral("Offloaded")
+                              : QStringLiteral("Online"),
+                  Qt::AccessibleDescriptionRole);
+    item->setToolTip(site.path.toHtmlEscaped());
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+} // namespace
+
+MainWindow::MainWindow(SiteSaves& saves, QWidget* parent)
+    : QMainWindow(parent)
+    , m_saves(saves)
+    , m_dialogs(new WindowDialogs(this))
+{
+    setWindowTitle(QStringLiteral("Vintora"));
+    setMinimumSize(780, 540);
+    auto* splitter = new QSplitter(this);
+    splitter->addWidget(buildSidebar());
+    splitter->addWidget(buildDetail());
+    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+    setCentralWidget(splitter);
+    buildToolbar();
+    connect(&CommandBus::shared(), &CommandBus::posted, this, [this] {
+        if (const auto command = CommandBus::shared().take())
+            handleCommand(*command);
+    });
+    connect(&ApacheStatusMonitor::shared(), &ApacheStatusMonitor::changed, this, &MainWindow::refreshDetail);
+    Look::shared().watch(this, [this] { restyle(); });
+}
+
+QWidget* MainWindow::buildSidebar()
+{
+    auto* sidebar = new QWidget;
+    sidebar->setMinimumWidth(260);
+    sidebar->setMaximumWidth(520);
+    auto* layout = new QVBoxLayout(sidebar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_search = new QLineEdit;
+    m_search->setPlaceholderText(QStringLiteral("Filter sites"));
+    m_search->setAccessibleName(QStringLiteral("Filter sites"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_filter.query = text;
+        refreshList();
+    });
+    m_sslChip = new FilterChip(QStringLiteral("SSL only"));
+    connect(m_sslChip, &FilterChip::toggled, this, [this](bool on) {
+        m_filter.sslOnly = on;
+        refreshList();
+    });
+    auto* chips = new QHBoxLayout;
+    chips->setContentsMargins(12, 4, 12, 4);
+    chips->addWidget(m_sslChip);
+    chips->addStretch();
+
+    m_model = new QStandardItemModel(this);
+    m_list = new QListView;
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new SidebarDelegate(m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setUniformItemSizes(false);
+    m_list->setAccessibleName(QStringLiteral("Sites"));
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
+        const QString name = index.data(SidebarDelegate::siteNameRole).toString();
+        if (!name.isEmpty() && name != m_selectedName) {
+            m_selectedName = name;
+            refreshDetail();
+            emit selectionChanged();
+        }
+    });
+    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QString name = m_list->indexAt(at).data(SidebarDelegate::siteNameRole).toString();
+        const auto found =
+            std::find_if(m_domains.cbegin(), m_domains.cend(), [&](const Domain& d) { return d.name == name; });
+        if (found == m_domains.cend())
+            return;
+        const Domain site = *found;
+        QMenu menu;
+        menu.addAction(QStringLiteral("Open in Browser"), this, [this, site] { openInBrowser(site); });
+        menu.addAction(QStringLiteral("Copy URL"), this, [site] {
+            QGuiApplication::clipboard()->setText(
+                (site.sslEnabled ? QStringLiteral("https://") : QStringLiteral("http://")) + site.name);
+        });
+        menu.addSeparator();
+        menu.addAction(site.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this, [this, site] {
+            PinnedSites::shared().set(site.name, !site.pinned);
+            for (Domain& d : m_domains) {
+                if (d.name == site.name) {
+                    d.pinned = !site.pinned;
+                    break;
+                }
+            }
+            refreshList();
+        });
+        menu.addSeparator();
+        QAction* remove = menu.addAction(QStringLiteral("Delete…"), this, [this, site] { confirmAndDelete(site); });
+        remove->setEnabled(!OffloadRecordStore::shared().records().contains(site.name));
+        menu.exec(m_list->viewport()->mapToGlobal(at));
+    });
+
+    auto* empty = new QWidget;
+    auto* emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->addStretch();
+    for (QLabel* label : {plainLabel(QStringLiteral("No Local Sites")),
+                          plainLabel(QStringLiteral("Add a virtual host to get started."))}) {
+        label->setAlignment(Qt::AlignCenter);
+        emptyLayout->addWidget(label);
+    }
+    emptyLayout->addStretch();
+
+    auto* listPage = new QWidget;
+    auto* listLayout = new QVBoxLayout(listPage);
+    listLayout->setContentsMargins(8, 8, 8, 0);
+    listLayout->addWidget(m_search);
+    listLayout->addLayout(chips);
+    listLayout->addWidget(m_list, 1);
+
+    m_sidebarStack = new QStackedWidget;
+    m_sidebarStack->addWidget(empty);
+    m_sidebarStack->addWidget(listPage);
+    layout->addWidget(m_sidebarStack);
+    return sidebar;
+}
+
+QWidget* MainWindow::buildDetail()
+{
+    auto* detail = new QWidget;
+    detail->setMinimumWidth(440);
+    auto* layout = new QVBoxLayout(detail);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_banner = plainLabel();
+    m_banner->setWordWrap(true);
+    m_banner->setVisible(false);
+    layout->addWidget(m_banner);
+
+    auto* placeholder = new QWidget;
+    auto* placeholderLayout = new QVBoxLayout(placeholder);
+    placeholderLayout->addStretch();
+    for (QLabel* label : {plainLabel(QStringLiteral("Select a Site")),
+                          plainLabel(QStringLiteral("Pick a domain from the sidebar to see its config, logs, and SSL "
+                                                    "state."))}) {
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        placeholderLayout->addWidget(label);
+    }
+    placeholderLayout->addStretch();
+
+    auto* site = new QWidget;
+    auto* siteLayout = new QVBoxLayout(site);
+    siteLayout->setContentsMargins(24, 24, 24, 24);
+    m_detailName = plainLabel();
+    m_detailPath = plainLabel();
+    m_detailPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    siteLayout->addWidget(m_detailName);
+    siteLayout->addWidget(m_detailPath);
+    siteLayout->addStretch();
+
+    m_detailStack = new QStackedWidget;
+    m_detailStack->addWidget(placeholder);
+    m_detailStack->addWidget(site);
+    layout->addWidget(m_detailStack, 1);
+    return detail;
+}
+
+void MainWindow::buildToolbar()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("Main"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+    const auto button = [bar](const QString& text, const QString& help) {
+        auto* b = new QToolButton;
+        b->setText(text);
+        b->setToolTip(help.toHtmlEscaped());
+        b->setAccessibleName(text);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        bar->addWidget(b);
+        return b;
+    };
+    QToolButton* reload =
+        button(QStringLiteral("Reload Config"), QStringLiteral("Write vhosts and reload Apache (⌘R)"));
+    reload->setObjectName(QStringLiteral("arrow.clockwise"));
+    connect(reload, &QToolButton::clicked, this, [this] { reloadConfig(false); });
+    m_restartButton = button(QStringLiteral("Restart Apache"), QStringLiteral("Full Apache restart (⇧⌘R)"));
+    m_restartButton->setObjectName(QStringLiteral("bolt.horizontal"));
+    connect(m_restartButton, &QToolButton::clicked, this, [this] { reloadConfig(true); });
+    QToolButton* more =
+        button(QStringLiteral("More"), QStringLiteral("Refresh, sizes, hosts audit, setup check, backup and restore"));
+    more->setObjectName(QStringLiteral("ellipsis.circle"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(more);
+    menu->addAction(QStringLiteral("Refresh"), this, [this] { handleCommand(Command::refresh); });
+    menu->addAction(QStringLiteral("Audit Hosts File"), this, [this] { auditHosts(); });
+    more->setMenu(menu);
+}
+
+void MainWindow::restyle()
+{
+    Look& look = Look::shared();
+    const Theme theme = look.theme();
+    m_detailName->setFont(look.font({.style = TextStyle::title2, .weight = QFont::DemiBold}));
+    m_detailPath->setFont(look.font({.style = TextStyle::callout, .monospaced = true}));
+    m_search->setFont(look.font({}));
+    m_banner->setFont(look.font({.style = TextStyle::callout}));
+    m_banner->setContentsMargins(look.rem(14), look.rem(8), look.rem(14), look.rem(8));
+    m_banner->setStyleSheet(
+        QStringLiteral("background: %1; color: %2;").arg(theme.statusError().name(), QColor(Qt::white).name()));
+    for (QLabel* label : m_detailStack->widget(0)->findChildren<QLabel*>())
+        label->setFont(look.font({.style = TextStyle::title3}));
+    // The toolbar keeps the system size at every text scale.
+    for (QToolButton* b : findChildren<QToolButton*>()) {
+        if (Icons::exists(b->objectName()))
+            b->setIcon(Icons::icon(b->objectName(), theme.primaryText(), theme.textMuted()));
+    }
+    m_list->doItemsLayout();
+}
+
+std::optional<Domain> MainWindow::selectedDomain() const
+{
+    if (!m_selectedName)
+        return std::nullopt;
+    for (const Domain& site : m_domains) {
+        if (site.name == *m_selectedName)
+            return site;
+    }
+    return std::nullopt;
+}
+
+void MainWindow::select(const QString& name)
+{
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (index.data(SidebarDelegate::siteNameRole).toString() == name) {
+            m_list->setCurrentIndex(index);
+            return;
+        }
+    }
+}
+
+void MainWindow::loadDomains()
+{
+    MultisiteDetector::shared().resetCache();
+    m_domains = ConfigFileManager::shared().parseDomains();
+    m_unmanaged = ExistingSites::current(ConfigStore::shared().config(), BrewManager::shared().prefix());
+    if (m_selectedName && !selectedDomain())
+        m_selectedName.reset();
+    refreshList();
+    refreshDetail();
+    emit selectionChanged();
+}
+
+void MainWindow::refreshList()
+{
+    const QSignalBlocker quiet(m_list->selectionModel());
+    m_model->clear();
+    m_sidebarStack->setCurrentIndex(m_domains.isEmpty() && m_unmanaged.isEmpty() ? 0 : 1);
+    const auto records = OffloadRecordStore::shared().records();
+    const QList<Domain> sorted = filteredDomains(m_domains, m_filter);
+    const QList<Domain> pinned = pinnedOf(sorted);
+    if (!pinned.isEmpty()) {
+        m_model->appendRow(headerItem(QStringLiteral("Pinned")));
+        for (const Domain& site : pinned)
+            m_model->appendRow(siteItem(site, records.contains(site.name)));
+        m_model->appendRow(headerItem(QStringLiteral("Sites")));
+    }
+    for (const Domain& site : activeOf(sorted))
+        m_model->appendRow(siteItem(site, records.contains(site.name)));
+    if (m_selectedName)
+        select(*m_selectedName);
+}
+
+void MainWindow::refreshDetail()
+{
+    const auto site = selectedDomain();
+    m_detailStack->setCurrentIndex(site ? 1 : 0);
+    if (site) {
+        m_detailName->setText(site->name);
+        m_detailPath->setText(site->path);
+    }
+    const auto& failure = ApacheStatusMonitor::shared().configFailure();
+    m_banner->setVisible(failure.has_value());
+    if (failure)
+        m_banner->setText(QStringLiteral("Apache failed to restart"));
+    m_restartButton->setText(m_restarting ? QStringLiteral("Restarting…") : QStringLiteral("Restart Apache"));
+    m_restartButton->setEnabled(!m_restarting);
+}
+
+void MainWindow::handleCommand(Command command)
+{
+    const auto site = selectedDomain();
+    switch (command) {
+    case Command::refresh:
+        loadDomains();
+        ApacheStatusMonitor::shared().refreshNow();
+        break;
+    case Command::reloadConfig:
+        reloadConfig(false);
+        break;
+    case Command::restartApache:
+        reloadConfig(true);
+        break;
+    case Command::auditHosts:
+        auditHosts();
+        break;
+    case Command::openInBrowser:
+        if (site)
+            openInBrowser(*site);
+        break;
+    case Command::openInFinder:
+        if (site)
+            ignoringFailure("a folder that cannot be shown leaves nothing behind",
+                            [&] { Opener::shared().openFolder(site->path); });
+        break;
+    case Command::openInTerminal:
+        if (site && !site->isFolderMissing())
+            TerminalLauncher::open(site->path);
+        break;
+    case Command::removeDomain:
+        if (site)
+            confirmAndDelete(*site);
+        break;
+    default:
+        // The forms, drives, dumps and backups come with their own windows.
+        break;
+    }
+}
+
+void MainWindow::openInBrowser(const Domain& site)
+{
+    const QUrl url((site.sslEnabled ? QStringLiteral("https://") : QStringLiteral("http://")) + site.name,
+                   QUrl::StrictMode);
+    if (!url.isValid())
+        return;
+    RecentLinks::record(url);
+    ignoringFailure("a browser that cannot start is not reported", [&] { Opener::shared().openURL(url); });
+}
+
+void MainWindow::showFailure(const QString& message)
+{
+    m_dialogs->fail(message);
+}
+
+QCoro::Task<> MainWindow::reloadConfig(bool announceRestart)
+{
+    QPointer<MainWindow> self(this);
+    if (announceRestart) {
+        m_restarting = true;
+        refreshDetail();
+    }
+    const SaveOutcome outcome = co_await m_saves.save({.reportCertificate = false});
+    if (!self)
+        co_return;
+    m_restarting = false;
+    if (outcome.restartOutput)
+        ApacheStatusMonitor::shared().recordRestartFailure(*outcome.restartOutput);
+    else if (outcome.failure)
+        showFailure(*outcome.failure);
+    else if (outcome.notLive)
+        showFailure(*outcome.notLive);
+    else {
+        ApacheStatusMonitor::shared().recordReload();
+        if (announceRestart) {
+            QAccessibleEvent event(this, QAccessible::Alert);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    loadDomains();
+}
+
+QCoro::Task<> MainWindow::confirmAndDelete(Domain site)
+{
+    QPointer<MainWindow> self(this);
+    const auto records = OffloadRecordStore::shared().records();
+    if (records.contains(site.name)) {
+        co_await m_dialogs->ask({.title = QStringLiteral("Delete ") + site.name + QStringLiteral("?"),
+                                 .message = site.name
+                                            + QStringLiteral(" is offloaded to an external drive. Restore it "
+                                                             "first, or use Mark as Restored if the drive "
+                                                             "is gone."),
+                                 .buttons = {{QStringLiteral("Cancel"), Alert::Button::Role::cancel}}});
+        co_return;
+    }
+    const int answer = co_await m_dialogs->ask(
+        {.title = QStringLiteral("Delete ") + site.name + QStringLiteral("?"),
+         .message = QStringLiteral("Removes the vhost, hosts entry and the site's PHP settings, and drops it from the "
+                                   "SSL certificate. Files in ")
+                    + site.path + QStringLiteral(" and its database are not deleted."),
+         .buttons = {{QStringLiteral("Delete Site and Disable Vhost"), Alert::Button::Role::destructive},
+                     {QStringLiteral("Cancel"), Alert::Button::Role::cancel}}});
+    if (!self || answer != 0)
+        co_return;
+    const SaveOutcome outcome = co_await deleteSite(
+        m_saves, site, records,
+        {.setPinned = [](const QString& name, bool pinned) { PinnedSites::shared().set(name, pinned); },
+         .deleteMail = [](const QString& name) { MailpitManager::shared().deleteMessages(name); }});
+    if (!self)
+        co_return;
+    if (outcome.restartOutput)
+        ApacheStatusMonitor::shared().recordRestartFailure(*outcome.restartOutput);
+    else if (outcome.failure)
+        showFailure(*outcome.failure);
+    else if (outcome.notLive)
+        showFailure(*outcome.notLive);
+    else
+        ApacheStatusMonitor::shared().recordReload();
+    loadDomains();
+}
+
+QCoro::Task<> MainWindow::auditHosts()
+{
+    QPointer<MainWindow> self(this);
+    const QList<Domain> sites = m_domains;
+    try {
+        co_await background([sites] { ConfigFileManager::shared().resetHostsFile(sites); });
+        if (self)
+            loadDomains();
+    } catch (const std::exception& failure) {
+        if (self)
+            showFailure(messageOf(failure));
+    }
+}

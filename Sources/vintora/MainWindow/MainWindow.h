@@ -1,0 +1,76 @@
+#pragma once
+
+#include "VintoraCore/Apache/ExistingSites.h"
+#include "VintoraCore/Records/Domain.h"
+#include "vintora/Models/CommandBus.h"
+#include "vintora/Models/SiteListing.h"
+
+#include <QMainWindow>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QStackedWidget;
+class QStandardItemModel;
+class QToolButton;
+class FilterChip;
+class SiteSaves;
+class WindowDialogs;
+class ApacheStatusMonitor;
+
+// The main window: the sidebar of sites, the selected site, the banners and the toolbar. It holds the list as last
+// read and the selection by name, and hands every change to a flow; the widgets only show and emit.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(SiteSaves& saves, QWidget* parent = nullptr);
+
+    const QList<Domain>& domains() const { return m_domains; }
+    std::optional<Domain> selectedDomain() const;
+    WindowDialogs& dialogs() const { return *m_dialogs; }
+
+    // Reads the list again and keeps the selection on the site of the same name.
+    void loadDomains();
+    void select(const QString& name);
+    void handleCommand(Command command);
+
+signals:
+    void selectionChanged();
+
+private:
+    QWidget* buildSidebar();
+    QWidget* buildDetail();
+    void buildToolbar();
+    void refreshList();
+    void refreshDetail();
+    void restyle();
+
+    QCoro::Task<> reloadConfig(bool announceRestart);
+    QCoro::Task<> confirmAndDelete(Domain site);
+    QCoro::Task<> auditHosts();
+    void openInBrowser(const Domain& site);
+    void showFailure(const QString& message);
+
+    SiteSaves& m_saves;
+    WindowDialogs* m_dialogs;
+    QList<Domain> m_domains;
+    QList<ExistingSite> m_unmanaged;
+    std::optional<QString> m_selectedName;
+    SiteFilter m_filter;
+    bool m_restarting = false;
+
+    QLineEdit* m_search = nullptr;
+    FilterChip* m_sslChip = nullptr;
+    QListView* m_list = nullptr;
+    QStandardItemModel* m_model = nullptr;
+    QStackedWidget* m_sidebarStack = nullptr;
+    QStackedWidget* m_detailStack = nullptr;
+    QLabel* m_detailName = nullptr;
+    QLabel* m_detailPath = nullptr;
+    QLabel* m_banner = nullptr;
+    QToolButton* m_restartButton = nullptr;
+};

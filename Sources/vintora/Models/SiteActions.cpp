@@ -1,0 +1,103 @@
+#include "vintora/Models/SiteActions.h"
+
+#include "vintora/Models/Background.h"
+
+#include <algorithm>
+
+namespace {
+
+bool lists(const QList<Domain>& domains, const QString& name)
+{
+    return std::any_of(domains.cbegin(), domains.cend(), [&](const Domain& d) { return d.name == name; });
+}
+
+} // namespace
+
+QSet<QString> mailSurvivors(const QList<Domain>& domains, const QMap<QString, OffloadRecord>& records)
+{
+    if (domains.isEmpty())
+        return {};
+    QSet<QString> names;
+    for (const Domain& site : domains)
+        names.insert(site.name);
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        names.insert(it.key());
+    return names;
+}
+
+QCoro::Task<SaveOutcome> deleteSite(SiteSaves& saves, Domain site, QMap<QString, OffloadRecord> records,
+                                    DeletionServices services)
+{
+    if (records.contains(site.name))
+        co_return SaveOutcome{.failure = std::nullopt};
+    const QString name = site.name;
+    SaveOutcome outcome =
+        co_await saves.save({.apply =
+                                 [name](QList<Domain> domains) {
+                                     const auto found = std::find_if(domains.begin(), domains.end(),
+                                                                     [&](const Domain& d) { return d.name == name; });
+                                     if (found != domains.end())
+                                         domains.erase(found);
+                                     return domains;
+                                 },
+                             .authoritative = true});
+    if (!lists(outcome.sites, name)) {
+        services.setPinned(name, false);
+        co_await background([services, name] { services.deleteMail(name); });
+    }
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<SaveOutcome>> editSite(SiteSaves& saves, QList<Domain> shown, Domain original, Domain edited,
+                                                 std::function<void(const QString& from, const QString& to)> movePin)
+{
+    if (!lists(shown, original.name))
+        co_return std::nullopt;
+    movePin(original.name, edited.name);
+    SaveOutcome outcome = co_await saves.save({.apply = [original, edited](QList<Domain> domains) {
+        for (Domain& site : domains) {
+            if (site.name == original.name) {
+                site = edited;
+                break;
+            }
+        }
+        return domains;
+    }});
+    if (original.name != edited.name && lists(outcome.sites, original.name))
+        movePin(edited.name, original.name);
+    co_return outcome;
+}
+
+QCoro::Task<SaveOutcome> addSite(SiteSaves& saves, Domain site)
+{
+    co_return co_await saves.save({.apply = [site](QList<Domain> domains) {
+        domains.append(site);
+        return domains;
+    }});
+}
+
+DumpReport dumpAllReport(const QString& folder, const QList<DumpOutcome>& outcomes)
+{
+    QList<DumpOutcome> dumped;
+    QList<DumpOutcome> skipped;
+    for (const DumpOutcome& outcome : outcomes) {
+        if (outcome.file && !outcome.note)
+            dumped.append(outcome);
+        else if (!outcome.file)
+            skipped.append(outcome);
+    }
+    QString message = QString::number(dumped.size()) + QStringLiteral(" database dump(s) in\n") + folder;
+    if (!skipped.isEmpty()) {
+        QStringList lines;
+        for (const DumpOutcome& outcome : skipped)
+            lines.append(QStringLiteral("• ") + outcome.site + QStringLiteral(": ") + outcome.note.value_or(QString()));
+        message += QStringLiteral("\n\nSkipped:\n") + lines.join(u'\n');
+    }
+    const bool failedSome = std::any_of(skipped.cbegin(), skipped.cend(), [](const DumpOutcome& o) {
+        return o.note.value_or(QString()) != QLatin1String("no database");
+    });
+    return {.title =
+                failedSome ? QStringLiteral("Some databases were not dumped") : QStringLiteral("All databases dumped"),
+            .message = message,
+            .revealed = dumped.isEmpty() ? std::nullopt : std::optional<QString>(folder)};
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "VintoraCore/Records/Domain.h"
+#include "VintoraCore/Records/OffloadRecord.h"
+#include "vintora/Models/SiteSaves.h"
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The names whose caught mail survives a reload: the listed sites and the offloaded ones. An empty list may be an
+// unreadable vhosts file, so it keeps everything: the clean-up deletes nothing for an empty set.
+QSet<QString> mailSurvivors(const QList<Domain>& domains, const QMap<QString, OffloadRecord>& records);
+
+// What a deletion touches besides the list, so that tests can see it.
+struct DeletionServices {
+    std::function<void(const QString& site, bool pinned)> setPinned;
+    std::function<void(const QString& site)> deleteMail;
+};
+
+// Removes `site` from the list and saves. Its pin and caught mail go only once the save has ended and the list read
+// back no longer holds it: a refused or cancelled save keeps both. An offloaded site is never deleted.
+QCoro::Task<SaveOutcome> deleteSite(SiteSaves& saves, Domain site, QMap<QString, OffloadRecord> records,
+                                    DeletionServices services);
+
+// Replaces the site named as `original` by `edited` and saves. The pin follows the new name at once, and goes back
+// when the list read back still holds the old name. Nothing is saved when `original` is no longer listed.
+QCoro::Task<std::optional<SaveOutcome>> editSite(SiteSaves& saves, QList<Domain> shown, Domain original, Domain edited,
+                                                 std::function<void(const QString& from, const QString& to)> movePin);
+
+// Adds `site` at the end of the list and saves.
+QCoro::Task<SaveOutcome> addSite(SiteSaves& saves, Domain site);
+
+// One site's result in a run that dumps every database.
+struct DumpOutcome {
+    QString site;
+    QString database;
+    std::optional<QString> file;
+    std::optional<QString> note;
+};
+
+// The report of a run, of a single dump or of an import.
+struct DumpReport {
+    QString title;
+    QString message;
+    // What "Show in Finder" selects; no button without it.
+    std::optional<QString> revealed;
+};
+
+// A run that skipped a site for any reason but "no database" did not dump everything, and a run that wrote nothing
+// has no folder to show.
+DumpReport dumpAllReport(const QString& folder, const QList<DumpOutcome>& outcomes);

@@ -1,0 +1,93 @@
+#include "vintora/Models/SiteListing.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+const QCollator& nameCollator()
+{
+    static const QCollator collator = [] {
+        // The C locale ignores numeric mode, so that Site2 would sort after site10.
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        QCollator made(locale);
+        made.setNumericMode(true);
+        made.setCaseSensitivity(Qt::CaseInsensitive);
+        return made;
+    }();
+    return collator;
+}
+
+bool matches(const QString& field, const QString& query)
+{
+    return field.contains(query, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+int compareSiteNames(const QString& a, const QString& b)
+{
+    return nameCollator().compare(a, b);
+}
+
+QList<Domain> filteredDomains(const QList<Domain>& domains, const SiteFilter& filter)
+{
+    QList<Domain> kept;
+    for (const Domain& site : domains) {
+        if (filter.sslOnly && !site.sslEnabled)
+            continue;
+        if (!filter.query.isEmpty() && !matches(site.name, filter.query) && !matches(site.path, filter.query)
+            && !matches(site.aliases, filter.query))
+            continue;
+        kept.append(site);
+    }
+    // Equal names keep their list order. (libstdc++'s stable_sort trips a deprecation under Clang.)
+    QList<qsizetype> order(kept.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const int by = compareSiteNames(kept[a].name, kept[b].name);
+        return by != 0 ? by < 0 : a < b;
+    });
+    QList<Domain> sorted;
+    sorted.reserve(kept.size());
+    for (const qsizetype i : order)
+        sorted.append(kept[i]);
+    return sorted;
+}
+
+QList<Domain> pinnedOf(const QList<Domain>& sorted)
+{
+    QList<Domain> pinned;
+    std::copy_if(sorted.cbegin(), sorted.cend(), std::back_inserter(pinned), [](const Domain& d) { return d.pinned; });
+    return pinned;
+}
+
+QList<Domain> activeOf(const QList<Domain>& sorted)
+{
+    QList<Domain> active;
+    std::copy_if(sorted.cbegin(), sorted.cend(), std::back_inserter(active), [](const Domain& d) { return !d.pinned; });
+    return active;
+}
+
+QList<ExistingSite> filteredUnmanaged(const QList<ExistingSite>& sites, const SiteFilter& filter)
+{
+    QList<ExistingSite> kept;
+    for (const ExistingSite& site : sites) {
+        if (filter.sslOnly && !site.sslEnabled())
+            continue;
+        if (!filter.query.isEmpty()) {
+            const QStringList names = site.hostNames();
+            const bool found =
+                std::any_of(names.cbegin(), names.cend(), [&](const QString& n) { return matches(n, filter.query); })
+                || matches(site.documentRoot.value_or(QString()), filter.query);
+            if (!found)
+                continue;
+        }
+        kept.append(site);
+    }
+    return kept;
+}

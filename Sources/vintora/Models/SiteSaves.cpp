@@ -1,0 +1,82 @@
+#include "vintora/Models/SiteSaves.h"
+
+#include "VintoraCore/Sites/AccountSites.h"
+#include "VintoraCore/Sites/ConfigFileManager.h"
+#include "VintoraCore/Support/ConfigFileManagerErrors.h"
+#include "vintora/Models/Background.h"
+
+#include <QPointer>
+
+#include <exception>
+
+namespace {
+
+class LiveSiteFiles : public SiteFiles {
+public:
+    QList<Domain> read() override { return ConfigFileManager::shared().parseDomains(); }
+    void save(const QList<Domain>& domains, const SaveOptions& options) override
+    {
+        ConfigFileManager::shared().save(domains, options);
+    }
+};
+
+} // namespace
+
+SiteFiles& SiteFiles::live()
+{
+    static LiveSiteFiles files;
+    return files;
+}
+
+SiteSaves::SiteSaves(SiteFiles& files, QObject* parent)
+    : QObject(parent)
+    , m_files(files)
+    , m_turns(this)
+{
+}
+
+SaveOutcome SiteSaves::run(SiteFiles& files, const SiteChange& change)
+{
+    SaveOutcome outcome;
+    // The PHP-FPM and nginx failures stop the save as they would without a callback; the notice of an account
+    // whose administrator access is not ready must reach the user instead of a standard output nobody reads.
+    std::exception_ptr firstSyncFailure;
+    SaveOptions options{.restart = true, .authoritative = change.authoritative};
+    options.syncWarning = [&](const Error& error) {
+        if (dynamic_cast<const AccountSites::AdminUpdateNeeded*>(&error))
+            outcome.notLive = error.message();
+        else if (!dynamic_cast<const SavedNotLive*>(&error) && !firstSyncFailure)
+            firstSyncFailure = std::make_exception_ptr(Error(error.message()));
+    };
+    if (change.reportCertificate)
+        options.certificateWarning = [&](const QString& text) { outcome.certificateWarning = text; };
+    try {
+        files.save(change.apply(files.read()), options);
+        if (firstSyncFailure)
+            std::rethrow_exception(firstSyncFailure);
+        outcome.saved = true;
+    } catch (const ApacheRestartFailed& failure) {
+        outcome.failure = failure.message();
+        outcome.restartOutput = failure.restartOutput();
+    } catch (const std::exception& failure) {
+        outcome.failure = messageOf(failure);
+    }
+    outcome.sites = files.read();
+    return outcome;
+}
+
+QCoro::Task<SaveOutcome> SiteSaves::save(SiteChange change)
+{
+    QPointer<SiteSaves> self(this);
+    ++m_waiting;
+    if (!co_await m_turns.take())
+        co_return SaveOutcome{.failure = QStringLiteral("The window closed before the save could start.")};
+    SiteFiles& files = m_files;
+    SaveOutcome outcome = co_await background([&files, change] { return run(files, change); });
+    if (self) {
+        m_turns.done();
+        if (--m_waiting == 0)
+            emit idle();
+    }
+    co_return outcome;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "vintora/Theme/Theme.h"
+#include "vintora/Theme/Typography.h"
+
+#include <QFont>
+#include <QObject>
+#include <QPalette>
+
+#include <functional>
+
+class TextScaleStore;
+class ThemeStore;
+
+// The current palette and text scale together, for widgets that restyle themselves when either changes. Main
+// thread only.
+class Look : public QObject {
+    Q_OBJECT
+
+public:
+    Look(ThemeStore& themes, TextScaleStore& textScale, QObject* parent = nullptr);
+    static Look& shared();
+
+    ThemeStore& themeStore() const { return m_themes; }
+    TextScaleStore& textScaleStore() const { return m_textScale; }
+    Theme theme() const;
+    double scale() const;
+
+    QFont font(const TextLook& text) const { return scaledFont(text, scale()); }
+    int rem(double length) const { return ::rem(length, scale()); }
+
+    // Runs `restyle` now and after every change, for as long as `owner` lives.
+    void watch(QObject* owner, const std::function<void()>& restyle);
+
+    // The palette of `theme` for the Fusion style, so that a dark theme gives dark controls on every system.
+    static QPalette palette(const Theme& theme);
+    // Fusion with the palette of the current theme, kept up to date.
+    void styleApplication();
+
+signals:
+    void changed();
+
+private:
+    ThemeStore& m_themes;
+    TextScaleStore& m_textScale;
+};

@@ -1,0 +1,133 @@
+#include "vnta/Commands/LogsCommand.h"
+
+#include "vnta/Commands/Usage.h"
+#include "vnta/Output.h"
+
+#include <QFileInfo>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 mostLines = 100000;
+constexpr qint64 longestLine = 1024 * 1024;
+
+struct LogRequest {
+    QString site;
+    bool following = false;
+    // Lines below it are not printed; every line is without one.
+    std::optional<LogLevel> minimum;
+    qint64 lineCount = 100;
+
+    bool keeps(const LogLine& line) const { return !minimum || line.level >= *minimum; }
+};
+
+std::optional<LogLevel> levelNamed(const QString& word)
+{
+    if (word == u"warning")
+        return LogLevel::warning;
+    if (word == u"error")
+        return LogLevel::error;
+    return std::nullopt;
+}
+
+// A decimal count, "+" allowed in front, at most `mostLines`; nothing for anything else or a negative number.
+std::optional<qint64> lineCountIn(const QString& word)
+{
+    const QStringView digits = word.startsWith(u'+') || word.startsWith(u'-') ? QStringView(word).mid(1) : word;
+    if (digits.isEmpty() || !std::ranges::all_of(digits, [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 count = word.toLongLong(&ok, 10);
+    if (!ok || count < 0)
+        return std::nullopt;
+    return std::min(count, mostLines);
+}
+
+// The request the arguments after "logs" make, or nothing when they make none: every argument is looked at, and an
+// option given twice keeps its last value.
+std::optional<LogRequest> requestIn(const QStringList& arguments)
+{
+    LogRequest request;
+    bool acceptable = true;
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const QString& argument = arguments[index];
+        if (argument == u"-f" || argument == u"--follow") {
+            request.following = true;
+        } else if (argument == u"--level") {
+            const auto level = levelNamed(arguments.value(++index));
+            acceptable = acceptable && level.has_value();
+            if (level)
+                request.minimum = level;
+        } else if (argument == u"--lines") {
+            const auto count = lineCountIn(arguments.value(++index));
+            acceptable = acceptable && count.has_value();
+            if (count)
+                request.lineCount = *count;
+        } else if (argument.startsWith(u'-') || !request.site.isEmpty()) {
+            acceptable = false;
+        } else {
+            request.site = argument;
+        }
+    }
+    if (!acceptable || request.site.isEmpty())
+        return std::nullopt;
+    return request;
+}
+
+std::optional<Domain> siteCalled(const QList<Domain>& sites, const QString& name)
+{
+    for (const Domain& site : sites)
+        if (site.name.compare(name, Qt::CaseInsensitive) == 0)
+            return site;
+    return std::nullopt;
+}
+
+bool anyFileExists(const QList<LogSource>& sources)
+{
+    return std::ranges::any_of(sources, [](const LogSource& source) { return QFileInfo::exists(source.path); });
+}
+
+} // namespace
+
+namespace Commands {
+
+qint64 tailBytes(qint64 lineCount)
+{
+    return std::clamp(lineCount * 1024, qint64(64) * 1024, qint64(16) * 1024 * 1024);
+}
+
+int logs(const Invocation& invocation, const SiteLogs& logs)
+{
+    const auto request = requestIn(invocation.words.mid(2));
+    if (!request)
+        return usage(Usage::logs);
+    const auto site = siteCalled(logs.sites(), request->site);
+    if (!site)
+        return sayError("Host '" + request->site + "' not found.");
+
+    const QList<LogSource> sources = logs.sources(*site, logs.environment(site->name));
+    LogTailer tailer(sources, tailBytes(request->lineCount), std::chrono::seconds(1), longestLine);
+
+    QList<LogLine> kept = tailer.poll();
+    kept.removeIf([&](const LogLine& line) { return !request->keeps(line); });
+    if (kept.isEmpty() && !anyFileExists(sources))
+        say(QStringLiteral("No log files yet."));
+    for (const LogLine& line : kept.mid(std::max<qsizetype>(0, kept.size() - request->lineCount)))
+        say(line.text);
+    std::fflush(stdout);
+    if (!request->following)
+        return 0;
+
+    // A pipe buffers standard output in full, so each batch is flushed for a reader that waits on it.
+    logs.follow(tailer, [keep = *request](const QList<LogLine>& batch) {
+        for (const LogLine& line : batch)
+            if (keep.keeps(line))
+                say(line.text);
+        std::fflush(stdout);
+    });
+    return 0;
+}
+
+} // namespace Commands

@@ -1,0 +1,150 @@
+#include "vnta/Commands/PHPCommands.h"
+
+#include "vnta/Commands/SettingRollback.h"
+#include "vnta/Commands/Usage.h"
+#include "vnta/Output.h"
+
+namespace {
+
+const QString legacy = QStringLiteral("legacy");
+
+std::optional<Domain> siteNamed(const QList<Domain>& sites, const QString& name)
+{
+    for (const Domain& site : sites)
+        if (site.name == name)
+            return site;
+    return std::nullopt;
+}
+
+std::optional<PHPVersion> catalogEntry(const QList<PHPVersion>& catalog, const QString& version)
+{
+    for (const PHPVersion& entry : catalog)
+        if (entry.version == version)
+            return entry;
+    return std::nullopt;
+}
+
+QString catalogVersions(const QList<PHPVersion>& catalog)
+{
+    QStringList versions;
+    for (const PHPVersion& entry : catalog)
+        versions.append(entry.version);
+    return versions.join(u", ");
+}
+
+// The command has made sure that per-site PHP is possible here, so without a module in Apache a site that leaves
+// its own PHP has none at all.
+bool apacheLacksPHP(const SitePHP& php)
+{
+    const auto httpdConf = php.httpdConf();
+    return httpdConf && !php.hasApacheModule(*httpdConf);
+}
+
+QString sizeOf(const PHPOpcache::Version& version)
+{
+    return version.memoryMB ? QStringLiteral("%1 MB").arg(*version.memoryMB) : QStringLiteral("-");
+}
+
+int opcacheStatus(const OpcacheSizes& opcache)
+{
+    const QList<PHPOpcache::Version> versions = opcache.versions();
+    if (versions.isEmpty())
+        say(QStringLiteral("No Homebrew PHP found."));
+    for (const PHPOpcache::Version& version : versions)
+        say("PHP " + version.version + ": " + sizeOf(version) + ", " + version.state.summary());
+    say(QStringLiteral("Recommended for this Mac: %1 MB").arg(opcache.recommendedMB()));
+    return 0;
+}
+
+int changeOpcache(const OpcacheSizes& opcache, const std::function<QStringList(const PHPOpcache::Restart&)>& change)
+{
+    const QStringList changed = change([&] {
+        say(QStringLiteral("Restarting Apache..."));
+        opcache.restartApache();
+    });
+    say(changed.isEmpty() ? QStringLiteral("Nothing to change.") : "Done: PHP " + changed.join(u", ") + ".");
+    for (const PHPOpcache::Version& version : opcache.versions())
+        if (version.state.kind == PHPOpcache::State::Kind::custom)
+            say("PHP " + version.version + " left alone: sizes are set in " + version.state.file);
+    return 0;
+}
+
+} // namespace
+
+namespace Commands {
+
+int php(const Invocation& invocation, const SitePHP& php)
+{
+    if (invocation.count() != 4)
+        return usage(Usage::php);
+    const QString name = invocation.word(2);
+    const QString version = invocation.word(3);
+    const QList<PHPVersion> catalog = php.phpCatalog();
+    if (!php.supportsFPM())
+        return sayError("Per-site PHP needs Homebrew Apache; this setup (system Apache, MAMP, XAMPP or a custom path) "
+                        "is not supported.");
+
+    std::optional<Domain> site;
+    {
+        const auto lock = php.lockSites();
+        const QList<Domain> sites = php.sites();
+        site = siteNamed(sites, name);
+        if (!site)
+            return sayError("Host '" + name + "' not found.");
+
+        EnvironmentStore& environments = *php.environments;
+        environments.reload();
+        const auto old = environments.environment(name);
+        if (version == legacy) {
+            const bool sentAsSource = apacheLacksPHP(php);
+            environments.remove(name);
+            say("Setting PHP legacy for '" + name + "'...");
+            if (sentAsSource)
+                say("Warning: Apache has no PHP module, so .php files would be sent as source code. Run `vnta php "
+                    + name + " <version>`.");
+        } else {
+            const auto entry = catalogEntry(catalog, version);
+            if (!entry)
+                return sayError("PHP " + version + " is not supported. Choose one of: " + catalogVersions(catalog)
+                                + ", or 'legacy'.");
+            if (!php.isInstalled(entry->formula))
+                return sayError("PHP " + version + " is not installed. Run `vnta stack install --php " + version
+                                + "` first.");
+            SiteEnvironment chosen = old.value_or(SiteEnvironment{});
+            chosen.phpVersion = version;
+            environments.set(chosen, name);
+            say("Setting PHP " + version + " for '" + name + "'...");
+        }
+
+        const auto putBack = [&] {
+            if (old)
+                environments.set(*old, name);
+            else
+                environments.remove(name);
+        };
+        if (!savedOrPutBack([&] { php.save(sites); }, putBack, QStringLiteral("PHP")))
+            return 1;
+    }
+
+    const auto pinned = php.followComposerPin(site->path, version == legacy ? std::nullopt : std::optional(version));
+    if (pinned)
+        say(*pinned);
+    say(QStringLiteral("Done."));
+    return 0;
+}
+
+int opcache(const Invocation& invocation, const OpcacheSizes& opcache)
+{
+    const QString action = invocation.word(2);
+    if (invocation.count() != 3)
+        return usage(Usage::opcache);
+    if (action == u"status")
+        return opcacheStatus(opcache);
+    if (action == u"apply")
+        return changeOpcache(opcache, opcache.apply);
+    if (action == u"remove")
+        return changeOpcache(opcache, opcache.remove);
+    return usage(Usage::opcache);
+}
+
+} // namespace Commands

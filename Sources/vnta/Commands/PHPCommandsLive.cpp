@@ -1,0 +1,53 @@
+#include "VintoraCore/Apache/VhostRenderer.h"
+#include "VintoraCore/Records/ConfigStore.h"
+#include "VintoraCore/Setup/SetupDefaults.h"
+#include "VintoraCore/Sites/ConfigFileManager.h"
+#include "VintoraCore/Support/BrewManager.h"
+#include "vnta/Commands/Commands.h"
+#include "vnta/Commands/PHPCommands.h"
+
+SitePHP SitePHP::live()
+{
+    return {
+        .phpCatalog = [] { return PHPCatalog::load(); },
+        .isInstalled = [](const QString& formula) { return BrewManager::shared().isInstalled(formula); },
+        .supportsFPM =
+            [] { return VhostSettings::supportsFPM(ConfigStore::shared().config(), BrewManager::shared().prefix()); },
+        .httpdConf = NewSitePHP::liveHttpdConf,
+        .hasApacheModule = NewSitePHP::hasApacheModule,
+        .lockSites = [] { return std::make_unique<SitesLock>(); },
+        .sites = [] { return ConfigFileManager::shared().parseDomains(); },
+        .environments = &EnvironmentStore::shared(),
+        .save = [](const QList<Domain>& sites) { ConfigFileManager::shared().save(sites, {.restart = true}); },
+        // The project's Composer pin is left as it is until the core can re-pin it with the site's PHP.
+        .followComposerPin = [](const QString&, const std::optional<QString>&) -> std::optional<QString> {
+            return std::nullopt;
+        },
+    };
+}
+
+OpcacheSizes OpcacheSizes::live()
+{
+    const PHPOpcache& opcache = PHPOpcache::shared();
+    return {
+        .versions = [&] { return opcache.versions(); },
+        .recommendedMB = [&] { return opcache.recommendedMB(); },
+        .apply = [&](const PHPOpcache::Restart& restart) { return opcache.apply(restart); },
+        .remove = [&](const PHPOpcache::Restart& restart) { return opcache.remove(restart); },
+        .restartApache = [] { ConfigFileManager::shared().restartApache(); },
+    };
+}
+
+namespace Commands {
+
+int php(const Invocation& invocation)
+{
+    return php(invocation, SitePHP::live());
+}
+
+int opcache(const Invocation& invocation)
+{
+    return opcache(invocation, OpcacheSizes::live());
+}
+
+} // namespace Commands

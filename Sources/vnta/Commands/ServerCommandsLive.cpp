@@ -1,0 +1,61 @@
+#include "VintoraCore/Apache/ApacheModules.h"
+#include "VintoraCore/Apache/VhostRenderer.h"
+#include "VintoraCore/Nginx/NginxManager.h"
+#include "VintoraCore/Nginx/NginxSetup.h"
+#include "VintoraCore/Records/ConfigStore.h"
+#include "VintoraCore/Sites/ConfigFileManager.h"
+#include "VintoraCore/Support/BrewManager.h"
+#include "vnta/Commands/Commands.h"
+#include "vnta/Commands/ServerCommands.h"
+
+namespace {
+
+bool homebrewApache()
+{
+    return VhostSettings::supportsFPM(ConfigStore::shared().config(), BrewManager::shared().prefix());
+}
+
+NginxSetup liveSetup()
+{
+    return NginxSetup(NginxManager::shared(),
+                      {
+                          .usesHomebrewApache = homebrewApache,
+                          .brewPrefix = [] { return BrewManager::shared().prefix(); },
+                          .installFormula = [](const QString& formula) { BrewManager::shared().install(formula); },
+                          .enableProxyModules =
+                              [](const QString& prefix) {
+                                  ApacheModules::ensureFCGI(prefix, ShellRunner::shared(),
+                                                            ApacheModules::nginxProxyModules);
+                              },
+                      });
+}
+
+} // namespace
+
+ServerChoice ServerChoice::live()
+{
+    return {
+        .nginxInstalled = [] { return NginxManager::shared().isInstalled(); },
+        .nginxProblems = [] { return NginxSetup::liveProblems(NginxManager::shared(), false); },
+        .setUpNginx = [](const auto& progress) { liveSetup().run(progress); },
+        .supportsFPM = homebrewApache,
+        .lockSites = [] { return std::make_unique<SitesLock>(); },
+        .sites = [] { return ConfigFileManager::shared().parseDomains(); },
+        .environments = &EnvironmentStore::shared(),
+        .save = [](const QList<Domain>& sites) { ConfigFileManager::shared().save(sites, {.restart = true}); },
+    };
+}
+
+namespace Commands {
+
+int nginx(const Invocation& invocation)
+{
+    return nginx(invocation, ServerChoice::live());
+}
+
+int server(const Invocation& invocation)
+{
+    return server(invocation, ServerChoice::live());
+}
+
+} // namespace Commands

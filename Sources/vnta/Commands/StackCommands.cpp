@@ -1,0 +1,103 @@
+#include "vnta/Commands/StackCommands.h"
+
+#include "VintoraCore/Setup/BaseStack.h"
+#include "vnta/Commands/Usage.h"
+#include "vnta/Output.h"
+
+#include <algorithm>
+
+namespace {
+
+int status(const StackCommands& stack, const QList<PHPVersion>& catalog)
+{
+    const QList<HealthCheck> checks = stack.health(catalog);
+    for (const HealthCheck& check : checks)
+        say((check.ok ? QStringLiteral("\u2713 ") : QStringLiteral("\u2717 ")) + check.title + ": " + check.detail);
+    return std::ranges::all_of(checks, &HealthCheck::ok) ? 0 : 1;
+}
+
+int install(const Invocation& invocation, const StackCommands& stack, const QList<PHPVersion>& catalog)
+{
+    QString version = catalog.isEmpty() ? QString() : catalog.first().version;
+    QStringList options = invocation.words.mid(3);
+    if (const auto at = options.indexOf(QStringLiteral("--php")); at >= 0) {
+        if (at + 1 >= options.size())
+            return usage(Usage::stackInstall);
+        version = options.at(at + 1);
+        options.remove(at, 2);
+    }
+    if (!options.isEmpty())
+        return usage(Usage::stackInstall);
+
+    if (std::ranges::find(catalog, version, &PHPVersion::version) == catalog.end()) {
+        QStringList versions;
+        for (const PHPVersion& php : catalog)
+            versions.append(php.version);
+        return sayError("PHP " + version + " is not supported. Choose one of: " + versions.join(QStringLiteral(", "))
+                        + '.');
+    }
+    if (!stack.brewPath()) {
+        say("Error: Homebrew is not installed. Install it from " + EnvironmentHealth::homebrewSite + " with:");
+        say("  " + EnvironmentHealth::brewInstallCommand);
+        return 1;
+    }
+
+    const Recipe recipe = BaseStack::recipe(version, true, catalog);
+    if (const auto notice = stack.intelNotice())
+        say(*notice);
+    say(recipe.title);
+    const auto failure =
+        stack.runRecipe(recipe, [](const RecipeProgress& progress) { say(Commands::progressLine(progress)); });
+    if (failure) {
+        say("Error: " + failure->message());
+        // Without trust the sites still work, with a browser warning; the rest is recorded as usual.
+        if (failure->step().kind() != RecipeStep::Kind::trustCertificate)
+            return 1;
+    }
+
+    stack.setDefaultPHP(version);
+    if (const auto note = stack.apacheNote())
+        say(*note);
+    if (failure)
+        return 1;
+    say(QStringLiteral("Base stack is ready."));
+    return 0;
+}
+
+} // namespace
+
+namespace Commands {
+
+QString progressLine(const RecipeProgress& progress)
+{
+    QString ending;
+    switch (progress.state) {
+    case RecipeProgress::State::running:
+        ending = QStringLiteral("...");
+        break;
+    case RecipeProgress::State::skipped:
+        ending = QStringLiteral(": already done");
+        break;
+    case RecipeProgress::State::done:
+        ending = QStringLiteral(": done");
+        break;
+    case RecipeProgress::State::failed:
+        ending = ": failed: " + progress.message;
+        break;
+    }
+    return '[' + QString::number(progress.index + 1) + '/' + QString::number(progress.total) + "] "
+           + progress.step.title() + ending;
+}
+
+int stack(const Invocation& invocation, const StackCommands& stack)
+{
+    const QList<PHPVersion> catalog = stack.phpCatalog();
+    const QString action = invocation.word(2);
+    if (action == u"status")
+        return status(stack, catalog);
+    if (action == u"install")
+        return install(invocation, stack, catalog);
+    return usage(Usage::stack);
+}
+
+} // namespace Commands

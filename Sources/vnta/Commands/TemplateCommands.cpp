@@ -1,0 +1,243 @@
+#include "vnta/Commands/TemplateCommands.h"
+
+#include "VintoraCore/Support/Quoting.h"
+#include "VintoraCore/Templates/TemplateError.h"
+#include "VintoraCore/Templates/TemplateExecutor.h"
+#include "vnta/Commands/Usage.h"
+#include "vnta/Output.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+using Server = SiteEnvironment::Server;
+using Mode = SiteEnvironment::Mode;
+
+QString subUsage(const QString& action)
+{
+    return "Usage: vnta template " + action + " <site> <template> [--php <version>] [--db <name>]"
+           + (action == u"apply" ? QStringLiteral(" --yes") : QString());
+}
+
+int list(const QList<SiteTemplate>& templates)
+{
+    qsizetype idWidth = 0;
+    qsizetype titleWidth = 0;
+    for (const SiteTemplate& each : templates) {
+        idWidth = std::max(idWidth, each.id.size());
+        titleWidth = std::max(titleWidth, each.title.size());
+    }
+    idWidth = std::max<qsizetype>(idWidth + 2, 4);
+    titleWidth = std::max<qsizetype>(titleWidth + 2, 6);
+    constexpr qsizetype phpWidth = 8;
+    say(pad("ID", idWidth) + pad("TITLE", titleWidth) + pad("PHP", phpWidth) + "SUMMARY");
+    for (const SiteTemplate& each : templates) {
+        const QString php = each.usesPHP() ? each.defaultPHP : QStringLiteral("-");
+        say(pad(each.id, idWidth) + pad(each.title, titleWidth) + pad(php, phpWidth) + each.summary);
+    }
+    return 0;
+}
+
+QString progressEnding(const RecipeProgress& progress)
+{
+    switch (progress.state) {
+    case RecipeProgress::State::running:
+        return QStringLiteral("...");
+    case RecipeProgress::State::skipped:
+        return QStringLiteral(": already done");
+    case RecipeProgress::State::done:
+        return QStringLiteral(": done");
+    case RecipeProgress::State::failed:
+        return ": failed: " + progress.message;
+    }
+    return {};
+}
+
+// Numbers the steps as the user sees them: the notes of the plan are no steps.
+TemplateWorld::Progress progressPrinter(const QList<PlannedChange>& changes)
+{
+    QList<int> hidden;
+    for (qsizetype index = 0; index < changes.size(); ++index) {
+        if (changes[index].kind == PlannedChange::Kind::note)
+            hidden << int(index);
+    }
+    const int total = int(changes.size());
+    return [hidden, total](const RecipeProgress& progress) {
+        if (progress.step == TemplateExecutor::rollbackStep()) {
+            if (progress.state == RecipeProgress::State::running)
+                say(QStringLiteral("Rolling back..."));
+            return;
+        }
+        int shown = progress.index + 1;
+        int shownTotal = progress.total;
+        if (progress.total == total) {
+            if (hidden.contains(progress.index))
+                return;
+            shown -= int(std::count_if(hidden.begin(), hidden.end(), [&](int each) { return each < progress.index; }));
+            shownTotal = total - int(hidden.size());
+        }
+        say(QStringLiteral("[%1/%2] ").arg(shown).arg(shownTotal) + progress.step.title() + progressEnding(progress));
+    };
+}
+
+int planOrApply(const QString& action, const QStringList& words, const QList<SiteTemplate>& templates,
+                const QList<PHPVersion>& catalog, const TemplateWorld& world)
+{
+    const bool applying = action == u"apply";
+    const auto parsed = Commands::parseTemplateArgs(words, applying);
+    if (const auto* misuse = std::get_if<QString>(&parsed)) {
+        sayError(*misuse);
+        say(subUsage(action));
+        return 1;
+    }
+    const TemplateArgs& args = std::get<TemplateArgs>(parsed);
+    const auto siteTemplate = TemplateCatalog::find(templates, args.templateId);
+    if (!siteTemplate)
+        return sayError("Template '" + args.templateId + "' not found. Run `vnta template list`.");
+    const QList<Domain> sites = world.sites();
+    const auto site =
+        std::find_if(sites.begin(), sites.end(), [&](const Domain& each) { return each.name == args.site; });
+    if (site == sites.end())
+        return sayError("Host '" + args.site + "' not found.");
+    if (const auto reason = world.unsupportedReason(*siteTemplate, world.isOffloaded(site->name)))
+        return sayError(*reason);
+    if (args.php && !siteTemplate->usesPHP())
+        return sayError("--php has no effect: the '" + siteTemplate->id + "' template does not use PHP.");
+    if (args.db && !siteTemplate->needsDatabase)
+        return sayError("--db has no effect: the '" + siteTemplate->id + "' template does not create a database.");
+
+    const TemplateOptions options{
+        .phpVersion = args.php,
+        .iniOverrides = {},
+        .databaseName = args.db,
+        .mode = args.php || args.db || args.server == Server::nginx ? Mode::pro : Mode::easy,
+        .server = args.server.value_or(Server::apache),
+    };
+    TemplateApplyService::Preview preview;
+    try {
+        preview = world.preview(*siteTemplate, *site, options, catalog);
+    } catch (const TemplateError& refusal) {
+        return sayError(refusal.message());
+    }
+    say(siteTemplate->title + " for '" + site->name + "' in " + site->path + " ("
+        + (options.mode == Mode::pro ? "Pro" : "Easy") + " options):");
+    for (const PlannedChange& change : preview.changes)
+        say("  - " + change.title());
+    if (const auto warning = preview.modPHPWarning())
+        say("Note: " + *warning);
+    if (!applying) {
+        say("Nothing was changed. Apply with: " + Commands::applyCommand(args));
+        return 0;
+    }
+    if (!args.yes) {
+        say(QStringLiteral("Nothing was changed. Re-run with --yes to apply this plan."));
+        return 2;
+    }
+
+    TemplateReport report;
+    try {
+        report = world.apply(*siteTemplate, *site, options, progressPrinter(preview.changes));
+    } catch (const TemplateError& failure) {
+        sayError(failure.message());
+        if (failure.kind() == TemplateError::Kind::applyFailed)
+            Commands::printTemplateReport(failure.report());
+        return 1;
+    }
+    Commands::printTemplateReport(report);
+    if (TemplateApplyService::needsSave(report, *siteTemplate))
+        say(QStringLiteral("Updating Apache..."));
+    try {
+        world.commit(report, *siteTemplate, site->name);
+    } catch (const Error& failure) {
+        return sayError(failure.message());
+    }
+    say(QStringLiteral("Done."));
+    return 0;
+}
+
+} // namespace
+
+namespace Commands {
+
+std::variant<TemplateArgs, QString> parseTemplateArgs(const QStringList& words, bool allowYes)
+{
+    TemplateArgs args;
+    QStringList positional;
+    for (qsizetype index = 0; index < words.size(); ++index) {
+        const QString& word = words[index];
+        const bool hasValue = index + 1 < words.size() && !words[index + 1].startsWith(u'-');
+        if (word == u"--server") {
+            if (!hasValue)
+                return QStringLiteral("--server needs a value.");
+            if (args.server)
+                return QStringLiteral("--server was given more than once.");
+            const QString value = words[++index];
+            if (value != u"apache" && value != u"nginx")
+                return QStringLiteral("--server must be apache or nginx.");
+            args.server = value == u"nginx" ? Server::nginx : Server::apache;
+        } else if (word == u"--php" || word == u"--db") {
+            if (!hasValue)
+                return word + " needs a value.";
+            std::optional<QString>& option = word == u"--php" ? args.php : args.db;
+            if (option)
+                return word + " was given more than once.";
+            option = words[++index];
+        } else if (word == u"--yes" && allowYes) {
+            args.yes = true;
+        } else if (word.startsWith(u'-')) {
+            return "Unknown option '" + word + "'.";
+        } else {
+            positional << word;
+        }
+    }
+    if (positional.size() < 2)
+        return QStringLiteral("Missing argument: expected <site> <template>.");
+    if (positional.size() > 2)
+        return QStringLiteral("Too many arguments: expected <site> <template>.");
+    args.site = positional[0];
+    args.templateId = positional[1];
+    return args;
+}
+
+QString applyCommand(const TemplateArgs& args)
+{
+    static const QRegularExpression plain(QStringLiteral("\\A[A-Za-z0-9_./:@%+=,-]+\\z"));
+    const auto word = [](const QString& value) { return plain.match(value).hasMatch() ? value : shellQuoted(value); };
+    QString command = "vnta template apply " + args.site + u' ' + args.templateId;
+    if (args.php)
+        command += " --php " + word(*args.php);
+    if (args.db)
+        command += " --db " + word(*args.db);
+    if (args.server)
+        command += " --server " + serverName(*args.server);
+    return command + QStringLiteral(" --yes");
+}
+
+void printTemplateReport(const TemplateReport& report)
+{
+    const std::pair<const char*, const QStringList&> sections[] = {
+        {"Created:", report.created},        {"Skipped:", report.skipped},  {"Rolled back:", report.rolledBack},
+        {"Left behind:", report.leftBehind}, {"Next steps:", report.notes},
+    };
+    for (const auto& [heading, entries] : sections) {
+        if (entries.isEmpty())
+            continue;
+        say(QString::fromLatin1(heading));
+        for (const QString& entry : entries)
+            say("  " + entry);
+    }
+}
+
+int templates(const Invocation& invocation, const TemplateWorld& world)
+{
+    const QList<PHPVersion> catalog = world.phpCatalog();
+    const QList<SiteTemplate> templates = world.templates(catalog);
+    const QString action = invocation.word(2);
+    if (invocation.count() >= 3 && action == u"list")
+        return invocation.count() == 3 ? list(templates) : usage(Usage::templateList);
+    if (invocation.count() < 3 || (action != u"plan" && action != u"apply"))
+        return usage(Usage::templates);
+    return planOrApply(action, invocation.words.mid(3), templates, catalog, world);
+}
+
+} // namespace Commands

@@ -1,0 +1,169 @@
+#include "FakeDriveDatabases.h"
+#include "Kit/FakeClock.h"
+#include "Kit/FakeRunner.h"
+#include "Kit/TemporaryFolder.h"
+#include "VintoraCore/Drives/DriveList.h"
+#include "VintoraCore/Drives/UnmountGuard.h"
+#include "VintoraCore/Drives/WholeDisk.h"
+#include "VintoraCore/Support/CommandFailed.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+OffloadRecord record(const QString& site, const QString& offloadPath, std::optional<QString> server,
+                     OffloadMode mode = OffloadMode::external)
+{
+    OffloadRecord made;
+    made.domainName = site;
+    made.originalPath = "/Users/alice/Sites/" + site;
+    made.offloadPath = offloadPath;
+    made.mode = mode;
+    made.dbInstance = std::move(server);
+    made.offloadDate = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+    return made;
+}
+
+QMap<QString, OffloadRecord> byName(const QList<OffloadRecord>& records)
+{
+    QMap<QString, OffloadRecord> map;
+    for (const OffloadRecord& each : records)
+        map.insert(each.domainName, each);
+    return map;
+}
+
+} // namespace
+
+TEST(UnmountGuard, ProtectsTheRunningServersWhoseDataIsOnTheVolume)
+{
+    OffloadRecord explicitData = record("blog.test", "/Volumes/Workshop/blog", "bbbbbbbb");
+    explicitData.dbDataDir = "/Volumes/Workshop/.vintora-db/data";
+    const QList<OffloadRecord> records{
+        record("shop.test", "/Volumes/Work/Sites/shop", "aaaaaaaa"),
+        record("shop-en.test", "/Volumes/Work/Sites/shop", "aaaaaaaa"),
+        explicitData,
+        record("old.test", "/Volumes/Work/old", "cccccccc", OffloadMode::archive),
+        record("plain.test", "/Volumes/Work/plain", std::nullopt),
+        record("idle.test", "/Volumes/Work/idle", "dddddddd"),
+    };
+    QStringList asked;
+    const auto running = [&](const QString& id) {
+        asked << id;
+        return id != "dddddddd";
+    };
+    EXPECT_THAT(UnmountGuard::protectedServers("/Volumes/Work", records, running), ElementsAre("aaaaaaaa"));
+    EXPECT_EQ(asked.count("aaaaaaaa"), 1);
+    EXPECT_THAT(UnmountGuard::protectedServers("/Volumes/Workshop/", records, running), ElementsAre("bbbbbbbb"));
+}
+
+TEST(UnmountGuard, LetsEveryUnmountGoWhenItCannotTell)
+{
+    TemporaryFolder folder;
+    const auto always = [](const QString&) { return true; };
+    const QString file = folder.file("offload-states.json");
+    EXPECT_FALSE(UnmountGuard::shouldRefuse("/Volumes/Work", false, file, always));
+    folder.write("offload-states.json", "{ torn");
+    EXPECT_FALSE(UnmountGuard::shouldRefuse("/Volumes/Work", false, file, always));
+
+    OffloadRecords::write(byName({record("shop.test", "/Volumes/Work/shop", "aaaaaaaa")}), file);
+    EXPECT_TRUE(UnmountGuard::shouldRefuse("/Volumes/Work", false, file, always));
+    EXPECT_FALSE(UnmountGuard::shouldRefuse("/Volumes/Work", true, file, always));
+}
+
+TEST(UnmountGuard, CountsAnUnmountWithinFiveSecondsAsTheRetry)
+{
+    const QDateTime refused = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+    EXPECT_TRUE(UnmountGuard::isRetryUnmount(refused, refused.addMSecs(5000)));
+    EXPECT_FALSE(UnmountGuard::isRetryUnmount(refused, refused.addMSecs(5100)));
+    EXPECT_TRUE(UnmountGuard::isRetryUnmount(refused, refused.addSecs(-1)));
+    EXPECT_FALSE(UnmountGuard::isRetryUnmount(std::nullopt, refused));
+}
+
+TEST(WholeDisk, FindsTheParentDiskOfAVolume)
+{
+    const auto plist = [](const QString& value) {
+        return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>ParentWholeDisk</key><string>" + value
+               + "</string></dict></plist>";
+    };
+    FakeRunner runner;
+    runner.on("diskutil info -plist '/Volumes/Work'", plist("disk4"));
+    EXPECT_EQ(WholeDisk::ofVolume("/Volumes/Work", runner), "disk4");
+    runner.failOn("diskutil info", "Could not find disk");
+    EXPECT_EQ(WholeDisk::ofVolume("/Volumes/Gone", runner), std::nullopt);
+    for (const QString& text :
+         {plist("disk4s2"), plist("/dev/disk4"), QString("<plist><array/></plist>"), QString("not a plist"),
+          QString("<plist version=\"1.0\"><dict><key>VolumeName</key><string>W</string></dict></plist>")})
+        EXPECT_EQ(WholeDisk::parentWholeDisk(text), std::nullopt) << text.toStdString();
+}
+
+TEST(WholeDisk, EjectsOnlyAWholeDiskWithNothingMountedAndWaitsUntilItIsGone)
+{
+    for (const QString& name : {"disk4s1", "Disk4", "disk", "/dev/disk4", "disk4; rm -rf ~"}) {
+        FakeRunner runner;
+        EXPECT_EQ(WholeDisk::ejectUnmounted(name, runner, std::chrono::seconds(1)),
+                  (WholeDisk::EjectOutcome{false, "not a disk name"}));
+        EXPECT_TRUE(runner.commands().isEmpty());
+    }
+
+    EXPECT_TRUE(WholeDisk::hasMountedVolume("disk4", "/dev/disk4s2 on /Volumes/Other (apfs, local)\n"));
+    EXPECT_TRUE(WholeDisk::hasMountedVolume("disk4", "/dev/disk4 on /Volumes/Raw (msdos)\n"));
+    EXPECT_FALSE(WholeDisk::hasMountedVolume("disk4", "/dev/disk41s1 on /Volumes/Big (apfs)\n/dev/disk4\n"));
+
+    FakeRunner remounted;
+    remounted.on("/sbin/mount", "/dev/disk4s2 on /Volumes/Other (apfs, local)\n");
+    EXPECT_EQ(WholeDisk::ejectUnmounted("disk4", remounted, std::chrono::seconds(1)),
+              (WholeDisk::EjectOutcome{false, "a volume of disk4 is mounted"}));
+    EXPECT_TRUE(remounted.commandsWith("diskutil eject").isEmpty());
+
+    FakeRunner flaky;
+    FakeClock clock;
+    int tries = 0;
+    flaky.on("diskutil eject disk4", [&](const QString&) -> QString {
+        if (++tries <= 2)
+            throw CommandFailed("Disk busy");
+        return {};
+    });
+    flaky.failOn("diskutil list", "Could not find disk: disk4");
+    EXPECT_EQ(WholeDisk::ejectUnmounted("disk4", flaky, std::chrono::seconds(1), clock),
+              (WholeDisk::EjectOutcome{true, "ejected disk4"}));
+    EXPECT_EQ(clock.slept(), std::chrono::seconds(2));
+
+    FakeRunner stuck;
+    stuck.on("diskutil list", "/dev/disk4 (external):\n   1:  APFS Volume Work   disk4s1\n");
+    EXPECT_EQ(WholeDisk::ejectUnmounted("disk4", stuck, std::chrono::seconds(1), clock),
+              (WholeDisk::EjectOutcome{false, "disk4 is still listed 30 s after ejecting it"}));
+    EXPECT_EQ(stuck.commandsWith("diskutil list").size(), 30);
+
+    FakeRunner refusing;
+    refusing.failOn("diskutil eject", "Disk busy");
+    EXPECT_EQ(WholeDisk::ejectUnmounted("disk4", refusing, std::chrono::seconds(1), clock),
+              (WholeDisk::EjectOutcome{false, "diskutil eject failed: Command failed: Disk busy"}));
+    EXPECT_EQ(refusing.commandsWith("diskutil eject").size(), 5);
+}
+
+TEST(DriveList, GroupsTheExternalSitesByDriveWithTheStateOfTheirServers)
+{
+    TemporaryFolder folder;
+    FakeDriveDatabases databases;
+    databases.running = {"aaaaaaaa"};
+    databases.crashes["cccccccc"] = "";
+    const auto records = byName({
+        record("shop.test", "/Volumes/Work/b", "aaaaaaaa"),
+        record("Blog.test", "/Volumes/Work/a", "bbbbbbbb"),
+        record("news.test", "/Volumes/Archive/news", std::nullopt),
+        record("crashed.test", "/Volumes/archive/c", "cccccccc"),
+        record("old.test", "/Volumes/Work/old", std::nullopt, OffloadMode::archive),
+        record("home.test", folder.path() + "/home", std::nullopt),
+    });
+    const QList<DriveInfo> drives = drivesOf(records, databases);
+    ASSERT_EQ(drives.size(), 3);
+    EXPECT_EQ(drives[0], (DriveInfo{"Archive", "/Volumes/Archive", false, {"news.test"}, std::nullopt, false}));
+    EXPECT_EQ(drives[1], (DriveInfo{"Work", "/Volumes/Work", false, {"Blog.test", "shop.test"}, false, false}));
+    EXPECT_EQ(drives[2], (DriveInfo{"archive", "/Volumes/archive", false, {"crashed.test"}, false, true}));
+
+    databases.running.insert("bbbbbbbb");
+    EXPECT_EQ(drivesOf(records, databases)[1].databasesRunning, true);
+}

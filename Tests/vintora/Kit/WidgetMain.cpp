@@ -1,0 +1,13 @@
+#include <QApplication>
+
+#include <gmock/gmock.h>
+
+// The app's test programs show real widgets, on the offscreen platform unless one is asked for.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,264 @@
+#include "Kit/EventLoop.h"
+#include "VintoraCore/Sites/AccountSites.h"
+#include "VintoraCore/Support/ConfigFileManagerErrors.h"
+#include "vintora/Models/CommandBus.h"
+#include "vintora/Models/SidebarEntries.h"
+#include "vintora/Models/SiteActions.h"
+#include "vintora/Models/SiteListing.h"
+#include "vintora/Models/SiteSaves.h"
+
+#include <QMutex>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+Domain site(const QString& name, const QString& path = {}, bool ssl = false)
+{
+    Domain d;
+    d.name = name;
+    d.path = path.isEmpty() ? "/Users/alice/Sites/" + name : path;
+    d.sslEnabled = ssl;
+    return d;
+}
+
+QStringList namesOf(const QList<Domain>& domains)
+{
+    QStringList names;
+    for (const Domain& d : domains)
+        names.append(d.name);
+    return names;
+}
+
+// The vhosts file as a list that another program may change too; each save may be made to fail.
+class FakeSiteFiles : public SiteFiles {
+public:
+    QList<Domain> read() override
+    {
+        QMutexLocker lock(&mutex);
+        return onDisk;
+    }
+    void save(const QList<Domain>& domains, const SaveOptions& options) override
+    {
+        {
+            QMutexLocker lock(&mutex);
+            ++running;
+            maxRunning = std::max(maxRunning, running);
+        }
+        const auto ending = qScopeGuard([&] {
+            QMutexLocker lock(&mutex);
+            --running;
+        });
+        if (failure)
+            std::rethrow_exception(failure);
+        QMutexLocker lock(&mutex);
+        onDisk = domains;
+        if (notice)
+            options.syncWarning(*notice);
+    }
+
+    QMutex mutex;
+    QList<Domain> onDisk;
+    std::exception_ptr failure;
+    std::optional<AccountSites::AdminUpdateNeeded> notice;
+    int running = 0;
+    int maxRunning = 0;
+};
+
+// Awaits `task` and stores its result. A coroutine keeps its arguments in its own frame, so nothing it touches
+// goes away while it waits, as a lambda's captures would with the lambda.
+template <typename T>
+QCoro::Task<> keepResult(QCoro::Task<T> task, std::optional<T>* result)
+{
+    *result = co_await std::move(task);
+}
+
+template <typename T>
+T await(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    const auto running = keepResult(std::move(task), &result);
+    EXPECT_TRUE(processEventsUntil([&] { return result.has_value(); }));
+    return *result;
+}
+
+} // namespace
+
+TEST(SiteListing, SortsNaturallyAndFindsByNameFolderOrAliases)
+{
+    Domain aliased = site("blog.test");
+    aliased.aliases = "www.shop-mirror.test";
+    const QList<Domain> domains{site("site10.test"),
+                                site("Site2.test"),
+                                site("alpha.test"),
+                                site("Shop-Admin.test"),
+                                site("x.test", "/Users/alice/shop/public"),
+                                aliased};
+    EXPECT_EQ(namesOf(filteredDomains(domains, {})),
+              QStringList({"alpha.test", "blog.test", "Shop-Admin.test", "Site2.test", "site10.test", "x.test"}));
+    EXPECT_EQ(namesOf(filteredDomains(domains, {.query = "SHOP"})),
+              QStringList({"blog.test", "Shop-Admin.test", "x.test"}));
+    EXPECT_TRUE(filteredDomains(domains, {.query = " "}).isEmpty());
+}
+
+TEST(SiteListing, SplitsPinnedAndFiltersBySSL)
+{
+    Domain pinned = site("b.test", {}, true);
+    pinned.pinned = true;
+    const auto sorted = filteredDomains({site("a.test"), pinned, site("c.test", {}, true)}, {.sslOnly = true});
+    EXPECT_EQ(namesOf(pinnedOf(sorted)), QStringList({"b.test"}));
+    EXPECT_EQ(namesOf(activeOf(sorted)), QStringList({"c.test"}));
+}
+
+TEST(SidebarEntries, AGroupStandsAtItsFirstMemberWithTheMembersOfItsSection)
+{
+    const QList<Domain> domains{site("a.test"), site("one.test", "/srv/drupal"), site("b.test"),
+                                site("two.test", "/srv/drupal")};
+    const MultisiteGroup group{.docroot = "/srv/drupal", .domainIDs = {domains[1].id, domains[3].id}};
+    const auto entries = sidebarEntries(domains, {group});
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[1].id(), "group:/srv/drupal");
+    EXPECT_EQ(namesOf(entries[1].members), QStringList({"one.test", "two.test"}));
+    EXPECT_EQ(entries[2].site->name, "b.test");
+
+    const QMap<QString, OffloadRecord> records{{"two.test", OffloadRecord{}}};
+    EXPECT_EQ(syncedOffloadedIDs(domains, {group}, records), (QSet<QUuid>{domains[1].id, domains[3].id}));
+}
+
+TEST(SidebarEntries, CollapsedGroupsAreStoredSortedOnePerLine)
+{
+    EXPECT_EQ(storedCollapsedGroups({"/srv/b", "/srv/a"}), "/srv/a\n/srv/b");
+    EXPECT_EQ(storedCollapsedGroups({}), "");
+    EXPECT_EQ(collapsedGroups("/srv/a\n\n/srv/b"), (QSet<QString>{"/srv/a", "/srv/b"}));
+}
+
+TEST(SiteSaves, SavesOneAtATimeEachOnTheListTheLastOneLeft)
+{
+    FakeSiteFiles files;
+    files.onDisk = {site("shop.test")};
+    SiteSaves saves(files);
+    std::optional<SaveOutcome> first;
+    std::optional<SaveOutcome> second;
+    const auto adding = keepResult(addSite(saves, site("blog.test")), &first);
+    const auto addingToo = keepResult(addSite(saves, site("news.test")), &second);
+    // A site added by another program while the window is open.
+    {
+        QMutexLocker lock(&files.mutex);
+        files.onDisk.append(site("cli.test"));
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return first && second; }));
+    EXPECT_EQ(files.maxRunning, 1);
+    EXPECT_EQ(namesOf(second->sites), QStringList({"shop.test", "cli.test", "blog.test", "news.test"}));
+    EXPECT_FALSE(saves.isBusy());
+}
+
+TEST(SiteSaves, TellsARefusedRestartAndAListThatIsNotLiveApart)
+{
+    FakeSiteFiles files;
+    SiteSaves saves(files);
+    files.failure = std::make_exception_ptr(ApacheRestartFailed("AH00526: Syntax error"));
+    const SaveOutcome refused = await(saves.save({}));
+    EXPECT_FALSE(refused.saved);
+    EXPECT_EQ(refused.restartOutput, "AH00526: Syntax error");
+
+    files.failure = nullptr;
+    files.notice.emplace();
+    const SaveOutcome stored = await(saves.save({}));
+    EXPECT_TRUE(stored.saved);
+    ASSERT_TRUE(stored.notLive);
+    EXPECT_THAT(stored.notLive->toStdString(), testing::HasSubstr("Saved to your site list."));
+}
+
+TEST(SiteActions, ADeletionThatFailsKeepsThePinAndTheMail)
+{
+    FakeSiteFiles files;
+    files.onDisk = {site("shop.test"), site("blog.test")};
+    SiteSaves saves(files);
+    QStringList unpinned;
+    QStringList mailDeleted;
+    const DeletionServices services{.setPinned = [&](const QString& s, bool) { unpinned.append(s); },
+                                    .deleteMail = [&](const QString& s) { mailDeleted.append(s); }};
+
+    files.failure = std::make_exception_ptr(AppleScriptFailed("The password dialog was cancelled."));
+    EXPECT_EQ(await(deleteSite(saves, site("shop.test"), {}, services)).failure, "The password dialog was cancelled.");
+    EXPECT_TRUE(unpinned.isEmpty());
+    EXPECT_TRUE(mailDeleted.isEmpty());
+
+    files.failure = nullptr;
+    EXPECT_TRUE(await(deleteSite(saves, site("shop.test"), {}, services)).saved);
+    EXPECT_EQ(namesOf(files.onDisk), QStringList({"blog.test"}));
+    EXPECT_EQ(unpinned, QStringList({"shop.test"}));
+    EXPECT_EQ(mailDeleted, QStringList({"shop.test"}));
+
+    const QMap<QString, OffloadRecord> offloaded{{"blog.test", OffloadRecord{}}};
+    EXPECT_FALSE(await(deleteSite(saves, site("blog.test"), offloaded, services)).saved);
+    EXPECT_EQ(namesOf(files.onDisk), QStringList({"blog.test"}));
+}
+
+TEST(SiteActions, ARefusedRenameMovesThePinBack)
+{
+    FakeSiteFiles files;
+    files.onDisk = {site("shop.test")};
+    SiteSaves saves(files);
+    QList<std::pair<QString, QString>> moves;
+    const auto movePin = [&](const QString& from, const QString& to) { moves.append({from, to}); };
+
+    files.failure = std::make_exception_ptr(UnsafeSite("Nothing was saved: 'x' is not a usable site name."));
+    EXPECT_TRUE(await(editSite(saves, files.onDisk, site("shop.test"), site("store.test"), movePin)));
+    EXPECT_EQ(moves, (QList<std::pair<QString, QString>>{{"shop.test", "store.test"}, {"store.test", "shop.test"}}));
+
+    moves.clear();
+    files.failure = nullptr;
+    EXPECT_TRUE(await(editSite(saves, files.onDisk, site("shop.test"), site("store.test"), movePin)));
+    EXPECT_EQ(moves, (QList<std::pair<QString, QString>>{{"shop.test", "store.test"}}));
+    EXPECT_EQ(namesOf(files.onDisk), QStringList({"store.test"}));
+
+    EXPECT_FALSE(await(editSite(saves, {}, site("gone.test"), site("x.test"), movePin)));
+}
+
+TEST(SiteActions, AnUnreadableListKeepsEveryonesMail)
+{
+    const QMap<QString, OffloadRecord> records{{"away.test", OffloadRecord{}}};
+    EXPECT_TRUE(mailSurvivors({}, records).isEmpty());
+    EXPECT_EQ(mailSurvivors({site("shop.test")}, records), (QSet<QString>{"shop.test", "away.test"}));
+}
+
+TEST(SiteActions, ADumpRunThatFailedSaysSoAndOffersNoFolderWhenNothingWasWritten)
+{
+    struct Case {
+        const char* name;
+        QList<DumpOutcome> outcomes;
+        const char* title;
+        bool revealed;
+    };
+    for (const auto& [name, outcomes, title, revealed] :
+         {Case{"all dumped", {{"a.test", "a", "/d/a.sql.gz", std::nullopt}}, "All databases dumped", true},
+          Case{"one without database",
+               {{"a.test", "a", "/d/a.sql.gz", std::nullopt}, {"b.test", "", std::nullopt, "no database"}},
+               "All databases dumped",
+               true},
+          Case{"server down",
+               {{"a.test", "a", std::nullopt, "Can't connect"}},
+               "Some databases were not dumped",
+               false}}) {
+        SCOPED_TRACE(name);
+        const DumpReport report = dumpAllReport("/Users/alice/Sites/db-dumps/run", outcomes);
+        EXPECT_EQ(report.title, title);
+        EXPECT_EQ(report.revealed.has_value(), revealed);
+    }
+    EXPECT_EQ(dumpAllReport("/r", {{"b.test", "", std::nullopt, std::nullopt}}).message,
+              "0 database dump(s) in\n/r\n\nSkipped:\n• b.test: ");
+}
+
+TEST(CommandBus, EveryPostIsDeliveredAndALaterOneReplacesAnEarlierOne)
+{
+    CommandBus bus;
+    int deliveries = 0;
+    QObject::connect(&bus, &CommandBus::posted, [&] { ++deliveries; });
+    bus.post(Command::refresh);
+    bus.post(Command::refresh);
+    bus.post(Command::addDomain);
+    EXPECT_EQ(deliveries, 3);
+    EXPECT_EQ(bus.take(), Command::addDomain);
+    EXPECT_FALSE(bus.pending());
+}

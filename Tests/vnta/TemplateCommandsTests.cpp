@@ -1,0 +1,153 @@
+#include "vnta/Commands/TemplateCommands.h"
+
+#include "Printed.h"
+#include "VintoraCore/Templates/TemplateError.h"
+#include "VintoraCore/Templates/TemplateExecutor.h"
+#include "vnta/Dispatcher.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+struct FakeWorld {
+    QList<Domain> sites{{.name = "shop.test", .path = "/Users/alice/Sites/shop"}};
+    QList<PlannedChange> changes{PlannedChange::writeFile("index.php"), PlannedChange::note("A note."),
+                                 PlannedChange::configureMail()};
+    std::optional<TemplateError> applyFailure;
+    QList<TemplateOptions> previewed;
+    bool applied = false;
+    bool committed = false;
+
+    TemplateWorld world()
+    {
+        return {
+            .phpCatalog = [] { return PHPCatalog::builtIn(); },
+            .templates = [](const QList<PHPVersion>&) { return TemplateCatalog::builtIn(); },
+            .sites = [this] { return sites; },
+            .isOffloaded = [](const QString&) { return false; },
+            .unsupportedReason = [](const SiteTemplate&, bool) { return std::optional<QString>(); },
+            .preview =
+                [this](const SiteTemplate&, const Domain& site, const TemplateOptions& options,
+                       const QList<PHPVersion>&) {
+                    previewed << options;
+                    return TemplateApplyService::Preview{site, changes, {}, {}};
+                },
+            .apply =
+                [this](const SiteTemplate&, const Domain&, const TemplateOptions&,
+                       const TemplateWorld::Progress& progress) {
+                    applied = true;
+                    for (int index = 0; index < changes.size(); ++index) {
+                        const RecipeStep step = RecipeStep::note(changes[index].title());
+                        progress({index, int(changes.size()), step, RecipeProgress::State::running, {}});
+                        if (applyFailure && index == 2) {
+                            progress({index, int(changes.size()), step, RecipeProgress::State::failed, "boom"});
+                            progress({index,
+                                      int(changes.size()),
+                                      TemplateExecutor::rollbackStep(),
+                                      RecipeProgress::State::running,
+                                      {}});
+                            throw *applyFailure;
+                        }
+                        progress({index, int(changes.size()), step, RecipeProgress::State::done, {}});
+                    }
+                    return TemplateReport{.created = {"file index.php"}};
+                },
+            .commit = [this](const TemplateReport&, const SiteTemplate&, const QString&) { committed = true; },
+        };
+    }
+
+    Printed run(const QStringList& arguments)
+    {
+        return printedBy(
+            [&] { return reportingFailures([&] { return Commands::templates(words(arguments), world()); }); });
+    }
+};
+
+TEST(TemplateCommand, ParsesOptionsAnywhereAndNamesTheFirstMisuse)
+{
+    struct Case {
+        QStringList words;
+        bool allowYes;
+        QString misuse;
+    };
+    for (const Case& each : QList<Case>{
+             {{"shop.test", "laravel", "--yes"}, false, "Unknown option '--yes'."},
+             {{"shop.test"}, true, "Missing argument: expected <site> <template>."},
+             {{"a", "b", "c"}, true, "Too many arguments: expected <site> <template>."},
+             {{"shop.test", "laravel", "--php"}, true, "--php needs a value."},
+             {{"shop.test", "laravel", "--php", "--db", "x"}, true, "--php needs a value."},
+             {{"--server", "Apache", "a", "b"}, true, "--server must be apache or nginx."},
+             {{"--server", "nginx", "--server", "nginx", "a", "b"}, true, "--server was given more than once."},
+             {{"--db", "x", "--db", "y", "a", "b"}, true, "--db was given more than once."},
+         }) {
+        SCOPED_TRACE(each.words.join(u' ').toStdString());
+        const auto parsed = Commands::parseTemplateArgs(each.words, each.allowYes);
+        ASSERT_TRUE(std::holds_alternative<QString>(parsed));
+        EXPECT_EQ(std::get<QString>(parsed), each.misuse);
+    }
+    const auto parsed = Commands::parseTemplateArgs({"--php", "8.3", "shop.test", "laravel", "--yes"}, true);
+    EXPECT_EQ(std::get<TemplateArgs>(parsed),
+              (TemplateArgs{.site = "shop.test", .templateId = "laravel", .php = "8.3", .yes = true}));
+}
+
+TEST(TemplateCommand, ListsTheCatalogInColumns)
+{
+    FakeWorld fake;
+    const Printed printed = fake.run({"template", "list"});
+    EXPECT_EQ(printed.status, 0);
+    EXPECT_EQ(printed.lines().value(0), "ID           TITLE        PHP     SUMMARY");
+    EXPECT_EQ(printed.lines().value(2), "static-html  Static HTML  -       A single index.html, no PHP.");
+    EXPECT_THAT(fake.run({"template", "list", "extra"}).lines(), ElementsAre("Usage: vnta template list"));
+    EXPECT_EQ(fake.run({"template"}).lines().value(0).left(34), "Usage: vnta template list | plan <");
+}
+
+TEST(TemplateCommand, PlanShowsTheChangesAndTheCommandThatAppliesThemAsShown)
+{
+    FakeWorld fake;
+    const Printed printed =
+        fake.run({"template", "plan", "shop.test", "laravel", "--server", "nginx", "--db", "it's", "--php", "8.3"});
+    EXPECT_EQ(printed.status, 0);
+    EXPECT_THAT(printed.lines(),
+                ElementsAre("Laravel for 'shop.test' in /Users/alice/Sites/shop (Pro options):", "  - Write index.php",
+                            "  - A note.", "  - Send mail to Mailpit",
+                            "Nothing was changed. Apply with: vnta template apply shop.test laravel --php 8.3 --db "
+                            "'it'\\''s' --server nginx --yes"));
+    EXPECT_EQ(fake.previewed.value(0).mode, SiteEnvironment::Mode::pro);
+    EXPECT_FALSE(fake.applied);
+
+    EXPECT_TRUE(fake.run({"template", "plan", "shop.test", "laravel"}).lines().value(0).endsWith("(Easy options):"));
+    EXPECT_THAT(fake.run({"template", "plan", "shop.test", "static-html", "--php", "8.3"}).lines(),
+                ElementsAre("Error: --php has no effect: the 'static-html' template does not use PHP."));
+    EXPECT_THAT(fake.run({"template", "plan", "blog.test", "laravel"}).lines(),
+                ElementsAre("Error: Host 'blog.test' not found."));
+}
+
+TEST(TemplateCommand, ApplyNeedsYesAndNumbersItsStepsWithoutTheNotes)
+{
+    FakeWorld fake;
+    const Printed asked = fake.run({"template", "apply", "shop.test", "plain-php"});
+    EXPECT_EQ(asked.status, 2);
+    EXPECT_EQ(asked.lines().last(), "Nothing was changed. Re-run with --yes to apply this plan.");
+    EXPECT_FALSE(fake.applied);
+
+    const Printed done = fake.run({"template", "apply", "shop.test", "plain-php", "--yes"});
+    EXPECT_EQ(done.status, 0);
+    EXPECT_THAT(done.lines().mid(4), ElementsAre("[1/2] Write index.php...", "[1/2] Write index.php: done",
+                                                 "[2/2] Send mail to Mailpit...", "[2/2] Send mail to Mailpit: done",
+                                                 "Created:", "  file index.php", "Updating Apache...", "Done."));
+    EXPECT_TRUE(fake.committed);
+
+    FakeWorld failing;
+    failing.applyFailure =
+        TemplateError::applyFailed("Step 3 (Send mail to Mailpit) failed: boom", {.rolledBack = {"file index.php"}});
+    const Printed failed = failing.run({"template", "apply", "shop.test", "plain-php", "--yes"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_THAT(failed.lines().mid(7),
+                ElementsAre("[2/2] Send mail to Mailpit: failed: boom", "Rolling back...",
+                            "Error: Step 3 (Send mail to Mailpit) failed: boom", "Rolled back:", "  file index.php"));
+    EXPECT_FALSE(failing.committed);
+}
+
+} // namespace
