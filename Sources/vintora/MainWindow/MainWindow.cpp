@@ -17,6 +17,8 @@
 #include "vintora/Models/Background.h"
 #include "vintora/Models/SiteActions.h"
 #include "vintora/Models/SiteSaves.h"
+#include "vintora/Status/ApacheFailureBanner.h"
+#include "vintora/Status/ApacheStatusChip.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 
@@ -199,9 +201,11 @@ QWidget* MainWindow::buildDetail()
     detail->setMinimumWidth(440);
     auto* layout = new QVBoxLayout(detail);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_banner = plainLabel();
-    m_banner->setWordWrap(true);
+    m_banner = new ApacheFailureBanner;
     m_banner->setVisible(false);
+    ApacheStatusMonitor& monitor = ApacheStatusMonitor::shared();
+    connect(m_banner, &ApacheFailureBanner::recheckRequested, &monitor, &ApacheStatusMonitor::refreshDiagnosis);
+    connect(m_banner, &ApacheFailureBanner::dismissRequested, &monitor, &ApacheStatusMonitor::dismissFailure);
     layout->addWidget(m_banner);
 
     auto* placeholder = new QWidget;
@@ -238,6 +242,7 @@ void MainWindow::buildToolbar()
     QToolBar* bar = addToolBar(QStringLiteral("Main"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->addWidget(new ApacheStatusChip(ApacheStatusMonitor::shared()));
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
@@ -274,10 +279,6 @@ void MainWindow::restyle()
     m_detailName->setFont(look.font({.style = TextStyle::title2, .weight = QFont::DemiBold}));
     m_detailPath->setFont(look.font({.style = TextStyle::callout, .monospaced = true}));
     m_search->setFont(look.font({}));
-    m_banner->setFont(look.font({.style = TextStyle::callout}));
-    m_banner->setContentsMargins(look.rem(14), look.rem(8), look.rem(14), look.rem(8));
-    m_banner->setStyleSheet(
-        QStringLiteral("background: %1; color: %2;").arg(theme.statusError().name(), QColor(Qt::white).name()));
     for (QLabel* label : m_detailStack->widget(0)->findChildren<QLabel*>())
         label->setFont(look.font({.style = TextStyle::title3}));
     // The toolbar keeps the system size at every text scale.
@@ -351,9 +352,10 @@ void MainWindow::refreshDetail()
         m_detailPath->setText(site->path);
     }
     const auto& failure = ApacheStatusMonitor::shared().configFailure();
-    m_banner->setVisible(failure.has_value());
     if (failure)
-        m_banner->setText(QStringLiteral("Apache failed to restart"));
+        m_banner->present(*failure, false);
+    else
+        m_banner->hide();
     m_restartButton->setText(m_restarting ? QStringLiteral("Restarting…") : QStringLiteral("Restart Apache"));
     m_restartButton->setEnabled(!m_restarting);
 }

@@ -20,6 +20,7 @@ class FilterChip;
 class SiteSaves;
 class WindowDialogs;
 class ApacheStatusMonitor;
+class ApacheFailureBanner;
 
 // The main window: the sidebar of sites, the selected site, the banners and the toolbar. It holds the list as last
 // read and the selection by name, and hands every change to a flow; the widgets only show and emit.
@@ -71,6 +72,6 @@ private:
     QStackedWidget* m_detailStack = nullptr;
     QLabel* m_detailName = nullptr;
     QLabel* m_detailPath = nullptr;
-    QLabel* m_banner = nullptr;
+    ApacheFailureBanner* m_banner = nullptr;
     QToolButton* m_restartButton = nullptr;
 };
