@@ -47,6 +47,9 @@ private:
     QWidget* buildDetail();
     void buildToolbar();
     void refreshList();
+    // Folds or unfolds the group of sites that share `docroot`; the choice is kept across launches.
+    void toggleGroup(const QString& docroot);
+    void showUnmanagedMenu(const QString& id, const QPoint& at);
     void refreshDetail();
     void restyle();
 

@@ -1,11 +1,13 @@
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
 // The app's test programs show real widgets, on the offscreen platform unless one is asked for. Their preferences
-// ("vn.theme", "vn.textScale"...) go to a folder of their own, never to the settings of the person running them.
+// ("vn.theme", "vn.textScale"...) and the files the app keeps in the home folder (pins, recent links, remembered
+// multisite roots) go to a folder of their own, never to those of the person running them.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -13,6 +15,7 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     if (!settings.isValid())
         qFatal("no temporary folder for the test's settings");
+    qputenv("HOME", QFile::encodeName(settings.path()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     QApplication app(argc, argv);
