@@ -197,42 +197,7 @@ QWidget* MainWindow::buildSidebar()
         const QModelIndex index = m_list->indexAt(at);
         if (index.data(SidebarDelegate::kindRole).toInt() == SidebarDelegate::unmanaged)
             return showUnmanagedMenu(index.data(SidebarDelegate::unmanagedRole).toString(), at);
-        const QString name = index.data(SidebarDelegate::siteNameRole).toString();
-        const auto found =
-            std::find_if(m_domains.cbegin(), m_domains.cend(), [&](const Domain& d) { return d.name == name; });
-        if (found == m_domains.cend())
-            return;
-        const Domain site = *found;
-        QMenu menu;
-        const bool onRecord = OffloadRecordStore::shared().records().contains(site.name);
-        menu.addAction(QStringLiteral("Open in Browser"), this, [this, site] { openInBrowser(site); });
-        menu.addAction(QStringLiteral("Reveal in Finder"), this,
-                       [site] {
-                           ignoringFailure("a folder that cannot be shown leaves nothing behind",
-                                           [&] { Opener::shared().openFolder(site.path); });
-                       })
-            ->setEnabled(onRecord || !site.isFolderMissing());
-        menu.addAction(QStringLiteral("Open in Terminal"), this, [site] { TerminalLauncher::open(site.path); })
-            ->setEnabled(onRecord || !site.isFolderMissing());
-        menu.addAction(QStringLiteral("Copy URL"), this, [site] {
-            QGuiApplication::clipboard()->setText(
-                (site.sslEnabled ? QStringLiteral("https://") : QStringLiteral("http://")) + site.name);
-        });
-        menu.addSeparator();
-        menu.addAction(site.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this, [this, site] {
-            PinnedSites::shared().set(site.name, !site.pinned);
-            for (Domain& d : m_domains) {
-                if (d.name == site.name) {
-                    d.pinned = !site.pinned;
-                    break;
-                }
-            }
-            refreshList();
-        });
-        menu.addSeparator();
-        QAction* remove = menu.addAction(QStringLiteral("Delete…"), this, [this, site] { confirmAndDelete(site); });
-        remove->setEnabled(!OffloadRecordStore::shared().records().contains(site.name));
-        menu.exec(m_list->viewport()->mapToGlobal(at));
+        showSiteMenu(index.data(SidebarDelegate::siteNameRole).toString(), at);
     });
 
     auto* empty = new QWidget;
@@ -434,6 +399,45 @@ void MainWindow::refreshList()
     }
     if (m_selectedName)
         select(*m_selectedName);
+}
+
+void MainWindow::showSiteMenu(const QString& name, const QPoint& at)
+{
+    const auto found =
+        std::find_if(m_domains.cbegin(), m_domains.cend(), [&](const Domain& d) { return d.name == name; });
+    if (found == m_domains.cend())
+        return;
+    const Domain site = *found;
+    QMenu menu;
+    const bool onRecord = OffloadRecordStore::shared().records().contains(site.name);
+    menu.addAction(QStringLiteral("Open in Browser"), this, [this, site] { openInBrowser(site); });
+    menu.addAction(QStringLiteral("Reveal in Finder"), this,
+                   [site] {
+                       ignoringFailure("a folder that cannot be shown leaves nothing behind",
+                                       [&] { Opener::shared().openFolder(site.path); });
+                   })
+        ->setEnabled(onRecord || !site.isFolderMissing());
+    menu.addAction(QStringLiteral("Open in Terminal"), this, [site] { TerminalLauncher::open(site.path); })
+        ->setEnabled(onRecord || !site.isFolderMissing());
+    menu.addAction(QStringLiteral("Copy URL"), this, [site] {
+        QGuiApplication::clipboard()->setText((site.sslEnabled ? QStringLiteral("https://") : QStringLiteral("http://"))
+                                              + site.name);
+    });
+    menu.addSeparator();
+    menu.addAction(site.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this, [this, site] {
+        PinnedSites::shared().set(site.name, !site.pinned);
+        for (Domain& d : m_domains) {
+            if (d.name == site.name) {
+                d.pinned = !site.pinned;
+                break;
+            }
+        }
+        refreshList();
+    });
+    menu.addSeparator();
+    QAction* remove = menu.addAction(QStringLiteral("Delete…"), this, [this, site] { confirmAndDelete(site); });
+    remove->setEnabled(!OffloadRecordStore::shared().records().contains(site.name));
+    menu.exec(m_list->viewport()->mapToGlobal(at));
 }
 
 void MainWindow::showUnmanagedMenu(const QString& id, const QPoint& at)

@@ -49,6 +49,7 @@ private:
     void refreshList();
     // Folds or unfolds the group of sites that share `docroot`; the choice is kept across launches.
     void toggleGroup(const QString& docroot);
+    void showSiteMenu(const QString& name, const QPoint& at);
     void showUnmanagedMenu(const QString& id, const QPoint& at);
     void refreshDetail();
     void restyle();
