@@ -80,9 +80,9 @@ TEST(LogParser, ReadsTheTimeAndSeverityOfEachProgramsFormat)
         EXPECT_EQ(parsed.text, QString::fromUtf8(line));
         EXPECT_EQ(parsed.source, kind);
         EXPECT_EQ(parsed.level, level);
-        ASSERT_EQ(parsed.date.has_value(), date.has_value());
+        ASSERT_EQ(parsed.time.has_value(), date.has_value());
         if (date)
-            EXPECT_EQ(parsed.date->toMSecsSinceEpoch(), date->toMSecsSinceEpoch());
+            EXPECT_EQ(parsed.date()->toMSecsSinceEpoch(), date->toMSecsSinceEpoch());
     }
 }
 
@@ -95,7 +95,7 @@ TEST(LogParser, ReadsTheSameZoneFromManyThreads)
             for (int round = 0; round < 200; ++round) {
                 const auto line =
                     LogParser::parse(QStringLiteral("[05-Jan-2024 10:00:00 Asia/Tokyo] PHP Notice:  x"), Kind::php);
-                if (!line.date || line.date->toUTC().time() != QTime(1, 0))
+                if (!line.date() || line.date()->toUTC().time() != QTime(1, 0))
                     ++wrong;
             }
         });
