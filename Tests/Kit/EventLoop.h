@@ -2,7 +2,6 @@
 
 #include <functional>
 
-// Runs the Qt event loop until `done` holds, and at most `maximumMilliseconds`; returns whether `done` held. The
-// limit only ends a wait that would never end: a machine busy with other builds may take seconds for a few threads.
+// Runs the Qt event loop until `done` holds, and at most `maximumMilliseconds`; returns whether `done` held.
 // Work that the code under test posted to the main thread runs meanwhile. Nothing sleeps: the loop wakes for events.
-bool processEventsUntil(const std::function<bool()>& done, int maximumMilliseconds = 30000);
+bool processEventsUntil(const std::function<bool()>& done, int maximumMilliseconds = 5000);
