@@ -1,8 +1,9 @@
 // Plays the app's start in several-accounts mode: converts the Mac when it is due, makes this account's sites live
 // with the trigger of a session on the console or not, and brings the database accounts up to date. Prints each
 // message for the user on a line of its own and exits 1 when there was any.
-#include "VintoraCore/Accounts/AccountActivation.h"
 #include "VintoraCore/Accounts/AccountStartup.h"
+
+#include "VintoraCore/Accounts/AccountActivation.h"
 #include "VintoraCore/Sites/BackupManager.h"
 
 #include <QCoreApplication>
