@@ -18,6 +18,10 @@ inline constexpr auto openedFile = "/run/sandbox/opened";
 inline constexpr auto modeFile = "/run/sandbox/mode";
 inline constexpr auto machineFolder = "/run/sandbox/machine";
 inline constexpr auto architectureFile = "/run/sandbox/machine/arch";
+// The drives of `sandboxctl drive`: a folder for each, with its image and what it declared (Sandbox/README.md).
+inline constexpr auto drivesFolder = "/run/sandbox/drives";
+// The program that makes, attaches and pulls drives and plays diskutil, run as root for whoever asks.
+inline constexpr auto disksProgram = "/usr/libexec/sandbox/disks";
 
 // What launchd itself has to say: never the caller's terminal.
 inline constexpr auto launchdLog = "/var/log/launchd.log";

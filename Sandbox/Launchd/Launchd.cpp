@@ -514,6 +514,8 @@ void Launchd::serve(int connection)
             serveLaunchctl(*this, caller);
         else if (program == "sandboxctl")
             serveSandboxctl(*this, caller);
+        else if (program == "diskutil")
+            serveDiskutil(*this, caller);
         else
             caller->status = 64;
     } catch (const std::exception& error) {

@@ -122,3 +122,5 @@ private:
 
 void serveLaunchctl(Launchd& launchd, const CallerRef& caller);
 void serveSandboxctl(Launchd& launchd, const CallerRef& caller);
+// diskutil unmounts, which only root may do here; anyone may eject a drive on a Mac.
+void serveDiskutil(Launchd& launchd, const CallerRef& caller);

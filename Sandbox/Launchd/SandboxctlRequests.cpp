@@ -1,5 +1,5 @@
-// What sandboxctl asks of launchd: the people, the screen, the password dialog's answers and the machine's facts,
-// which the sandbox plays for the product.
+// What sandboxctl asks of launchd: the people, the screen, the password dialog's answers, the drives and the
+// machine's facts, which the sandbox plays for the product.
 
 #include "Common/Paths.h"
 #include "Launchd/Launchd.h"
@@ -80,7 +80,7 @@ public:
             {"account", &SandboxctlRequest::account}, {"as", &SandboxctlRequest::as},
             {"root", &SandboxctlRequest::root},       {"console", &SandboxctlRequest::console},
             {"prompt", &SandboxctlRequest::prompt},   {"opened", &SandboxctlRequest::opened},
-            {"machine", &SandboxctlRequest::machine},
+            {"machine", &SandboxctlRequest::machine}, {"drive", &SandboxctlRequest::drive},
         };
         const auto handler = m_arguments.empty() ? handlers.end() : handlers.find(m_arguments.front());
         if (handler == handlers.end())
@@ -98,6 +98,9 @@ private:
                           "       sandboxctl console NAME\n"
                           "       sandboxctl prompt accept|cancel|count\n"
                           "       sandboxctl opened\n"
+                          "       sandboxctl drive create NAME [--size MB] [--type apfs|hfs|msdos|exfat|ntfs] "
+                          "[--ignore-ownership]\n"
+                          "       sandboxctl drive attach|pull NAME\n"
                           "       sandboxctl machine arch arm64|x86_64\n"
                           "       sandboxctl machine uptime SECONDS\n");
     }
@@ -198,6 +201,14 @@ private:
         m_caller->print(readFile(openedFile));
     }
 
+    // The drive's own program does the work as root; a new drive's root folder belongs to whoever made it.
+    void drive()
+    {
+        std::vector<std::string> arguments{disksProgram, "drive", "--owner", std::to_string(m_caller->uid())};
+        arguments.insert(arguments.end(), m_arguments.begin(), m_arguments.end());
+        m_launchd.spawnFor(m_caller, *accountNamed("root"), arguments);
+    }
+
     void machine()
     {
         if (m_arguments.size() != 2)
@@ -222,4 +233,11 @@ private:
 void serveSandboxctl(Launchd& launchd, const CallerRef& caller)
 {
     SandboxctlRequest(launchd, caller).serve();
+}
+
+void serveDiskutil(Launchd& launchd, const CallerRef& caller)
+{
+    std::vector<std::string> arguments{disksProgram, "diskutil"};
+    arguments.insert(arguments.end(), caller->arguments().begin(), caller->arguments().end());
+    launchd.spawnFor(caller, *accountNamed("root"), arguments);
 }

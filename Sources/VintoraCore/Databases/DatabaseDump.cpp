@@ -157,22 +157,35 @@ void DatabaseDump::write(const QString& command, const QString& file) const
         QFile::remove(file);
         throw DatabaseDump::DumpError(Kind::failed, failure.message());
     }
-    // gzip of nothing is 20 bytes and passes `gzip -t`: only the content tells an empty dump.
-    bool empty = fileByteSize(file) < 1;
-    if (!empty) {
-        try {
-            empty = m_setting.runner
-                        ->run(QStringLiteral("gzip -dc ") + shellQuoted(file)
-                              + QStringLiteral(" 2>/dev/null | head -c 1 | wc -c"))
-                        .trimmed()
-                    != u"1";
-        } catch (const Error&) {
-            empty = true;
-        }
-    }
-    if (empty) {
+    if (fileByteSize(file) < 1 || !decompressesToAnything(file)) {
         QFile::remove(file);
         throw failed(QStringLiteral("The dump file is empty."));
+    }
+}
+
+bool DatabaseDump::decompressesToAnything(const QString& file) const
+{
+    // gzip of nothing is 20 bytes and passes `gzip -t`: only the content tells an empty dump.
+    try {
+        return m_setting.runner
+                   ->run(QStringLiteral("gzip -dc ") + shellQuoted(file)
+                         + QStringLiteral(" 2>/dev/null | head -c 1 | wc -c"))
+                   .trimmed()
+               == u"1";
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+bool DatabaseDump::isCompressedNothing(const QString& file) const
+{
+    if (decompressesToAnything(file))
+        return false;
+    try {
+        m_setting.runner->run(QStringLiteral("gzip -t ") + shellQuoted(file));
+        return true;
+    } catch (const Error&) {
+        return false; // not gzip at all: its load fails, and the database is put back
     }
 }
 
@@ -283,6 +296,9 @@ std::optional<QString> DatabaseDump::importDump(const Domain& site, const QStrin
         const QString extension = QFileInfo(file).suffix().toLower();
         if (extension != u"sql" && extension != u"gz")
             throw failed(QStringLiteral("Choose a .sql or .sql.gz file."));
+        // Loading a compressed file of nothing would leave the database empty and call that a success.
+        if (extension == u"gz" && isCompressedNothing(file))
+            throw failed(QFileInfo(file).fileName() + QStringLiteral(" is missing or empty."));
 
         const Target where = target(site);
         if (isSystemDatabase(where.database))

@@ -114,6 +114,10 @@ private:
     Target target(const Domain& site);
     // Runs the dump command into the file through gzip; removes the file and throws when it failed or holds nothing.
     void write(const QString& command, const QString& file) const;
+    // Whether the gzip file gives at least one byte; a file that is no gzip file gives none.
+    bool decompressesToAnything(const QString& file) const;
+    // A whole gzip file whose content is empty.
+    bool isCompressedNothing(const QString& file) const;
     // Reserves "<folder>/<database>_<stamp>.sql.gz" by creating it, waiting for the next second when it is taken.
     QString reserveDumpFile(const QString& folder, const QString& database) const;
     void protectLocalRoot(const QString& folder) const;

@@ -189,14 +189,26 @@ std::optional<QString> DatabaseSniffer::databaseFolder(const QString& name) cons
     // The name comes from a project's files: it must not reach outside the data folder, nor be the folder itself.
     if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/'))
         return std::nullopt;
-    return m_setting.mysqlDataPath() + u'/' + name;
+    return m_setting.mysqlDataPath() + u'/' + dataFolderName(name);
+}
+
+QString DatabaseSniffer::dataFolderName(const QString& database)
+{
+    QString folder;
+    for (const QChar character : database) {
+        const char16_t code = character.unicode();
+        const bool kept = code >= 0x80 || code == u'_' || (code >= u'0' && code <= u'9')
+                          || (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z');
+        folder += kept ? QString(character) : QStringLiteral("@%1").arg(int(code), 4, 16, QLatin1Char('0'));
+    }
+    return folder;
 }
 
 std::optional<qint64> DatabaseSniffer::externalDatabaseBytes(const OffloadRecord& record)
 {
     if (record.mode != OffloadMode::external || !record.database)
         return std::nullopt;
-    const QString folder = record.serverDataDir() + u'/' + *record.database;
+    const QString folder = record.serverDataDir() + u'/' + dataFolderName(*record.database);
     if (!QFileInfo(folder).isDir())
         return std::nullopt;
     return directoryBytes(folder);

@@ -40,6 +40,9 @@ public:
     // The bytes of an externally offloaded site's database on its drive; nothing while the drive is away.
     static std::optional<qint64> externalDatabaseBytes(const OffloadRecord& record);
 
+    // The folder that the server keeps a database in: it writes every ASCII character other than a letter, a digit
+    // and "_" as "@" and four hexadecimal digits, so `a$b` lies in "a@0024b". Other scripts are kept as they are.
+    static QString dataFolderName(const QString& database);
     // PHP source without its comments, quoted text left alone: WordPress salts hold "/*", "//" and "#".
     static QString withoutPHPComments(const QString& source);
     // The comment stripping of the other files, which does not look at quotes.

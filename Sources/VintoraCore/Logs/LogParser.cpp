@@ -1,9 +1,11 @@
 #include "VintoraCore/Logs/LogParser.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <array>
+#include <map>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -35,83 +37,238 @@ const QRegularExpression& patternFor(LogSource::Kind kind)
     return php;
 }
 
-int monthNumbered(const QString& abbreviation)
-{
-    static const QStringList months{"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
-    return int(months.indexOf(abbreviation.toLower())) + 1;
-}
+// Walks a date's text from its start, one expected piece after another. Digits are ASCII ones, and the end is the
+// text's end or a last line feed, as `$` has it in a regular expression.
+class DateReader {
+public:
+    explicit DateReader(QStringView text)
+        : m_text(text)
+    {
+    }
 
-// A moment from the pieces that a date pattern captured; nothing for a day or time that does not exist.
-std::optional<QDateTime> moment(const QRegularExpressionMatch& parts, int year, int month, int day, int time,
-                                const QTimeZone& zone)
+    bool skip(char16_t expected)
+    {
+        if (m_at >= m_text.size() || m_text[m_at] != expected)
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    // Between `fewest` and `most` digits, as many as there are.
+    std::optional<int> number(int fewest, int most)
+    {
+        int value = 0;
+        int count = 0;
+        while (count < most && m_at < m_text.size() && m_text[m_at] >= u'0' && m_text[m_at] <= u'9') {
+            value = value * 10 + (m_text[m_at].unicode() - u'0');
+            ++m_at;
+            ++count;
+        }
+        return count >= fewest ? std::optional(value) : std::nullopt;
+    }
+
+    // Three ASCII letters: the month they abbreviate in English, in any case, as 1 to 12, and 0 for no month.
+    std::optional<int> month()
+    {
+        const std::optional<QStringView> word = letters();
+        if (!word)
+            return std::nullopt;
+        static constexpr std::array<QStringView, 12> months{u"jan", u"feb", u"mar", u"apr", u"may", u"jun",
+                                                            u"jul", u"aug", u"sep", u"oct", u"nov", u"dec"};
+        for (std::size_t index = 0; index < months.size(); ++index)
+            if (word->compare(months[index], Qt::CaseInsensitive) == 0)
+                return int(index) + 1;
+        return 0;
+    }
+
+    std::optional<QStringView> letters()
+    {
+        constexpr qsizetype count = 3;
+        if (m_text.size() - m_at < count)
+            return std::nullopt;
+        const QStringView word = m_text.sliced(m_at, count);
+        const auto isLetter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+        if (!std::ranges::all_of(word, isLetter))
+            return std::nullopt;
+        m_at += count;
+        return word;
+    }
+
+    bool atEnd() const { return m_at == m_text.size() || (m_at + 1 == m_text.size() && m_text[m_at] == u'\n'); }
+
+private:
+    QStringView m_text;
+    qsizetype m_at = 0;
+};
+
+constexpr qint64 millisecondsPerDay = 24 * 3600 * 1000;
+constexpr qint64 julianDayOf1970 = 2440588;
+
+// A wall-clock time read from a line, counted as milliseconds since 1970 as though its zone were UTC; nothing for a
+// day or time that does not exist.
+std::optional<qint64> wallTime(int year, int month, int day, int hour, int minute, int second, int milliseconds)
 {
-    const auto number = [&](int group) { return parts.captured(group).toInt(); };
-    const QDate date(number(year), month, number(day));
-    const QString fraction = parts.captured(time + 3);
-    const QTime clock(number(time), number(time + 1), number(time + 2),
-                      fraction.isEmpty() ? 0 : fraction.left(3).leftJustified(3, u'0').toInt());
+    const QDate date(year, month, day);
+    const QTime clock(hour, minute, second, milliseconds);
     if (!date.isValid() || !clock.isValid())
         return std::nullopt;
-    return QDateTime(date, clock, zone);
+    return (date.toJulianDay() - julianDayOf1970) * millisecondsPerDay + clock.msecsSinceStartOfDay();
+}
+
+// Turns wall-clock times of one zone into moments. A zone's offset only changes at its transitions, so the offset
+// of the last stretch between two transitions is kept, and only a time within a day of either end of it (where a
+// time may be skipped or repeated) takes the full conversion. Any thread.
+class ZoneClock {
+public:
+    explicit ZoneClock(QTimeZone zone)
+        : m_zone(std::move(zone))
+    {
+    }
+
+    std::optional<qint64> moment(qint64 wall) const
+    {
+        std::lock_guard lock(m_mutex);
+        const qint64 guess = wall - m_offset;
+        if (guess - m_from >= millisecondsPerDay && m_until - guess > millisecondsPerDay)
+            return guess;
+
+        // Days before 1970 count down, so the day is rounded towards the past and the time of day is never negative.
+        const qint64 days = wall / millisecondsPerDay - (wall % millisecondsPerDay < 0 ? 1 : 0);
+        const QDateTime converted(QDate::fromJulianDay(julianDayOf1970 + days),
+                                  QTime::fromMSecsSinceStartOfDay(int(wall - days * millisecondsPerDay)), m_zone);
+        if (!converted.isValid())
+            return std::nullopt;
+        const qint64 exact = converted.toMSecsSinceEpoch();
+        // The stretch that holds the exact moment; one a transition at that very moment begins.
+        const QTimeZone::OffsetData previous = m_zone.previousTransition(converted.addMSecs(1));
+        const QTimeZone::OffsetData next = m_zone.nextTransition(converted);
+        m_from = previous.atUtc.isValid() ? previous.atUtc.toMSecsSinceEpoch() : distantPast;
+        m_until = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() : distantFuture;
+        m_offset = qint64(m_zone.offsetFromUtc(converted)) * 1000;
+        return exact;
+    }
+
+private:
+    static constexpr qint64 distantPast = std::numeric_limits<qint64>::min() / 2;
+    static constexpr qint64 distantFuture = std::numeric_limits<qint64>::max() / 2;
+
+    const QTimeZone m_zone;
+    mutable std::mutex m_mutex;
+    // Until the first conversion, an empty stretch, so that it takes the full conversion.
+    mutable qint64 m_from = 0;
+    mutable qint64 m_until = 0;
+    mutable qint64 m_offset = 0;
+};
+
+const ZoneClock& systemClock()
+{
+    static const ZoneClock clock(QTimeZone::systemTimeZone());
+    return clock;
 }
 
 // "10/Oct/2023:13:55:36 +0200": the offset in the text decides the moment.
-std::optional<QDateTime> accessDate(const QString& text)
+std::optional<qint64> accessDate(QStringView text)
 {
-    static const QRegularExpression format(
-        QStringLiteral(R"(^(\d{2})/([A-Za-z]{3})/(\d{4}):(\d{2}):(\d{2}):(\d{2})() ([+-])(\d{2})(\d{2})$)"));
-    const auto parts = format.match(text);
-    if (!parts.hasMatch())
+    DateReader reader(text);
+    const auto day = reader.number(2, 2);
+    const auto month = reader.skip(u'/') ? reader.month() : std::nullopt;
+    const auto year = reader.skip(u'/') ? reader.number(4, 4) : std::nullopt;
+    const auto hour = reader.skip(u':') ? reader.number(2, 2) : std::nullopt;
+    const auto minute = reader.skip(u':') ? reader.number(2, 2) : std::nullopt;
+    const auto second = reader.skip(u':') ? reader.number(2, 2) : std::nullopt;
+    if (!day || !month || !year || !hour || !minute || !second || !reader.skip(u' '))
         return std::nullopt;
-    const int offset =
-        (parts.captured(9).toInt() * 3600 + parts.captured(10).toInt() * 60) * (parts.captured(8) == u"-" ? -1 : 1);
-    return moment(parts, 3, monthNumbered(parts.captured(2)), 1, 4, QTimeZone(offset));
+    const int sign = reader.skip(u'-') ? -1 : reader.skip(u'+') ? 1 : 0;
+    const auto offsetHours = reader.number(2, 2);
+    const auto offsetMinutes = reader.number(2, 2);
+    if (sign == 0 || !offsetHours || !offsetMinutes || !reader.atEnd())
+        return std::nullopt;
+    // No place on earth is more than fourteen hours from UTC.
+    const int offset = (*offsetHours * 3600 + *offsetMinutes * 60) * sign;
+    constexpr int widestOffset = 14 * 3600;
+    if (std::abs(offset) > widestOffset)
+        return std::nullopt;
+    const auto wall = wallTime(*year, *month, *day, *hour, *minute, *second, 0);
+    if (!wall)
+        return std::nullopt;
+    return *wall - qint64(offset) * 1000;
 }
 
 // "Wed Oct 11 14:32:52.123456 2023", or without the fraction, in this machine's zone.
-std::optional<QDateTime> apacheErrorDate(const QString& text)
+std::optional<qint64> apacheErrorDate(QStringView text)
 {
-    static const QRegularExpression format(
-        QStringLiteral(R"(^[A-Za-z]{3} ([A-Za-z]{3}) {1,2}(\d{1,2}) (\d{2}):(\d{2}):(\d{2})(?:\.(\d{6}))? (\d{4})$)"));
-    const auto parts = format.match(text);
-    if (!parts.hasMatch())
+    DateReader reader(text);
+    if (!reader.letters() || !reader.skip(u' '))
         return std::nullopt;
-    return moment(parts, 7, monthNumbered(parts.captured(1)), 2, 3, QTimeZone::systemTimeZone());
+    const auto month = reader.month();
+    if (!month || !reader.skip(u' '))
+        return std::nullopt;
+    reader.skip(u' ');
+    const auto day = reader.number(1, 2);
+    const auto hour = reader.skip(u' ') ? reader.number(2, 2) : std::nullopt;
+    const auto minute = reader.skip(u':') ? reader.number(2, 2) : std::nullopt;
+    const auto second = reader.skip(u':') ? reader.number(2, 2) : std::nullopt;
+    if (!day || !hour || !minute || !second)
+        return std::nullopt;
+    int milliseconds = 0;
+    if (reader.skip(u'.')) {
+        const auto microseconds = reader.number(6, 6);
+        if (!microseconds)
+            return std::nullopt;
+        milliseconds = *microseconds / 1000;
+    }
+    const auto year = reader.skip(u' ') ? reader.number(4, 4) : std::nullopt;
+    if (!year || !reader.atEnd())
+        return std::nullopt;
+    const auto wall = wallTime(*year, *month, *day, *hour, *minute, *second, milliseconds);
+    return wall ? systemClock().moment(*wall) : std::nullopt;
 }
 
 // "2024/01/05 10:00:00", in this machine's zone.
-std::optional<QDateTime> nginxDate(const QString& text)
+std::optional<qint64> nginxDate(QStringView text)
 {
-    static const QRegularExpression format(QStringLiteral(R"(^(\d{4})/(\d{2})/(\d{2}) (\d{2}):(\d{2}):(\d{2})()$)"));
-    const auto parts = format.match(text);
-    if (!parts.hasMatch())
+    DateReader reader(text);
+    const auto year = reader.number(4, 4);
+    const auto month = reader.skip(u'/') ? reader.number(2, 2) : std::nullopt;
+    const auto day = reader.skip(u'/') ? reader.number(2, 2) : std::nullopt;
+    const auto hour = reader.skip(u' ') ? reader.number(2, 2) : std::nullopt;
+    const auto minute = reader.skip(u':') ? reader.number(2, 2) : std::nullopt;
+    const auto second = reader.skip(u':') ? reader.number(2, 2) : std::nullopt;
+    if (!year || !month || !day || !hour || !minute || !second || !reader.atEnd())
         return std::nullopt;
-    return moment(parts, 1, parts.captured(2).toInt(), 3, 4, QTimeZone::systemTimeZone());
+    const auto wall = wallTime(*year, *month, *day, *hour, *minute, *second, 0);
+    return wall ? systemClock().moment(*wall) : std::nullopt;
 }
 
-// "05-Jan-2024 10:00:00", in `zone`.
-std::optional<QDateTime> phpDate(const QString& text, const QTimeZone& zone)
+// "05-Jan-2024 10:00:00", in the zone of `clock`.
+std::optional<qint64> phpDate(QStringView text, const ZoneClock& clock)
 {
-    static const QRegularExpression format(
-        QStringLiteral(R"(^(\d{1,2})-([A-Za-z]{3})-(\d{4}) (\d{2}):(\d{2}):(\d{2})()$)"));
-    const auto parts = format.match(text);
-    if (!parts.hasMatch())
+    DateReader reader(text);
+    const auto day = reader.number(1, 2);
+    const auto month = reader.skip(u'-') ? reader.month() : std::nullopt;
+    const auto year = reader.skip(u'-') ? reader.number(4, 4) : std::nullopt;
+    const auto hour = reader.skip(u' ') ? reader.number(2, 2) : std::nullopt;
+    const auto minute = reader.skip(u':') ? reader.number(2, 2) : std::nullopt;
+    const auto second = reader.skip(u':') ? reader.number(2, 2) : std::nullopt;
+    if (!day || !month || !year || !hour || !minute || !second || !reader.atEnd())
         return std::nullopt;
-    return moment(parts, 3, monthNumbered(parts.captured(2)), 1, 4, zone);
+    const auto wall = wallTime(*year, *month, *day, *hour, *minute, *second, 0);
+    return wall ? clock.moment(*wall) : std::nullopt;
 }
 
 // The zone that a PHP line names (an identifier such as Europe/Berlin, or UTC); UTC when it names none.
-QTimeZone phpZone(const QString& name)
+const ZoneClock& phpZone(QStringView name)
 {
     static std::mutex mutex;
-    static QHash<QString, QTimeZone> zones;
+    static std::map<QString, std::unique_ptr<ZoneClock>, std::less<>> zones;
     std::lock_guard lock(mutex);
     auto found = zones.find(name);
     if (found == zones.end()) {
         const QTimeZone zone(name.toUtf8());
-        found = zones.insert(name, !name.isEmpty() && zone.isValid() ? zone : QTimeZone::utc());
+        auto clock = std::make_unique<ZoneClock>(!name.isEmpty() && zone.isValid() ? zone : QTimeZone::utc());
+        found = zones.emplace(name.toString(), std::move(clock)).first;
     }
-    return *found;
+    return *found->second;
 }
 
 LogLevel apacheLevel(const QString& word)
@@ -173,23 +330,23 @@ LogLine LogParser::parse(const QString& line, LogSource::Kind kind)
         return parsed;
     switch (kind) {
     case LogSource::Kind::apacheAccess:
-        parsed.date = accessDate(found.captured(1));
+        parsed.time = accessDate(found.capturedView(1));
         parsed.level = statusLevel(found.captured(2));
         break;
     case LogSource::Kind::apacheError:
-        parsed.date = apacheErrorDate(found.captured(1));
+        parsed.time = apacheErrorDate(found.capturedView(1));
         parsed.level = apacheLevel(found.captured(2));
         break;
     case LogSource::Kind::nginxError:
-        parsed.date = nginxDate(found.captured(1));
+        parsed.time = nginxDate(found.capturedView(1));
         parsed.level = apacheLevel(found.captured(2));
         break;
     case LogSource::Kind::fpm:
-        parsed.date = phpDate(found.captured(1), QTimeZone::systemTimeZone());
+        parsed.time = phpDate(found.capturedView(1), systemClock());
         parsed.level = fpmLevel(found.captured(2));
         break;
     case LogSource::Kind::php:
-        parsed.date = phpDate(found.captured(1), phpZone(found.captured(2)));
+        parsed.time = phpDate(found.capturedView(1), phpZone(found.capturedView(2)));
         parsed.level = phpLevel(found.captured(3));
         break;
     }

@@ -2,6 +2,8 @@
 
 #include "VintoraCore/Records/PoolName.h"
 
+#include <QTimeZone>
+
 namespace {
 
 constexpr std::pair<LogSource::Kind, const char*> kindNames[] = {
@@ -13,6 +15,13 @@ constexpr std::pair<LogSource::Kind, const char*> kindNames[] = {
 };
 
 } // namespace
+
+std::optional<QDateTime> LogLine::date() const
+{
+    if (!time)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*time, QTimeZone::utc());
+}
 
 std::optional<LogLevel> logLevelFromRaw(int raw)
 {

@@ -32,9 +32,13 @@ std::optional<LogSource::Kind> logKindNamed(const QString& name);
 // One line of a log, with what could be read of it. `text` is the whole line as written, without its line end.
 struct LogLine {
     LogSource::Kind source;
-    std::optional<QDateTime> date;
+    // When it was written, in milliseconds since 1970 UTC.
+    std::optional<qint64> time;
     LogLevel level = LogLevel::info;
     QString text;
+
+    // The same moment as a date and time in UTC.
+    std::optional<QDateTime> date() const;
 
     bool operator==(const LogLine&) const = default;
 };

@@ -150,22 +150,23 @@ QList<LogLine> LogTailer::linesOf(const LogSource& source, State& state, QByteAr
         state.skippingLine = false;
     }
 
-    const auto lineOf = [&](QByteArray line) {
+    const auto lineOf = [&](QByteArrayView line) {
         if (line.endsWith('\r'))
             line.chop(1);
-        return LogParser::parse(QString::fromUtf8(line.left(m_maxLineBytes)), source.kind);
+        return LogParser::parse(QString::fromUtf8(line.first(std::min(line.size(), m_maxLineBytes))), source.kind);
     };
 
     QList<LogLine> lines;
     const QByteArray buffer = state.pending + bytes;
+    const QByteArrayView view(buffer);
     qsizetype from = 0;
-    for (qsizetype end = buffer.indexOf('\n'); end >= 0; end = buffer.indexOf('\n', from)) {
-        const LogLine line = lineOf(buffer.mid(from, end - from));
+    for (qsizetype end = view.indexOf('\n'); end >= 0; end = view.indexOf('\n', from)) {
+        LogLine line = lineOf(view.sliced(from, end - from));
         if (!line.text.isEmpty())
-            lines.append(line);
+            lines.append(std::move(line));
         from = end + 1;
     }
-    const QByteArray rest = buffer.mid(from);
+    const QByteArray rest = buffer.sliced(from);
     if (rest.size() > m_maxLineBytes) {
         // An unfinished line that outgrew the limit is handed out as far as it goes, and its rest dropped.
         lines.append(lineOf(rest.left(m_maxLineBytes)));
@@ -180,24 +181,24 @@ QList<LogLine> LogTailer::linesOf(const LogSource& source, State& state, QByteAr
 QList<LogLine> LogTailer::merge(const QList<QList<LogLine>>& batches)
 {
     struct Placed {
-        QDateTime date;
+        qint64 time;
         qsizetype index;
         const LogLine* line;
     };
-    const QDateTime distantPast = QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 4);
     QList<Placed> placed;
     for (const QList<LogLine>& batch : batches) {
-        QDateTime latest = distantPast;
+        qint64 latest = std::numeric_limits<qint64>::min();
         for (const LogLine& line : batch) {
             // A line without a time stamp (a stack trace) belongs with the dated line before it.
-            if (line.date)
-                latest = *line.date;
+            if (line.time)
+                latest = *line.time;
             placed.append({latest, placed.size(), &line});
         }
     }
     // Equal times keep the order of reading: the earlier source first, and a file's own order.
-    std::sort(placed.begin(), placed.end(),
-              [](const Placed& a, const Placed& b) { return a.date != b.date ? a.date < b.date : a.index < b.index; });
+    std::ranges::sort(placed, [](const Placed& a, const Placed& b) {
+        return a.time != b.time ? a.time < b.time : a.index < b.index;
+    });
     QList<LogLine> merged;
     merged.reserve(placed.size());
     for (const Placed& each : placed)

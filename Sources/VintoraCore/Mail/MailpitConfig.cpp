@@ -1,5 +1,6 @@
 #include "VintoraCore/Mail/MailpitConfig.h"
 
+#include "VintoraCore/Support/LaunchAgents.h"
 #include "VintoraCore/Support/Quoting.h"
 
 #include <QRegularExpression>
@@ -59,39 +60,11 @@ QString launchAgentPlist(const QString& binary, const QString& dataDir, const QS
                                 QStringLiteral("127.0.0.1:%1").arg(smtpPort),
                                 QStringLiteral("--database"),
                                 dataDir + QStringLiteral("/mailpit.db")};
-    QStringList lines;
-    for (const QString& argument : arguments)
-        lines << QStringLiteral("        <string>") + xmlEscaped(argument) + QStringLiteral("</string>");
-
-    return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-    <key>Label</key>
-    <string>%1</string>
-    <key>ProgramArguments</key>
-    <array>
-%2
-    </array>
-    <key>RunAtLoad</key>
-    <true/>
-    <key>KeepAlive</key>
-    <dict>
-        <key>SuccessfulExit</key>
-        <false/>
-    </dict>
-    <key>ThrottleInterval</key>
-    <integer>10</integer>
-    <key>ProcessType</key>
-    <string>Adaptive</string>
-    <key>StandardOutPath</key>
-    <string>%3</string>
-    <key>StandardErrorPath</key>
-    <string>%3</string>
-</dict>
-</plist>
-)")
-        .arg(xmlEscaped(QString::fromLatin1(agentLabel)), lines.join(u'\n'), xmlEscaped(logPath));
+    return agentPropertyList({.label = QString::fromLatin1(agentLabel),
+                              .programArguments = arguments,
+                              .keepAlive = AgentDefinition::KeepAlive::untilSuccessfulExit,
+                              .throttleInterval = 10,
+                              .logPath = logPath});
 }
 
 } // namespace MailpitConfig

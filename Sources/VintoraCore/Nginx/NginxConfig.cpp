@@ -1,6 +1,7 @@
 #include "VintoraCore/Nginx/NginxConfig.h"
 
 #include "VintoraCore/Records/PoolName.h"
+#include "VintoraCore/Support/LaunchAgents.h"
 #include "VintoraCore/Support/Quoting.h"
 
 #include <QRegularExpression>
@@ -244,33 +245,9 @@ std::optional<QString> siteConfig(const Domain& site, const SitePaths& paths)
 
 QString launchAgentPlist(const AgentPaths& paths)
 {
-    return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-    <key>Label</key>
-    <string>%1</string>
-    <key>ProgramArguments</key>
-    <array>
-        <string>%2</string>
-        <string>-c</string>
-        <string>%3</string>
-    </array>
-    <key>RunAtLoad</key>
-    <true/>
-    <key>KeepAlive</key>
-    <true/>
-    <key>ProcessType</key>
-    <string>Adaptive</string>
-    <key>StandardOutPath</key>
-    <string>%4</string>
-    <key>StandardErrorPath</key>
-    <string>%4</string>
-</dict>
-</plist>
-)")
-        .arg(xmlEscaped(QString::fromLatin1(agentLabel)), xmlEscaped(paths.nginxBinary), xmlEscaped(paths.configPath),
-             xmlEscaped(paths.logPath));
+    return agentPropertyList({.label = QString::fromLatin1(agentLabel),
+                              .programArguments = {paths.nginxBinary, QStringLiteral("-c"), paths.configPath},
+                              .logPath = paths.logPath});
 }
 
 QString siteFileName(const QString& site)

@@ -1,6 +1,7 @@
 #include "VintoraCore/PHP/FPMConfig.h"
 
 #include "VintoraCore/Records/PoolName.h"
+#include "VintoraCore/Support/LaunchAgents.h"
 #include "VintoraCore/Support/Quoting.h"
 
 #include <QRegularExpression>
@@ -152,34 +153,9 @@ date.timezone=UTC
 
 QString FPMConfig::launchAgentPlist(const Agent& agent)
 {
-    return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-    <key>Label</key>
-    <string>%1</string>
-    <key>ProgramArguments</key>
-    <array>
-        <string>%2</string>
-        <string>--nodaemonize</string>
-        <string>--fpm-config</string>
-        <string>%3</string>
-        <string>-c</string>
-        <string>%4</string>
-    </array>
-    <key>RunAtLoad</key>
-    <true/>
-    <key>KeepAlive</key>
-    <true/>
-    <key>ProcessType</key>
-    <string>Adaptive</string>
-    <key>StandardOutPath</key>
-    <string>%5</string>
-    <key>StandardErrorPath</key>
-    <string>%5</string>
-</dict>
-</plist>
-)")
-        .arg(xmlEscaped(launchAgentLabel(agent.version)), xmlEscaped(agent.fpmBinary), xmlEscaped(agent.masterConf),
-             xmlEscaped(agent.phpIniDir), xmlEscaped(agent.logPath));
+    return agentPropertyList(
+        {.label = launchAgentLabel(agent.version),
+         .programArguments = {agent.fpmBinary, QStringLiteral("--nodaemonize"), QStringLiteral("--fpm-config"),
+                              agent.masterConf, QStringLiteral("-c"), agent.phpIniDir},
+         .logPath = agent.logPath});
 }

@@ -1,6 +1,7 @@
 #include "VintoraCore/Platform/Volumes.h"
 
 #include <QSet>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -53,4 +54,43 @@ QString macFormatName(const QString& linuxType)
     if (linuxType == u"ntfs3" || linuxType == u"ntfs")
         return QStringLiteral("ntfs");
     return linuxType;
+}
+
+std::optional<VolumeFormat> formatFromDiskInfo(const QByteArray& plist)
+{
+    // Only the top dictionary's keys count; a value is the element that follows its key.
+    QXmlStreamReader reader(plist);
+    std::optional<QString> type;
+    std::optional<bool> keepsOwners;
+    int depth = 0;
+    QString key;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::EndElement) {
+            --depth;
+            continue;
+        }
+        if (reader.tokenType() != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        const auto element = reader.name();
+        if (depth != 3) {
+            key.clear();
+            continue;
+        }
+        if (element == u"key") {
+            key = reader.readElementText();
+            --depth;
+            continue;
+        }
+        if (key == u"FilesystemType" && element == u"string") {
+            type = reader.readElementText();
+            --depth;
+        } else if (key == u"GlobalPermissionsEnabled" && (element == u"true" || element == u"false")) {
+            keepsOwners = element == u"true";
+        }
+        key.clear();
+    }
+    if (reader.hasError() || !type || type->isEmpty())
+        return std::nullopt;
+    return VolumeFormat{.type = *type, .ignoresOwnership = !keepsOwners.value_or(true)};
 }

@@ -37,8 +37,14 @@ struct VolumeFormat {
     bool operator==(const VolumeFormat&) const = default;
 };
 
-// The format of the volume that holds `path`, or none when its status cannot be read (no such path).
+// The format of the volume that holds `path`, or none when its status cannot be read (no such path). On Linux a drive
+// under /Volumes is what the machine's `diskutil info` says of it, since the kernel knows neither the Mac's format
+// nor the ownership switch; any other volume, or a drive that diskutil does not know, is what the mount table says.
 std::optional<VolumeFormat> volumeFormat(const QString& path);
+
+// The format in the property list that `diskutil info -plist` prints: "FilesystemType", and ownership ignored when
+// "GlobalPermissionsEnabled" is false. None without a "FilesystemType" string.
+std::optional<VolumeFormat> formatFromDiskInfo(const QByteArray& plist);
 
 // The Mac's name for a Linux file-system type, as `VolumeFormat::type` reports it.
 QString macFormatName(const QString& linuxType);

@@ -1,6 +1,8 @@
 #include "VintoraCore/Platform/Volumes.h"
 
+#include "VintoraCore/Platform/ChildProcess.h"
 #include "VintoraCore/Platform/LocalSocketLinux.h"
+#include "VintoraCore/Platform/SystemFailure.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,14 +10,18 @@
 #include <QSet>
 #include <QSocketNotifier>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr auto volumesFolder = "/Volumes";
 constexpr auto noticeFolder = "/var/run/diskarbitration/watchers";
+constexpr auto diskUtility = "/usr/sbin/diskutil";
 
 // /proc files have no size, and the mount table can change while it is read, so it is read whole from its start.
 QByteArray readWhole(int descriptor)
@@ -57,6 +63,35 @@ bool contains(const QString& mountPoint, const QString& path)
     return path == mountPoint || mountPoint == u"/" || path.startsWith(mountPoint + u'/');
 }
 
+// What `diskutil info -plist` prints for the volume; empty when it cannot run or fails.
+QByteArray diskInfo(const QString& mountPoint)
+{
+    try {
+        auto output = makePipe();
+        const Descriptor null(::open("/dev/null", O_RDWR | O_CLOEXEC));
+        QList<std::pair<int, int>> descriptors{{STDOUT_FILENO, output.second.get()}};
+        if (null)
+            descriptors << std::pair{STDIN_FILENO, null.get()} << std::pair{STDERR_FILENO, null.get()};
+        const pid_t child = spawnChild(
+            {.program = diskUtility, .arguments = {"info", "-plist", mountPoint.toUtf8()}, .descriptors = descriptors});
+        output.second.reset();
+        QByteArray printed;
+        char buffer[16384];
+        for (;;) {
+            const auto count = ::read(output.first.get(), buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            printed.append(buffer, count);
+        }
+        const int status = waitForChild(child);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? printed : QByteArray();
+    } catch (const SystemFailure&) {
+        return {};
+    }
+}
+
 } // namespace
 
 QList<MountedFileSystem> mountedFileSystems()
@@ -72,8 +107,13 @@ std::optional<VolumeFormat> volumeFormat(const QString& path)
     // The table lists a mount after the ones it covers, so the last that contains the path holds it.
     const auto mounts = mountedFileSystems();
     for (auto mount = mounts.crbegin(); mount != mounts.crend(); ++mount) {
-        if (contains(mount->mountPoint, resolved))
-            return VolumeFormat{.type = mount->type};
+        if (!contains(mount->mountPoint, resolved))
+            continue;
+        if (isVolume(mount->mountPoint) && QFileInfo::exists(QString::fromLatin1(diskUtility))) {
+            if (const auto declared = formatFromDiskInfo(diskInfo(mount->mountPoint)))
+                return declared;
+        }
+        return VolumeFormat{.type = mount->type};
     }
     return std::nullopt;
 }

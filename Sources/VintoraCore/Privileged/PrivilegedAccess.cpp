@@ -1,5 +1,7 @@
 #include "VintoraCore/Privileged/PrivilegedAccess.h"
 
+#include "VintoraCore/Apache/ApacheTestConfig.h"
+#include "VintoraCore/Apache/HostsFile.h"
 #include "VintoraCore/Privileged/AdminTrust.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Support/CommandFailed.h"
@@ -53,7 +55,16 @@ PrivilegedAccess& PrivilegedAccess::shared()
         setting.uid = ::getuid();
         setting.restartCommand = [] { return ConfigStore::shared().config().apacheRestartCommand; };
         setting.scriptTemplate = resourceText(QStringLiteral(":/Scripts/root-helper"));
-        setting.newsyslogText = resourceText(QStringLiteral(":/Scripts/newsyslog.conf"));
+        setting.newsyslogText = HostsFile::generateNewsyslogConfig();
+        setting.testCopy = [](const QString& program) -> std::optional<QString> {
+            const std::optional<QString> conf = ApacheTestConfig::homebrewConf(program);
+            if (!conf)
+                return std::nullopt;
+            ApacheTestConfig test(*conf);
+            if (!test.isTemporary())
+                return std::nullopt;
+            return test.release();
+        };
         setting.trust = [](const Certificate& certificate) { AdminTrust::set({certificate}, ShellRunner::shared()); };
         return setting;
     }());

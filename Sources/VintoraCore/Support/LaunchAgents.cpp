@@ -136,3 +136,44 @@ std::optional<qint64> parseAgentPID(const QString& printOutput)
     const qint64 pid = match.captured(1).toLongLong(&ok);
     return ok ? std::optional(pid) : std::nullopt;
 }
+
+QString agentPropertyList(const AgentDefinition& agent)
+{
+    QStringList arguments;
+    for (const QString& argument : agent.programArguments)
+        arguments << QStringLiteral("        <string>") + xmlEscaped(argument) + QStringLiteral("</string>");
+    const QString keepAlive = agent.keepAlive == AgentDefinition::KeepAlive::always ? QStringLiteral("    <true/>")
+                                                                                    : QStringLiteral(R"(    <dict>
+        <key>SuccessfulExit</key>
+        <false/>
+    </dict>)");
+    const QString throttle = agent.throttleInterval ? QStringLiteral(R"(
+    <key>ThrottleInterval</key>
+    <integer>%1</integer>)")
+                                                          .arg(*agent.throttleInterval)
+                                                    : QString();
+    return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+    <key>Label</key>
+    <string>%1</string>
+    <key>ProgramArguments</key>
+    <array>
+%2
+    </array>
+    <key>RunAtLoad</key>
+    <true/>
+    <key>KeepAlive</key>
+%3%4
+    <key>ProcessType</key>
+    <string>Adaptive</string>
+    <key>StandardOutPath</key>
+    <string>%5</string>
+    <key>StandardErrorPath</key>
+    <string>%5</string>
+</dict>
+</plist>
+)")
+        .arg(xmlEscaped(agent.label), arguments.join(u'\n'), keepAlive, throttle, xmlEscaped(agent.logPath));
+}

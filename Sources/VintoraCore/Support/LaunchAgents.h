@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -70,3 +71,19 @@ private:
 // The process id in `launchctl print`'s output: the first line that holds only "pid = <digits>", blanks around it
 // allowed.
 std::optional<qint64> parseAgentPID(const QString& printOutput);
+
+// A service that launchd runs for Vintora (nginx, a PHP-FPM master, the mail catcher), with both of its output
+// streams in one log file.
+struct AgentDefinition {
+    enum class KeepAlive { always, untilSuccessfulExit };
+
+    QString label;
+    QStringList programArguments;
+    KeepAlive keepAlive = KeepAlive::always;
+    // Seconds launchd waits before it starts the program again.
+    std::optional<int> throttleInterval;
+    QString logPath;
+};
+
+// The property list of `agent`, as its agent file holds it.
+QString agentPropertyList(const AgentDefinition& agent);

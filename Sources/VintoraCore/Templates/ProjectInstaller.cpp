@@ -36,6 +36,13 @@ QString joomlaScript(const QString& releases, const QString& path)
            + shellQuoted(path);
 }
 
+// Composer's create-project downloads into vendor/composer under the folder it is started in before it moves to the
+// project, and fails where that folder is not writable: the app starts in "/", vnta wherever its user is.
+QString inScratchFolder(const QString& line)
+{
+    return "tmp=$(mktemp -d) && trap 'rm -rf \"$tmp\"' EXIT && cd \"$tmp\" && " + line;
+}
+
 } // namespace
 
 QString joomlaReleasesAddress()
@@ -51,10 +58,12 @@ std::optional<QString> scaffoldCommand(const Scaffold& scaffold, const QString& 
 {
     const auto composer = [&](const QString& package) {
         if (!php)
-            return "composer create-project --no-interaction " + shellQuoted(package) + u' ' + shellQuoted(path);
+            return inScratchFolder("composer create-project --no-interaction " + shellQuoted(package) + u' '
+                                   + shellQuoted(path));
         if (!setting.prefix)
             throw BrewManager::NotInstalled();
-        return ComposerPlatform::createProjectCommand(package, path, *php, *setting.prefix, setting.isExecutable);
+        return inScratchFolder(
+            ComposerPlatform::createProjectCommand(package, path, *php, *setting.prefix, setting.isExecutable));
     };
     switch (scaffold.kind) {
     case Scaffold::Kind::none:

@@ -30,7 +30,7 @@ QIcon badged(const QIcon& icon, int count, const QColor& fill)
         painter.setFont(font);
         const int height = QFontMetrics(font).height();
         const int width = qMax(height, QFontMetrics(font).horizontalAdvance(text) + height / 2);
-        const QRectF capsule(size + size / 2 - width, 0, width, height);
+        const QRectF capsule(size * 1.5 - width, 0, width, height);
         QPainterPath path;
         path.addRoundedRect(capsule, height / 2.0, height / 2.0);
         painter.fillPath(path, fill);

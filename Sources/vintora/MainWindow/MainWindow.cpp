@@ -15,8 +15,13 @@
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/Models/Background.h"
+#include "vintora/Models/SidebarEntries.h"
+#include "vintora/Models/SidebarRows.h"
 #include "vintora/Models/SiteActions.h"
 #include "vintora/Models/SiteSaves.h"
+#include "vintora/Status/ApacheFailureBanner.h"
+#include "vintora/Status/ApacheStatusChip.h"
+#include "vintora/Theme/AppDefaults.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 
@@ -30,6 +35,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -39,6 +45,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const QString collapsedGroupsKey = QStringLiteral("collapsedMultisiteGroups");
 
 QLabel* plainLabel(const QString& text = {})
 {
@@ -55,13 +63,14 @@ QStandardItem* headerItem(const QString& text)
     return item;
 }
 
-QStandardItem* siteItem(const Domain& site, bool offloaded)
+QStandardItem* siteItem(const Domain& site, bool offloaded, bool indented = false)
 {
     auto* item = new QStandardItem(site.name);
     item->setData(SidebarDelegate::site, SidebarDelegate::kindRole);
     item->setData(site.displayPath(), SidebarDelegate::pathRole);
     item->setData(site.sslEnabled, SidebarDelegate::sslRole);
     item->setData(site.name, SidebarDelegate::siteNameRole);
+    item->setData(indented, SidebarDelegate::indentedRole);
     const bool missing = !offloaded && site.isFolderMissing();
     item->setData(missing, SidebarDelegate::missingRole);
     item->setData(offloaded, SidebarDelegate::offloadedRole);
@@ -69,8 +78,49 @@ QStandardItem* siteItem(const Domain& site, bool offloaded)
                   : offloaded ? QStringLiteral("Offloaded")
                               : QStringLiteral("Online"),
                   Qt::AccessibleDescriptionRole);
-    item->setToolTip(site.path.toHtmlEscaped());
+    item->setToolTip(missing ? (QStringLiteral("Document root not found: ") + site.path).toHtmlEscaped()
+                             : site.path.toHtmlEscaped());
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+QStandardItem* groupItem(const GroupRowFacts& facts, const QString& docroot, bool expanded)
+{
+    auto* item = new QStandardItem(facts.name);
+    item->setData(SidebarDelegate::group, SidebarDelegate::kindRole);
+    item->setData(groupCaption(facts), SidebarDelegate::captionRole);
+    item->setData(static_cast<int>(groupDot(facts)), SidebarDelegate::dotRole);
+    item->setData(expanded, SidebarDelegate::expandedRole);
+    item->setData(docroot, SidebarDelegate::groupRole);
+    item->setData(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"), Qt::AccessibleDescriptionRole);
+    item->setToolTip(docroot.toHtmlEscaped());
+    item->setFlags(Qt::ItemIsEnabled);
+    return item;
+}
+
+QStandardItem* unmanagedItem(const ExistingSite& site, const std::optional<Domain>& clash)
+{
+    const UnmanagedRowText text = unmanagedRowText(site, clash, BrewManager::shared().prefix());
+    auto* item = new QStandardItem(text.name);
+    item->setData(SidebarDelegate::unmanaged, SidebarDelegate::kindRole);
+    item->setData(text.caption, SidebarDelegate::captionRole);
+    item->setData(text.clashes, SidebarDelegate::clashRole);
+    item->setData(site.sslEnabled(), SidebarDelegate::sslRole);
+    if (site.documentRoot)
+        item->setData(Domain{.name = site.name, .path = *site.documentRoot}.displayPath(), SidebarDelegate::pathRole);
+    item->setData(site.id(), SidebarDelegate::unmanagedRole);
+    item->setData(text.accessibleValue, Qt::AccessibleDescriptionRole);
+    item->setToolTip(text.captionHelp.toHtmlEscaped());
+    item->setFlags(Qt::ItemIsEnabled);
+    return item;
+}
+
+QStandardItem* noResultsItem(const QString& query)
+{
+    auto* item = new QStandardItem(QStringLiteral("No Results for “") + query + QStringLiteral("”"));
+    item->setData(SidebarDelegate::placeholder, SidebarDelegate::kindRole);
+    item->setData(QStringLiteral("Check the spelling or try a new search."), SidebarDelegate::captionRole);
+    item->setFlags(Qt::ItemIsEnabled);
     return item;
 }
 
@@ -139,34 +189,15 @@ QWidget* MainWindow::buildSidebar()
             emit selectionChanged();
         }
     });
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.data(SidebarDelegate::kindRole).toInt() == SidebarDelegate::group)
+            toggleGroup(index.data(SidebarDelegate::groupRole).toString());
+    });
     connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QString name = m_list->indexAt(at).data(SidebarDelegate::siteNameRole).toString();
-        const auto found =
-            std::find_if(m_domains.cbegin(), m_domains.cend(), [&](const Domain& d) { return d.name == name; });
-        if (found == m_domains.cend())
-            return;
-        const Domain site = *found;
-        QMenu menu;
-        menu.addAction(QStringLiteral("Open in Browser"), this, [this, site] { openInBrowser(site); });
-        menu.addAction(QStringLiteral("Copy URL"), this, [site] {
-            QGuiApplication::clipboard()->setText(
-                (site.sslEnabled ? QStringLiteral("https://") : QStringLiteral("http://")) + site.name);
-        });
-        menu.addSeparator();
-        menu.addAction(site.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this, [this, site] {
-            PinnedSites::shared().set(site.name, !site.pinned);
-            for (Domain& d : m_domains) {
-                if (d.name == site.name) {
-                    d.pinned = !site.pinned;
-                    break;
-                }
-            }
-            refreshList();
-        });
-        menu.addSeparator();
-        QAction* remove = menu.addAction(QStringLiteral("Delete…"), this, [this, site] { confirmAndDelete(site); });
-        remove->setEnabled(!OffloadRecordStore::shared().records().contains(site.name));
-        menu.exec(m_list->viewport()->mapToGlobal(at));
+        const QModelIndex index = m_list->indexAt(at);
+        if (index.data(SidebarDelegate::kindRole).toInt() == SidebarDelegate::unmanaged)
+            return showUnmanagedMenu(index.data(SidebarDelegate::unmanagedRole).toString(), at);
+        showSiteMenu(index.data(SidebarDelegate::siteNameRole).toString(), at);
     });
 
     auto* empty = new QWidget;
@@ -199,9 +230,11 @@ QWidget* MainWindow::buildDetail()
     detail->setMinimumWidth(440);
     auto* layout = new QVBoxLayout(detail);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_banner = plainLabel();
-    m_banner->setWordWrap(true);
+    m_banner = new ApacheFailureBanner;
     m_banner->setVisible(false);
+    ApacheStatusMonitor& monitor = ApacheStatusMonitor::shared();
+    connect(m_banner, &ApacheFailureBanner::recheckRequested, &monitor, &ApacheStatusMonitor::refreshDiagnosis);
+    connect(m_banner, &ApacheFailureBanner::dismissRequested, &monitor, &ApacheStatusMonitor::dismissFailure);
     layout->addWidget(m_banner);
 
     auto* placeholder = new QWidget;
@@ -238,6 +271,7 @@ void MainWindow::buildToolbar()
     QToolBar* bar = addToolBar(QStringLiteral("Main"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->addWidget(new ApacheStatusChip(ApacheStatusMonitor::shared()));
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
@@ -274,10 +308,6 @@ void MainWindow::restyle()
     m_detailName->setFont(look.font({.style = TextStyle::title2, .weight = QFont::DemiBold}));
     m_detailPath->setFont(look.font({.style = TextStyle::callout, .monospaced = true}));
     m_search->setFont(look.font({}));
-    m_banner->setFont(look.font({.style = TextStyle::callout}));
-    m_banner->setContentsMargins(look.rem(14), look.rem(8), look.rem(14), look.rem(8));
-    m_banner->setStyleSheet(
-        QStringLiteral("background: %1; color: %2;").arg(theme.statusError().name(), QColor(Qt::white).name()));
     for (QLabel* label : m_detailStack->widget(0)->findChildren<QLabel*>())
         label->setFont(look.font({.style = TextStyle::title3}));
     // The toolbar keeps the system size at every text scale.
@@ -313,7 +343,7 @@ void MainWindow::select(const QString& name)
 void MainWindow::loadDomains()
 {
     MultisiteDetector::shared().resetCache();
-    m_domains = ConfigFileManager::shared().parseDomains();
+    m_domains = m_saves.files().read();
     m_unmanaged = ExistingSites::current(ConfigStore::shared().config(), BrewManager::shared().prefix());
     if (m_selectedName && !selectedDomain())
         m_selectedName.reset();
@@ -329,17 +359,125 @@ void MainWindow::refreshList()
     m_sidebarStack->setCurrentIndex(m_domains.isEmpty() && m_unmanaged.isEmpty() ? 0 : 1);
     const auto records = OffloadRecordStore::shared().records();
     const QList<Domain> sorted = filteredDomains(m_domains, m_filter);
+    const QList<ExistingSite> unmanaged = filteredUnmanaged(m_unmanaged, m_filter);
+    if (!m_filter.query.isEmpty() && sorted.isEmpty() && unmanaged.isEmpty()) {
+        m_model->appendRow(noResultsItem(m_filter.query));
+        return;
+    }
+
+    const QList<MultisiteGroup> groups = MultisiteDetector::shared().groups(m_domains, records);
+    const QSet<QUuid> synced = syncedOffloadedIDs(m_domains, groups, records);
+    const QSet<QString> collapsed = collapsedGroups(appDefaults().value(collapsedGroupsKey).toString());
+    const auto appendSection = [&](const QList<Domain>& sites) {
+        const auto offloaded = [&](const Domain& site) {
+            return synced.contains(site.id) || records.contains(site.name);
+        };
+        for (const SidebarEntry& entry : sidebarEntries(sites, groups)) {
+            if (entry.site) {
+                m_model->appendRow(siteItem(*entry.site, offloaded(*entry.site)));
+                continue;
+            }
+            const bool expanded = !collapsed.contains(entry.group->docroot);
+            m_model->appendRow(groupItem(groupRowFacts(entry, synced, records), entry.group->docroot, expanded));
+            if (expanded) {
+                for (const Domain& member : entry.members)
+                    m_model->appendRow(siteItem(member, offloaded(member), true));
+            }
+        }
+    };
     const QList<Domain> pinned = pinnedOf(sorted);
     if (!pinned.isEmpty()) {
         m_model->appendRow(headerItem(QStringLiteral("Pinned")));
-        for (const Domain& site : pinned)
-            m_model->appendRow(siteItem(site, records.contains(site.name)));
+        appendSection(pinned);
         m_model->appendRow(headerItem(QStringLiteral("Sites")));
     }
-    for (const Domain& site : activeOf(sorted))
-        m_model->appendRow(siteItem(site, records.contains(site.name)));
+    appendSection(activeOf(sorted));
+    if (!unmanaged.isEmpty()) {
+        m_model->appendRow(headerItem(QStringLiteral("Not managed")));
+        for (const ExistingSite& site : unmanaged)
+            m_model->appendRow(unmanagedItem(site, ExistingSites::managedSite(site, m_domains)));
+    }
     if (m_selectedName)
         select(*m_selectedName);
+}
+
+void MainWindow::showSiteMenu(const QString& name, const QPoint& at)
+{
+    const auto found =
+        std::find_if(m_domains.cbegin(), m_domains.cend(), [&](const Domain& d) { return d.name == name; });
+    if (found == m_domains.cend())
+        return;
+    const Domain site = *found;
+    QMenu menu;
+    const bool onRecord = OffloadRecordStore::shared().records().contains(site.name);
+    menu.addAction(QStringLiteral("Open in Browser"), this, [this, site] { openInBrowser(site); });
+    menu.addAction(QStringLiteral("Reveal in Finder"), this,
+                   [site] {
+                       ignoringFailure("a folder that cannot be shown leaves nothing behind",
+                                       [&] { Opener::shared().openFolder(site.path); });
+                   })
+        ->setEnabled(onRecord || !site.isFolderMissing());
+    menu.addAction(QStringLiteral("Open in Terminal"), this, [site] { TerminalLauncher::open(site.path); })
+        ->setEnabled(onRecord || !site.isFolderMissing());
+    menu.addAction(QStringLiteral("Copy URL"), this, [site] {
+        QGuiApplication::clipboard()->setText((site.sslEnabled ? QStringLiteral("https://") : QStringLiteral("http://"))
+                                              + site.name);
+    });
+    menu.addSeparator();
+    menu.addAction(site.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this, [this, site] {
+        PinnedSites::shared().set(site.name, !site.pinned);
+        for (Domain& d : m_domains) {
+            if (d.name == site.name) {
+                d.pinned = !site.pinned;
+                break;
+            }
+        }
+        refreshList();
+    });
+    menu.addSeparator();
+    QAction* remove = menu.addAction(QStringLiteral("Delete…"), this, [this, site] { confirmAndDelete(site); });
+    remove->setEnabled(!OffloadRecordStore::shared().records().contains(site.name));
+    menu.exec(m_list->viewport()->mapToGlobal(at));
+}
+
+void MainWindow::showUnmanagedMenu(const QString& id, const QPoint& at)
+{
+    const auto found =
+        std::find_if(m_unmanaged.cbegin(), m_unmanaged.cend(), [&](const ExistingSite& s) { return s.id() == id; });
+    if (found == m_unmanaged.cend())
+        return;
+    const ExistingSite site = *found;
+    QMenu menu;
+    const QUrl url((site.sslEnabled() ? QStringLiteral("https://") : QStringLiteral("http://")) + site.name,
+                   QUrl::StrictMode);
+    if (!site.name.isEmpty() && url.isValid()) {
+        menu.addAction(QStringLiteral("Open in Browser"), this, [url] {
+            ignoringFailure("a browser that cannot start is not reported", [&] { Opener::shared().openURL(url); });
+        });
+    }
+    if (site.documentRoot) {
+        menu.addAction(QStringLiteral("Reveal Folder in Finder"), this, [root = *site.documentRoot] {
+            ignoringFailure("a folder that cannot be shown leaves nothing behind",
+                            [&] { Opener::shared().reveal(root); });
+        });
+    }
+    if (!site.locations.isEmpty()) {
+        menu.addAction(QStringLiteral("Reveal Config File in Finder"), this, [file = site.locations.first().file] {
+            ignoringFailure("a file that cannot be shown leaves nothing behind",
+                            [&] { Opener::shared().reveal(file); });
+        });
+    }
+    if (!menu.isEmpty())
+        menu.exec(m_list->viewport()->mapToGlobal(at));
+}
+
+void MainWindow::toggleGroup(const QString& docroot)
+{
+    QSet<QString> collapsed = collapsedGroups(appDefaults().value(collapsedGroupsKey).toString());
+    if (!collapsed.remove(docroot))
+        collapsed.insert(docroot);
+    appDefaults().setValue(collapsedGroupsKey, storedCollapsedGroups(collapsed));
+    refreshList();
 }
 
 void MainWindow::refreshDetail()
@@ -351,9 +489,10 @@ void MainWindow::refreshDetail()
         m_detailPath->setText(site->path);
     }
     const auto& failure = ApacheStatusMonitor::shared().configFailure();
-    m_banner->setVisible(failure.has_value());
     if (failure)
-        m_banner->setText(QStringLiteral("Apache failed to restart"));
+        m_banner->present(*failure, false);
+    else
+        m_banner->hide();
     m_restartButton->setText(m_restarting ? QStringLiteral("Restarting…") : QStringLiteral("Restart Apache"));
     m_restartButton->setEnabled(!m_restarting);
 }
@@ -463,7 +602,7 @@ QCoro::Task<> MainWindow::confirmAndDelete(Domain site)
     if (!self || answer != 0)
         co_return;
     const SaveOutcome outcome = co_await deleteSite(
-        m_saves, site, records,
+        &m_saves, site, records,
         {.setPinned = [](const QString& name, bool pinned) { PinnedSites::shared().set(name, pinned); },
          .deleteMail = [](const QString& name) { MailpitManager::shared().deleteMessages(name); }});
     if (!self)

@@ -20,6 +20,7 @@ class FilterChip;
 class SiteSaves;
 class WindowDialogs;
 class ApacheStatusMonitor;
+class ApacheFailureBanner;
 
 // The main window: the sidebar of sites, the selected site, the banners and the toolbar. It holds the list as last
 // read and the selection by name, and hands every change to a flow; the widgets only show and emit.
@@ -46,6 +47,10 @@ private:
     QWidget* buildDetail();
     void buildToolbar();
     void refreshList();
+    // Folds or unfolds the group of sites that share `docroot`; the choice is kept across launches.
+    void toggleGroup(const QString& docroot);
+    void showSiteMenu(const QString& name, const QPoint& at);
+    void showUnmanagedMenu(const QString& id, const QPoint& at);
     void refreshDetail();
     void restyle();
 
@@ -71,6 +76,6 @@ private:
     QStackedWidget* m_detailStack = nullptr;
     QLabel* m_detailName = nullptr;
     QLabel* m_detailPath = nullptr;
-    QLabel* m_banner = nullptr;
+    ApacheFailureBanner* m_banner = nullptr;
     QToolButton* m_restartButton = nullptr;
 };

@@ -6,14 +6,140 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace {
+
+struct Fonts {
+    QFont name;
+    QFont caption;
+    QFont path;
+};
+
+Fonts fontsFor(const Look& look, bool groupRow)
+{
+    return {look.font({.style = TextStyle::body, .weight = groupRow ? QFont::DemiBold : QFont::Medium}),
+            look.font({.style = TextStyle::caption}), look.font({.style = TextStyle::caption, .monospaced = true})};
+}
+
+void paintLine(QPainter* painter, const QFont& font, const QColor& colour, int x, int baseline, const QString& text,
+               int width, Qt::TextElideMode elide = Qt::ElideRight)
+{
+    painter->setFont(font);
+    painter->setPen(colour);
+    painter->drawText(QPoint(x, baseline), QFontMetrics(font).elidedText(text, elide, width));
+}
+
+// A group row: a chevron that points down while open, the status dot, the name and the summary beneath.
+void paintGroup(QPainter* painter, const QRect& area, const QModelIndex& index)
+{
+    const Look& look = Look::shared();
+    const Theme theme = look.theme();
+    const Fonts fonts = fontsFor(look, true);
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const int side = look.rem(12);
+    const QRect chevron(area.left() + look.rem(6), area.center().y() - side / 2, side, side);
+    painter->save();
+    painter->translate(chevron.center());
+    if (index.data(SidebarDelegate::expandedRole).toBool())
+        painter->rotate(90);
+    painter->drawPixmap(QRect(-side / 2, -side / 2, side, side),
+                        Icons::pixmap(u"chevron.right", theme.textMuted(), side, ratio));
+    painter->restore();
+
+    const int dot = look.rem(8);
+    const int dotLeft = chevron.right() + look.rem(8);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(theme.colour(static_cast<ThemeToken>(index.data(SidebarDelegate::dotRole).toInt())));
+    painter->drawEllipse(QRect(dotLeft, area.center().y() - dot / 2, dot, dot));
+
+    const int left = dotLeft + dot + look.rem(8);
+    const int width = area.right() - left - look.rem(4);
+    const QFontMetrics name(fonts.name);
+    const QFontMetrics caption(fonts.caption);
+    const int top = area.center().y() - (name.height() + look.rem(2) + caption.height()) / 2;
+    paintLine(painter, fonts.name, theme.primaryText(), left, top + name.ascent(), index.data().toString(), width);
+    paintLine(painter, fonts.caption, theme.textMuted(), left, top + name.height() + look.rem(2) + caption.ascent(),
+              index.data(SidebarDelegate::captionRole).toString(), width);
+}
+
+// A host outside the managed block: lined up with the sites' names, its note or clash, and its folder.
+void paintUnmanaged(QPainter* painter, const QRect& area, const QModelIndex& index)
+{
+    const Look& look = Look::shared();
+    const Theme theme = look.theme();
+    const Fonts fonts = fontsFor(look, false);
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const int left = area.left() + look.rem(6) + look.rem(12) + look.rem(8);
+    const int width = area.right() - left - look.rem(4);
+    const QFontMetrics name(fonts.name);
+    const QFontMetrics caption(fonts.caption);
+    const QFontMetrics path(fonts.path);
+    const QString folder = index.data(SidebarDelegate::pathRole).toString();
+    const int height = name.height() + look.rem(2) + caption.height() + (folder.isEmpty() ? 0 : path.height());
+    const int top = area.center().y() - height / 2;
+
+    const bool ssl = index.data(SidebarDelegate::sslRole).toBool();
+    const int lock = look.rem(10);
+    const QString shown = name.elidedText(index.data().toString(), Qt::ElideRight, width - lock - look.rem(5));
+    paintLine(painter, fonts.name, theme.primaryText(), left, top + name.ascent(), shown, width);
+    if (ssl) {
+        const int after = left + name.horizontalAdvance(shown) + look.rem(5);
+        painter->drawPixmap(QRect(after, top + (name.height() - lock) / 2, lock, lock),
+                            Icons::pixmap(u"lock.fill", theme.textMuted(), lock, ratio));
+    }
+    int y = top + name.height() + look.rem(2);
+    const bool clash = index.data(SidebarDelegate::clashRole).toBool();
+    int captionLeft = left;
+    if (clash) {
+        const int mark = caption.height() - look.rem(2);
+        painter->drawPixmap(QRect(left, y + (caption.height() - mark) / 2, mark, mark),
+                            Icons::pixmap(u"exclamationmark.triangle.fill", theme.statusWarn(), mark, ratio));
+        captionLeft += mark + look.rem(4);
+    }
+    paintLine(painter, fonts.caption, clash ? theme.statusWarn() : theme.textMuted(), captionLeft, y + caption.ascent(),
+              index.data(SidebarDelegate::captionRole).toString(), area.right() - captionLeft - look.rem(4));
+    y += caption.height();
+    if (!folder.isEmpty())
+        paintLine(painter, fonts.path, theme.textMuted(), left, y + path.ascent(), folder, width, Qt::ElideMiddle);
+}
+
+// The standard word that a search found nothing, centred in the list.
+void paintPlaceholder(QPainter* painter, const QRect& area, const QModelIndex& index)
+{
+    const Look& look = Look::shared();
+    const Theme theme = look.theme();
+    const QFont title = look.font({.style = TextStyle::title3, .weight = QFont::DemiBold});
+    const QFont caption = look.font({.style = TextStyle::callout});
+    const QFontMetrics titleMetrics(title);
+    painter->setFont(title);
+    painter->setPen(theme.primaryText());
+    const QRect titleArea(area.left(), area.top() + look.rem(24), area.width(), titleMetrics.height());
+    painter->drawText(titleArea, Qt::AlignHCenter | Qt::AlignTop,
+                      titleMetrics.elidedText(index.data().toString(), Qt::ElideMiddle, area.width()));
+    painter->setFont(caption);
+    painter->setPen(theme.textMuted());
+    painter->drawText(QRect(area.left(), titleArea.bottom() + look.rem(6), area.width(), area.height()),
+                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                      index.data(SidebarDelegate::captionRole).toString());
+}
+
+} // namespace
+
 void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     Look& look = Look::shared();
     const Theme theme = look.theme();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRect area = option.rect.adjusted(look.rem(8), 0, -look.rem(8), 0);
-    if (index.data(kindRole).toInt() == header) {
+    QRect area = option.rect.adjusted(look.rem(8), 0, -look.rem(8), 0);
+    const int kind = index.data(kindRole).toInt();
+    if (kind == group || kind == unmanaged || kind == placeholder) {
+        (kind == group ? paintGroup : kind == unmanaged ? paintUnmanaged : paintPlaceholder)(painter, area, index);
+        painter->restore();
+        return;
+    }
+    if (index.data(indentedRole).toBool())
+        area.setLeft(area.left() + look.rem(14));
+    if (kind == header) {
         painter->setFont(look.font({.style = TextStyle::caption, .weight = QFont::DemiBold}));
         painter->setPen(theme.colour(ThemeToken::sectionLabel));
         painter->drawText(area.adjusted(look.rem(4), 0, 0, -look.rem(3)), Qt::AlignLeft | Qt::AlignBottom,
@@ -89,7 +215,16 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& 
     Look& look = Look::shared();
     if (index.data(kindRole).toInt() == header)
         return {look.rem(200), QFontMetrics(look.font({.style = TextStyle::caption})).height() + look.rem(14)};
-    const int lines = QFontMetrics(look.font({.style = TextStyle::body})).height()
-                      + QFontMetrics(look.font({.style = TextStyle::caption})).height();
-    return {look.rem(200), lines + look.rem(2) + look.rem(12)};
+    const int body = QFontMetrics(look.font({.style = TextStyle::body})).height();
+    const int caption = QFontMetrics(look.font({.style = TextStyle::caption})).height();
+    switch (index.data(kindRole).toInt()) {
+    case placeholder:
+        return {look.rem(200), look.rem(24) + QFontMetrics(look.font({.style = TextStyle::title3})).height()
+                                   + look.rem(6) + 3 * QFontMetrics(look.font({.style = TextStyle::callout})).height()};
+    case unmanaged:
+        return {look.rem(200), body + caption + look.rem(2) + look.rem(12)
+                                   + (index.data(pathRole).toString().isEmpty() ? 0 : caption)};
+    default:
+        return {look.rem(200), body + caption + look.rem(2) + look.rem(12)};
+    }
 }

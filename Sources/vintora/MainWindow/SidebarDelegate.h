@@ -2,14 +2,33 @@
 
 #include <QStyledItemDelegate>
 
-// Draws the sidebar's rows: section headers, and sites as a status mark, the name with its port or lock, and the
-// folder shortened in the middle beneath.
+// Draws the sidebar's rows: section headers; sites as a status mark, the name with its port or lock, and the folder
+// shortened in the middle beneath; groups of sites that share a folder, with a chevron and a summary; hosts that
+// Apache serves outside the managed block; and the line that says a search found nothing.
 class SidebarDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
-    enum Role { kindRole = Qt::UserRole + 1, pathRole, sslRole, missingRole, offloadedRole, siteNameRole };
-    enum Kind { header = 0, site = 1 };
+    enum Role {
+        kindRole = Qt::UserRole + 1,
+        pathRole,
+        sslRole,
+        missingRole,
+        offloadedRole,
+        siteNameRole,
+        // A member of a group, shown under it.
+        indentedRole,
+        captionRole,
+        // The ThemeToken of a group's status dot.
+        dotRole,
+        expandedRole,
+        // A group's shared folder.
+        groupRole,
+        // An unmanaged host's id, and whether a managed site has its name.
+        unmanagedRole,
+        clashRole,
+    };
+    enum Kind { header = 0, site = 1, group = 2, unmanaged = 3, placeholder = 4 };
 
     using QStyledItemDelegate::QStyledItemDelegate;
 

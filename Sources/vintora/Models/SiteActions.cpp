@@ -11,6 +11,12 @@ bool lists(const QList<Domain>& domains, const QString& name)
     return std::any_of(domains.cbegin(), domains.cend(), [&](const Domain& d) { return d.name == name; });
 }
 
+// The outcome of a flow whose window closed before it could save.
+SaveOutcome closed()
+{
+    return SaveOutcome{.failure = QStringLiteral("The window closed before the save could start.")};
+}
+
 } // namespace
 
 QSet<QString> mailSurvivors(const QList<Domain>& domains, const QMap<QString, OffloadRecord>& records)
@@ -25,22 +31,24 @@ QSet<QString> mailSurvivors(const QList<Domain>& domains, const QMap<QString, Of
     return names;
 }
 
-QCoro::Task<SaveOutcome> deleteSite(SiteSaves& saves, Domain site, QMap<QString, OffloadRecord> records,
+QCoro::Task<SaveOutcome> deleteSite(QPointer<SiteSaves> saves, Domain site, QMap<QString, OffloadRecord> records,
                                     DeletionServices services)
 {
     if (records.contains(site.name))
         co_return SaveOutcome{.failure = std::nullopt};
+    if (!saves)
+        co_return closed();
     const QString name = site.name;
     SaveOutcome outcome =
-        co_await saves.save({.apply =
-                                 [name](QList<Domain> domains) {
-                                     const auto found = std::find_if(domains.begin(), domains.end(),
-                                                                     [&](const Domain& d) { return d.name == name; });
-                                     if (found != domains.end())
-                                         domains.erase(found);
-                                     return domains;
-                                 },
-                             .authoritative = true});
+        co_await saves->save({.apply =
+                                  [name](QList<Domain> domains) {
+                                      const auto found = std::find_if(domains.begin(), domains.end(),
+                                                                      [&](const Domain& d) { return d.name == name; });
+                                      if (found != domains.end())
+                                          domains.erase(found);
+                                      return domains;
+                                  },
+                              .authoritative = true});
     if (!lists(outcome.sites, name)) {
         services.setPinned(name, false);
         co_await background([services, name] { services.deleteMail(name); });
@@ -48,13 +56,16 @@ QCoro::Task<SaveOutcome> deleteSite(SiteSaves& saves, Domain site, QMap<QString,
     co_return outcome;
 }
 
-QCoro::Task<std::optional<SaveOutcome>> editSite(SiteSaves& saves, QList<Domain> shown, Domain original, Domain edited,
+QCoro::Task<std::optional<SaveOutcome>> editSite(QPointer<SiteSaves> saves, QList<Domain> shown, Domain original,
+                                                 Domain edited,
                                                  std::function<void(const QString& from, const QString& to)> movePin)
 {
     if (!lists(shown, original.name))
         co_return std::nullopt;
+    if (!saves)
+        co_return closed();
     movePin(original.name, edited.name);
-    SaveOutcome outcome = co_await saves.save({.apply = [original, edited](QList<Domain> domains) {
+    SaveOutcome outcome = co_await saves->save({.apply = [original, edited](QList<Domain> domains) {
         for (Domain& site : domains) {
             if (site.name == original.name) {
                 site = edited;
@@ -68,9 +79,11 @@ QCoro::Task<std::optional<SaveOutcome>> editSite(SiteSaves& saves, QList<Domain>
     co_return outcome;
 }
 
-QCoro::Task<SaveOutcome> addSite(SiteSaves& saves, Domain site)
+QCoro::Task<SaveOutcome> addSite(QPointer<SiteSaves> saves, Domain site)
 {
-    co_return co_await saves.save({.apply = [site](QList<Domain> domains) {
+    if (!saves)
+        co_return closed();
+    co_return co_await saves->save({.apply = [site](QList<Domain> domains) {
         domains.append(site);
         return domains;
     }});

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -22,18 +23,22 @@ struct DeletionServices {
     std::function<void(const QString& site)> deleteMail;
 };
 
+// Each flow holds its queue of saves weakly, as a coroutine must: the window that owns it may close while the flow
+// waits, and the flow then ends with a failure that nobody is left to show.
+
 // Removes `site` from the list and saves. Its pin and caught mail go only once the save has ended and the list read
 // back no longer holds it: a refused or cancelled save keeps both. An offloaded site is never deleted.
-QCoro::Task<SaveOutcome> deleteSite(SiteSaves& saves, Domain site, QMap<QString, OffloadRecord> records,
+QCoro::Task<SaveOutcome> deleteSite(QPointer<SiteSaves> saves, Domain site, QMap<QString, OffloadRecord> records,
                                     DeletionServices services);
 
 // Replaces the site named as `original` by `edited` and saves. The pin follows the new name at once, and goes back
 // when the list read back still holds the old name. Nothing is saved when `original` is no longer listed.
-QCoro::Task<std::optional<SaveOutcome>> editSite(SiteSaves& saves, QList<Domain> shown, Domain original, Domain edited,
+QCoro::Task<std::optional<SaveOutcome>> editSite(QPointer<SiteSaves> saves, QList<Domain> shown, Domain original,
+                                                 Domain edited,
                                                  std::function<void(const QString& from, const QString& to)> movePin);
 
 // Adds `site` at the end of the list and saves.
-QCoro::Task<SaveOutcome> addSite(SiteSaves& saves, Domain site);
+QCoro::Task<SaveOutcome> addSite(QPointer<SiteSaves> saves, Domain site);
 
 // One site's result in a run that dumps every database.
 struct DumpOutcome {

@@ -54,6 +54,8 @@ public:
     explicit SiteSaves(SiteFiles& files, QObject* parent = nullptr);
 
     QCoro::Task<SaveOutcome> save(SiteChange change);
+    // Where the list is read from.
+    SiteFiles& files() const { return m_files; }
     // A save is running or waiting.
     bool isBusy() const { return m_waiting > 0; }
 

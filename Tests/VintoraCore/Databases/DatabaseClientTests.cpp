@@ -213,3 +213,17 @@ TEST(DatabaseSniffer, NeverMeasuresOutsideTheDataFolder)
     site.write(QStringLiteral("docroot/.env"), "# DB_DATABASE=old\nDB_DATABASE=\"shop\" # live\n");
     EXPECT_EQ(sniffer.getDatabaseName(shop), u"shop");
 }
+
+TEST(DatabaseSniffer, MeasuresTheFolderThatTheServerNamesForTheDatabase)
+{
+    TemporaryFolder site;
+    const Domain shop{.name = QStringLiteral("shop.test"), .path = site.file(QStringLiteral("docroot"))};
+    DatabaseSniffer sniffer({.records = [] { return QMap<QString, OffloadRecord>(); },
+                             .mysqlDataPath = [&] { return site.file(QStringLiteral("data")); },
+                             .home = site.path()});
+    site.write(QStringLiteral("data/shop@0024live/t.ibd"), QByteArray(5000, 'x'));
+    site.write(QStringLiteral("docroot/.env"), "DB_DATABASE=shop$live\n");
+    EXPECT_EQ(sniffer.getDatabaseBytes(shop), 5000);
+    EXPECT_NE(sniffer.getDatabaseSize(shop), u"DB Not Found");
+    EXPECT_EQ(DatabaseSniffer::dataFolderName(QStringLiteral("Shop_2")), u"Shop_2");
+}

@@ -209,6 +209,25 @@ TEST(DatabaseDump, ChecksTheImportFileBeforeAnythingElse)
               u"Dump failed: dump.sql is missing or empty.");
 }
 
+TEST(DatabaseDump, ACompressedFileOfNothingIsNoDumpToImport)
+{
+    DumpFixture fixture;
+    const Domain shop = fixture.site(QStringLiteral("shop.test"), QStringLiteral("shop"));
+    fixture.holds(QStringLiteral("shop"), "CREATE TABLE precious (a int);\n");
+
+    EXPECT_EQ(messageOf([&] { fixture.dumps.importDump(shop, fixture.gzipped(QStringLiteral("nothing.sql"), "")); }),
+              u"Dump failed: nothing.sql.gz is missing or empty.");
+    EXPECT_THAT(fixture.content(QStringLiteral("shop")).toStdString(), HasSubstr("precious"));
+    EXPECT_TRUE(fixture.runner.commandsWith(QStringLiteral("DROP")).isEmpty());
+
+    // A file that is no gzip file at all goes on to its load, which fails and puts the database back.
+    EXPECT_THAT(messageOf([&] {
+                    fixture.dumps.importDump(shop, fixture.home.write(QStringLiteral("zip.sql.gz"), "PK\3\4 no dump"));
+                }).toStdString(),
+                HasSubstr("Import failed, previous database restored"));
+    EXPECT_THAT(fixture.content(QStringLiteral("shop")).toStdString(), HasSubstr("precious"));
+}
+
 TEST(DatabaseDump, ADumpWithoutContentIsRemovedAndNeverCountsAsGood)
 {
     DumpFixture fixture;

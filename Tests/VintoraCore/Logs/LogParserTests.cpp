@@ -80,9 +80,29 @@ TEST(LogParser, ReadsTheTimeAndSeverityOfEachProgramsFormat)
         EXPECT_EQ(parsed.text, QString::fromUtf8(line));
         EXPECT_EQ(parsed.source, kind);
         EXPECT_EQ(parsed.level, level);
-        ASSERT_EQ(parsed.date.has_value(), date.has_value());
+        ASSERT_EQ(parsed.time.has_value(), date.has_value());
         if (date)
-            EXPECT_EQ(parsed.date->toMSecsSinceEpoch(), date->toMSecsSinceEpoch());
+            EXPECT_EQ(parsed.date()->toMSecsSinceEpoch(), date->toMSecsSinceEpoch());
+    }
+}
+
+TEST(LogParser, KeepsEachMomentRightAcrossTheZonesTransitions)
+{
+    // In an order that reuses one stretch's offset for the next line: winter, summer, either side of both changes
+    // of 2024 (the hour skipped in March, the one repeated in October), and years apart.
+    const char* const times[] = {"05-Jan-2024 10:00:00", "05-Jul-2024 10:00:00", "31-Mar-2024 01:59:59",
+                                 "31-Mar-2024 03:00:00", "30-Mar-2024 23:00:00", "27-Oct-2024 01:59:59",
+                                 "27-Oct-2024 03:00:00", "28-Oct-2024 12:00:00", "05-Jan-1969 10:00:00",
+                                 "05-Jul-2037 10:00:00", "06-Jan-2024 10:00:00"};
+    const QTimeZone berlin("Europe/Berlin");
+    for (const char* time : times) {
+        SCOPED_TRACE(time);
+        const QString text = QString::fromLatin1(time);
+        const LogLine line = LogParser::parse("[" + text + " Europe/Berlin] PHP Notice:  x", Kind::php);
+        const QDateTime expected(QDate::fromString(text.left(11), "dd-MMM-yyyy"),
+                                 QTime::fromString(text.mid(12), "HH:mm:ss"), berlin);
+        ASSERT_TRUE(line.time.has_value());
+        EXPECT_EQ(*line.time, expected.toMSecsSinceEpoch());
     }
 }
 
@@ -95,7 +115,7 @@ TEST(LogParser, ReadsTheSameZoneFromManyThreads)
             for (int round = 0; round < 200; ++round) {
                 const auto line =
                     LogParser::parse(QStringLiteral("[05-Jan-2024 10:00:00 Asia/Tokyo] PHP Notice:  x"), Kind::php);
-                if (!line.date || line.date->toUTC().time() != QTime(1, 0))
+                if (!line.date() || line.date()->toUTC().time() != QTime(1, 0))
                     ++wrong;
             }
         });

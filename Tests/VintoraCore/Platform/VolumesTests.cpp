@@ -53,3 +53,30 @@ TEST(Volumes, FileSystemsThatKeepOwnersCountAsTheMacsOwn)
         EXPECT_EQ(macFormatName(QString::fromLatin1(linuxName)), QString::fromLatin1(mac));
     }
 }
+
+TEST(Volumes, FormatThatDiskutilReportsOfADrive)
+{
+    const auto info = [](const char* entries) {
+        return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n") + entries
+               + "</dict>\n</plist>\n";
+    };
+    const std::optional<VolumeFormat> none;
+    for (const auto& [plist, expected] : std::initializer_list<std::pair<QByteArray, std::optional<VolumeFormat>>>{
+             {info("<key>FilesystemType</key><string>apfs</string>"
+                   "<key>GlobalPermissionsEnabled</key><true/>"),
+              VolumeFormat{"apfs", false}},
+             {info("<key>FilesystemType</key><string>msdos</string>"
+                   "<key>GlobalPermissionsEnabled</key><false/>"),
+              VolumeFormat{"msdos", true}},
+             // A nested key of the same name is another dictionary's, and a missing switch keeps owners.
+             {info("<key>Partitions</key><array><dict><key>GlobalPermissionsEnabled</key><false/></dict></array>"
+                   "<key>FilesystemType</key><string>hfs</string>"),
+              VolumeFormat{"hfs", false}},
+             {info("<key>GlobalPermissionsEnabled</key><false/>"), none},
+             {info("<key>FilesystemType</key><string></string>"), none},
+             {"Could not find disk: /Volumes/Gone", none},
+             {"", none}}) {
+        SCOPED_TRACE(plist.toStdString());
+        EXPECT_EQ(formatFromDiskInfo(plist), expected);
+    }
+}

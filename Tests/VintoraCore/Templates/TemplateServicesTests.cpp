@@ -73,6 +73,7 @@ TEST(ProjectInstaller, QuotesEveryPathAndName)
     EXPECT_EQ(ProjectInstaller::scaffoldCommand({Scaffold::Kind::wordPress, {}}, path, {}, homebrew),
               "wp core download --path='/Users/ann/Sites/o'\\''hara'");
     EXPECT_EQ(ProjectInstaller::scaffoldCommand(Scaffold::composer("laravel/laravel"), path, {}, homebrew),
+              "tmp=$(mktemp -d) && trap 'rm -rf \"$tmp\"' EXIT && cd \"$tmp\" && "
               "composer create-project --no-interaction 'laravel/laravel' '/Users/ann/Sites/o'\\''hara'");
     EXPECT_EQ(ProjectInstaller::scaffoldCommand({Scaffold::Kind::drupal, {}}, path, {}, homebrew),
               ProjectInstaller::scaffoldCommand(Scaffold::composer("drupal/recommended-project"), path, {}, homebrew));

@@ -1,12 +1,23 @@
 #include <QApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
-// The app's test programs show real widgets, on the offscreen platform unless one is asked for.
+// The app's test programs show real widgets, on the offscreen platform unless one is asked for. Their preferences
+// ("vn.theme", "vn.textScale"...) and the files the app keeps in the home folder (pins, recent links, remembered
+// multisite roots) go to a folder of their own, never to those of the person running them.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir settings;
+    if (!settings.isValid())
+        qFatal("no temporary folder for the test's settings");
+    qputenv("HOME", QFile::encodeName(settings.path()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     QApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();

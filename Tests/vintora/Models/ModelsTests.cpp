@@ -139,8 +139,8 @@ TEST(SiteSaves, SavesOneAtATimeEachOnTheListTheLastOneLeft)
     SiteSaves saves(files);
     std::optional<SaveOutcome> first;
     std::optional<SaveOutcome> second;
-    const auto adding = keepResult(addSite(saves, site("blog.test")), &first);
-    const auto addingToo = keepResult(addSite(saves, site("news.test")), &second);
+    const auto adding = keepResult(addSite(&saves, site("blog.test")), &first);
+    const auto addingToo = keepResult(addSite(&saves, site("news.test")), &second);
     // A site added by another program while the window is open.
     {
         QMutexLocker lock(&files.mutex);
@@ -180,18 +180,18 @@ TEST(SiteActions, ADeletionThatFailsKeepsThePinAndTheMail)
                                     .deleteMail = [&](const QString& s) { mailDeleted.append(s); }};
 
     files.failure = std::make_exception_ptr(AppleScriptFailed("The password dialog was cancelled."));
-    EXPECT_EQ(await(deleteSite(saves, site("shop.test"), {}, services)).failure, "The password dialog was cancelled.");
+    EXPECT_EQ(await(deleteSite(&saves, site("shop.test"), {}, services)).failure, "The password dialog was cancelled.");
     EXPECT_TRUE(unpinned.isEmpty());
     EXPECT_TRUE(mailDeleted.isEmpty());
 
     files.failure = nullptr;
-    EXPECT_TRUE(await(deleteSite(saves, site("shop.test"), {}, services)).saved);
+    EXPECT_TRUE(await(deleteSite(&saves, site("shop.test"), {}, services)).saved);
     EXPECT_EQ(namesOf(files.onDisk), QStringList({"blog.test"}));
     EXPECT_EQ(unpinned, QStringList({"shop.test"}));
     EXPECT_EQ(mailDeleted, QStringList({"shop.test"}));
 
     const QMap<QString, OffloadRecord> offloaded{{"blog.test", OffloadRecord{}}};
-    EXPECT_FALSE(await(deleteSite(saves, site("blog.test"), offloaded, services)).saved);
+    EXPECT_FALSE(await(deleteSite(&saves, site("blog.test"), offloaded, services)).saved);
     EXPECT_EQ(namesOf(files.onDisk), QStringList({"blog.test"}));
 }
 
@@ -204,16 +204,16 @@ TEST(SiteActions, ARefusedRenameMovesThePinBack)
     const auto movePin = [&](const QString& from, const QString& to) { moves.append({from, to}); };
 
     files.failure = std::make_exception_ptr(UnsafeSite("Nothing was saved: 'x' is not a usable site name."));
-    EXPECT_TRUE(await(editSite(saves, files.onDisk, site("shop.test"), site("store.test"), movePin)));
+    EXPECT_TRUE(await(editSite(&saves, files.onDisk, site("shop.test"), site("store.test"), movePin)));
     EXPECT_EQ(moves, (QList<std::pair<QString, QString>>{{"shop.test", "store.test"}, {"store.test", "shop.test"}}));
 
     moves.clear();
     files.failure = nullptr;
-    EXPECT_TRUE(await(editSite(saves, files.onDisk, site("shop.test"), site("store.test"), movePin)));
+    EXPECT_TRUE(await(editSite(&saves, files.onDisk, site("shop.test"), site("store.test"), movePin)));
     EXPECT_EQ(moves, (QList<std::pair<QString, QString>>{{"shop.test", "store.test"}}));
     EXPECT_EQ(namesOf(files.onDisk), QStringList({"store.test"}));
 
-    EXPECT_FALSE(await(editSite(saves, {}, site("gone.test"), site("x.test"), movePin)));
+    EXPECT_FALSE(await(editSite(&saves, {}, site("gone.test"), site("x.test"), movePin)));
 }
 
 TEST(SiteActions, AnUnreadableListKeepsEveryonesMail)

@@ -1,0 +1,1 @@
+<?php echo "CodeIgniter on PHP ", PHP_MAJOR_VERSION, "\n";

@@ -1,0 +1,1 @@
+<?php echo "Drupal on PHP ", PHP_MAJOR_VERSION, "\n";

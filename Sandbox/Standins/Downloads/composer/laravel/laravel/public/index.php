@@ -1,0 +1,1 @@
+<?php echo "Laravel on PHP ", PHP_MAJOR_VERSION, "\n";

@@ -1,0 +1,1 @@
+<?php echo "Symfony on PHP ", PHP_MAJOR_VERSION, "\n";

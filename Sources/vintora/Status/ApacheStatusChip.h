@@ -1,0 +1,57 @@
+#pragma once
+
+#include "VintoraCore/Appearance/ThemeToken.h"
+
+#include <QAbstractButton>
+#include <QString>
+
+#include <optional>
+
+class ApacheStatusMonitor;
+
+// What the monitor says, in the order in which it matters to the chip.
+struct ApacheStatusReading {
+    std::optional<QString> failureSummary;
+    bool systemApacheConflict = false;
+    bool otherAccountLive = false;
+    bool isRunning = false;
+    std::optional<QString> lastReloadAgo;
+
+    static ApacheStatusReading of(const ApacheStatusMonitor& monitor);
+};
+
+// The chip's one line: a configuration failure outranks everything, even a running Apache, and a port conflict or
+// another account's live sites outrank plain running or stopped.
+struct ApacheChipLook {
+    QString label;
+    ThemeToken dot;
+    // "· 2m ago" once a reload has been recorded.
+    std::optional<QString> suffix;
+    // The failure's summary; no tooltip without a failure.
+    QString help;
+
+    bool operator==(const ApacheChipLook&) const = default;
+};
+
+ApacheChipLook chipLook(const ApacheStatusReading& reading);
+
+// The toolbar's word on Apache: a coloured dot, the state and the time since the last reload. It polls nothing
+// itself and redraws when the monitor changes; a click is the caller's to answer.
+class ApacheStatusChip : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit ApacheStatusChip(ApacheStatusMonitor& monitor, QWidget* parent = nullptr);
+
+    const ApacheChipLook& look() const { return m_look; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    ApacheStatusMonitor& m_monitor;
+    ApacheChipLook m_look;
+};

@@ -1,0 +1,124 @@
+#include "Kit/TemporaryFolder.h"
+#include "VintoraCore/Sites/MultisiteDetector.h"
+#include "vintora/MainWindow/MainWindow.h"
+#include "vintora/MainWindow/SidebarDelegate.h"
+#include "vintora/Models/SiteSaves.h"
+#include "vintora/Theme/AppDefaults.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QSettings>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+class ListedSites : public SiteFiles {
+public:
+    QList<Domain> onDisk;
+    QList<Domain> read() override { return onDisk; }
+    void save(const QList<Domain>&, const SaveOptions&) override {}
+};
+
+Domain site(const QString& name, const QString& path)
+{
+    Domain d;
+    d.name = name;
+    d.path = path;
+    return d;
+}
+
+// Each row of the sidebar as one line: "# header", "> group (caption)" or "v group (caption)", "  member" under an
+// open group, "site" otherwise.
+QStringList rows(QListView& list)
+{
+    QStringList lines;
+    const QAbstractItemModel& model = *list.model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
+        const QString text = index.data().toString();
+        switch (index.data(SidebarDelegate::kindRole).toInt()) {
+        case SidebarDelegate::header:
+            lines << "# " + text;
+            break;
+        case SidebarDelegate::group:
+            lines << (index.data(SidebarDelegate::expandedRole).toBool() ? "v " : "> ") + text + " ("
+                         + index.data(SidebarDelegate::captionRole).toString() + ")";
+            break;
+        case SidebarDelegate::placeholder:
+            lines << "? " + text;
+            break;
+        default:
+            lines << (index.data(SidebarDelegate::indentedRole).toBool() ? "  " : "") + text;
+        }
+    }
+    return lines;
+}
+
+QModelIndex rowNamed(QListView& list, const QString& text)
+{
+    const QAbstractItemModel& model = *list.model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.index(row, 0).data().toString() == text)
+            return model.index(row, 0);
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(Sidebar, SitesSharingAFolderFoldIntoOneGroupWhoseStateIsKeptByFolder)
+{
+    TemporaryFolder folder;
+    folder.write("shop/web/core/lib/Drupal.php", "<?php\n");
+    const QString docroot = MultisiteDetector::normalizedRoot(folder.file("shop/web"));
+    ListedSites files;
+    files.onDisk = {site("b.test", folder.file("shop/web")), site("a.test", folder.write("a/index.html", "a")),
+                    site("c.test", folder.file("shop/web")), site("d.test", folder.file("shop/web"))};
+    appDefaults().remove("collapsedMultisiteGroups");
+    SiteSaves saves(files);
+    MainWindow window(saves);
+    window.loadDomains();
+    window.show();
+    QListView& list = *window.findChild<QListView*>();
+
+    EXPECT_THAT(rows(list),
+                testing::ElementsAre("a.test", "v shop (Drupal multisite · 3)", "  b.test", "  c.test", "  d.test"));
+    const QModelIndex group = rowNamed(list, "shop");
+    EXPECT_EQ(group.data(Qt::AccessibleDescriptionRole), "Expanded");
+    EXPECT_FALSE(group.flags() & Qt::ItemIsSelectable);
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(group).center());
+    EXPECT_THAT(rows(list), testing::ElementsAre("a.test", "> shop (Drupal multisite · 3)"));
+    EXPECT_EQ(appDefaults().value("collapsedMultisiteGroups").toString(), docroot);
+
+    // A second window, as after a relaunch, finds the group still folded.
+    MainWindow again(saves);
+    again.loadDomains();
+    EXPECT_THAT(rows(*again.findChild<QListView*>()), testing::ElementsAre("a.test", "> shop (Drupal multisite · 3)"));
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(rowNamed(list, "shop")).center());
+    EXPECT_EQ(appDefaults().value("collapsedMultisiteGroups").toString(), "");
+    EXPECT_EQ(rows(list).size(), 5);
+}
+
+TEST(Sidebar, ASearchThatFindsNothingSaysSoWithoutHeaders)
+{
+    TemporaryFolder folder;
+    ListedSites files;
+    Domain pinned = site("shop.test", folder.write("shop/index.html", "s"));
+    pinned.pinned = true;
+    files.onDisk = {pinned, site("blog.test", folder.write("blog/index.html", "b"))};
+    SiteSaves saves(files);
+    MainWindow window(saves);
+    window.loadDomains();
+    QListView& list = *window.findChild<QListView*>();
+    EXPECT_THAT(rows(list), testing::ElementsAre("# Pinned", "shop.test", "# Sites", "blog.test"));
+
+    QLineEdit& search = *window.findChild<QLineEdit*>();
+    search.setText("zzz");
+    EXPECT_THAT(rows(list), testing::ElementsAre("? No Results for “zzz”"));
+    search.clear();
+    EXPECT_EQ(rows(list).size(), 4);
+}
