@@ -55,12 +55,10 @@ QStringList write(const QString& folder)
             if (!current || !isOurs(*current) || current->contains(text()))
                 continue;
         }
-        try {
+        ignoringFailure("the agent only misses the hint, and the folder stays as it was", [&] {
             writeAtomically(path, text().toUtf8());
             written.append(name);
-        } catch (const Error&) {
-            // The agent only misses the hint; the folder stays as it was.
-        }
+        });
     }
     return written;
 }

@@ -258,12 +258,10 @@ int mergeMemory(const QString& source, const QString& destination)
         if (!text.isEmpty() && !text.endsWith(u'\n'))
             text.append(u'\n');
         text += missing.join(u'\n') + u'\n';
-        try {
+        ignoringFailure("the lines stay in the drive's memory, which the agent still reads there", [&] {
             writeAtomically(to, text.toUtf8());
             ++merged;
-        } catch (const Error&) {
-            // The lines stay in the drive's memory, which the agent still reads there.
-        }
+        });
     }
     return merged;
 }

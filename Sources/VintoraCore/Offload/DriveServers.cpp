@@ -71,12 +71,10 @@ QStringList DriveServers::startAll(bool retryAfterCrash)
         seen.insert(*record.dbInstance);
         if (!QFileInfo::exists(record.serverDataDir()))
             continue;
-        try {
+        ignoringFailure("a server that crashed is listed as such, and the other drives still start", [&] {
             if (m_setting.control->start(*record.dbInstance, record.serverDataDir(), retryAfterCrash))
                 recovered.insert(*record.dbInstance);
-        } catch (const Error&) {
-            // A crash shows through `crashed`, where the user chooses to retry; the other drives still start.
-        }
+        });
     }
     return siteNames(recovered);
 }

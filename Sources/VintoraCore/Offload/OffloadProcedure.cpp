@@ -88,14 +88,11 @@ template <typename Wrap>
     }
 }
 
+// The undo never replaces the failure that called for it; a database that stays on the drive is refused by the
+// next offload's name check, with a message that says what to do.
 void dropping(const std::function<void()>& work)
 {
-    try {
-        work();
-    } catch (const Error&) {
-        // The undo never replaces the failure that called for it; what stays is refused by the next offload's
-        // name check, with a message that says what to do.
-    }
+    ignoringFailure("the failure that called for the undo is the one reported", work);
 }
 
 } // namespace

@@ -31,11 +31,7 @@ QStringList entriesOf(const QString& folder)
 
 void ignoring(const std::function<void()>& work)
 {
-    try {
-        work();
-    } catch (const Error&) {
-        // Past the saved records the site is restored; what the drive keeps is only space.
-    }
+    ignoringFailure("the site is restored; what the drive keeps only takes space", work);
 }
 
 } // namespace

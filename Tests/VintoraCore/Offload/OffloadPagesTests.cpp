@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 using testing::HasSubstr;
-using testing::Not;
 
 namespace {
 
