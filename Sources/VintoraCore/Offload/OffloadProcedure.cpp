@@ -142,6 +142,8 @@ void OffloadProcedure::offload(const Domain& site, const QString& destination, O
         if (run.external())
             switchOver(run);
         saveRecords(run);
+        if (run.external())
+            resyncPools();
         dropLocalDatabases(run);
         clearLocalFolder(run);
         finish(run);
@@ -508,6 +510,12 @@ void OffloadProcedure::saveRecords(Run& run)
         }
         throw;
     }
+}
+
+void OffloadProcedure::resyncPools()
+{
+    // The pools learn a site's drive database socket from the saved records, which the repointing came before.
+    ignoringFailure("the site's pool points at the drive's server at its next sync", m_surroundings.resyncPools);
 }
 
 void OffloadProcedure::dropLocalDatabases(Run& run)

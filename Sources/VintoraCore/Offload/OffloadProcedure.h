@@ -34,6 +34,7 @@ private:
     void writeMetadata(Run& run);
     void switchOver(Run& run);
     void saveRecords(Run& run);
+    void resyncPools();
     void dropLocalDatabases(Run& run);
     void clearLocalFolder(Run& run);
     void finish(Run& run);

@@ -278,6 +278,10 @@ void RestoreProcedure::forgetRecords(Run& run)
 
 void RestoreProcedure::tidyDrive(Run& run)
 {
+    // The pools took the drive's database socket from the records, which still named the site at the repointing.
+    if (run.external())
+        ignoringFailure("the site's pool points at the Mac's server at its next sync", m_surroundings.resyncPools);
+
     for (const OffloadRecord& member : run.members)
         OffloadPages::removeOfflineNotice(member.domainName, m_manager.offlineFolder());
 
