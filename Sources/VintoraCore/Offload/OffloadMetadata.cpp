@@ -1,6 +1,7 @@
 #include "VintoraCore/Offload/OffloadMetadata.h"
 
 #include "VintoraCore/Support/Error.h"
+#include "VintoraCore/Support/JsonFile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -9,40 +10,14 @@
 namespace {
 
 using Text = std::optional<QString>;
-
-struct Decoder {
-    const QJsonObject& object;
-    bool failed = false;
-
-    QString required(const char* key)
-    {
-        const QJsonValue value = object.value(QLatin1String(key));
-        failed |= !value.isString();
-        return value.toString();
-    }
-
-    Text optional(const char* key)
-    {
-        const QJsonValue value = object.value(QLatin1String(key));
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        failed |= !value.isString();
-        return value.toString();
-    }
-};
-
-void insertPresent(QJsonObject& object, const char* key, const Text& value)
-{
-    if (value)
-        object.insert(QLatin1String(key), *value);
-}
+using Decoder = JsonTextFields;
 
 QJsonObject memberJson(const GroupMember& member)
 {
     QJsonObject object{{"name", member.name}, {"originalPath", member.originalPath}};
-    insertPresent(object, "database", member.database);
-    insertPresent(object, "dumpFolder", member.dumpFolder);
-    insertPresent(object, "dumpFileName", member.dumpFileName);
+    insertIfPresent(object, "database", member.database);
+    insertIfPresent(object, "dumpFolder", member.dumpFolder);
+    insertIfPresent(object, "dumpFileName", member.dumpFileName);
     return object;
 }
 
@@ -74,22 +49,22 @@ QString OffloadMetadata::dayOf(const QDateTime& moment)
 QJsonObject OffloadMetadata::toJson() const
 {
     QJsonObject object{{"name", name}, {"originalPath", originalPath}};
-    insertPresent(object, "database", database);
-    insertPresent(object, "dumpFolder", dumpFolder);
-    insertPresent(object, "dumpFileName", dumpFileName);
-    insertPresent(object, "filesArchive", filesArchive);
+    insertIfPresent(object, "database", database);
+    insertIfPresent(object, "dumpFolder", dumpFolder);
+    insertIfPresent(object, "dumpFileName", dumpFileName);
+    insertIfPresent(object, "filesArchive", filesArchive);
     object.insert("offloadDate", offloadDate);
     object.insert("mode", offloadModeName(mode));
-    insertPresent(object, "dbInstance", dbInstance);
-    insertPresent(object, "dbDataDir", dbDataDir);
-    insertPresent(object, "groupName", groupName);
+    insertIfPresent(object, "dbInstance", dbInstance);
+    insertIfPresent(object, "dbDataDir", dbDataDir);
+    insertIfPresent(object, "groupName", groupName);
     if (members) {
         QJsonArray list;
         for (const GroupMember& member : *members)
             list.append(memberJson(member));
         object.insert("members", list);
     }
-    insertPresent(object, "docrootSubpath", docrootSubpath);
+    insertIfPresent(object, "docrootSubpath", docrootSubpath);
     return object;
 }
 

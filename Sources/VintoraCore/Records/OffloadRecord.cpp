@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Records/VintoraFolders.h"
 #include "VintoraCore/Support/AtomicFile.h"
+#include "VintoraCore/Support/JsonFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,33 +14,7 @@ namespace {
 const QDateTime referenceDate(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 
 using Text = std::optional<QString>;
-
-struct Decoder {
-    const QJsonObject& object;
-    bool failed = false;
-
-    QString required(const char* key)
-    {
-        const QJsonValue value = object.value(QLatin1String(key));
-        failed |= !value.isString();
-        return value.toString();
-    }
-
-    Text optional(const char* key)
-    {
-        const QJsonValue value = object.value(QLatin1String(key));
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        failed |= !value.isString();
-        return value.toString();
-    }
-};
-
-void insertPresent(QJsonObject& object, const char* key, const Text& value)
-{
-    if (value)
-        object.insert(QLatin1String(key), *value);
-}
+using Decoder = JsonTextFields;
 
 } // namespace
 
@@ -79,14 +54,14 @@ QJsonObject OffloadRecord::toJson() const
                        {"offloadPath", offloadPath},
                        {"offloadDate", double(referenceDate.msecsTo(offloadDate)) / 1000.0},
                        {"mode", offloadModeName(mode)}};
-    insertPresent(object, "database", database);
-    insertPresent(object, "dumpFolder", dumpFolder);
-    insertPresent(object, "dumpFileName", dumpFileName);
-    insertPresent(object, "filesArchive", filesArchive);
-    insertPresent(object, "dbInstance", dbInstance);
-    insertPresent(object, "dbDataDir", dbDataDir);
-    insertPresent(object, "groupName", groupName);
-    insertPresent(object, "docrootSubpath", docrootSubpath);
+    insertIfPresent(object, "database", database);
+    insertIfPresent(object, "dumpFolder", dumpFolder);
+    insertIfPresent(object, "dumpFileName", dumpFileName);
+    insertIfPresent(object, "filesArchive", filesArchive);
+    insertIfPresent(object, "dbInstance", dbInstance);
+    insertIfPresent(object, "dbDataDir", dbDataDir);
+    insertIfPresent(object, "groupName", groupName);
+    insertIfPresent(object, "docrootSubpath", docrootSubpath);
     return object;
 }
 

@@ -58,3 +58,25 @@ void writeJsonFile(const QString& path, const QJsonValue& value, std::optional<u
         throw Error(QStringLiteral("Could not create the folder %1").arg(folder), Error::Written::nothing);
     writeAtomically(path, prettyJson(value), permissions);
 }
+
+QString JsonTextFields::required(const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    failed |= !value.isString();
+    return value.toString();
+}
+
+std::optional<QString> JsonTextFields::optional(const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    failed |= !value.isString();
+    return value.toString();
+}
+
+void insertIfPresent(QJsonObject& object, const char* key, const std::optional<QString>& value)
+{
+    if (value)
+        object.insert(QLatin1String(key), *value);
+}

@@ -23,3 +23,18 @@ QByteArray prettyJson(const QJsonValue& value);
 
 // Replaces the file at `path` with `value` through `writeAtomically`, making its folder first when it is missing.
 void writeJsonFile(const QString& path, const QJsonValue& value, std::optional<unsigned> permissions = {});
+
+// Reads the text fields of a stored object, noting whether any of them had the wrong kind, so that a caller decodes
+// a whole record and then refuses it at once.
+struct JsonTextFields {
+    const QJsonObject& object;
+    bool failed = false;
+
+    // A text that must be there.
+    QString required(const char* key);
+    // A text that may be absent or null.
+    std::optional<QString> optional(const char* key);
+};
+
+// Stores `value` under `key` when there is one; an absent field is left out.
+void insertIfPresent(QJsonObject& object, const char* key, const std::optional<QString>& value);
