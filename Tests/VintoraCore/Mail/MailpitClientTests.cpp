@@ -23,6 +23,16 @@ int freePort()
     return probe.serverPort();
 }
 
+// Two ports that were free at once, so that they cannot be the same one.
+std::pair<int, int> twoFreePorts()
+{
+    QTcpServer first;
+    QTcpServer second;
+    first.listen(QHostAddress::LocalHost);
+    second.listen(QHostAddress::LocalHost);
+    return {first.serverPort(), second.serverPort()};
+}
+
 // The sandbox's Mailpit on two free ports, and a manager whose requests go there instead of to 8025.
 class RunningMailpit : public testing::Test {
 protected:
@@ -40,7 +50,8 @@ protected:
         m_process.start(MAILPIT_PROGRAM,
                         {"--listen", QStringLiteral("127.0.0.1:%1").arg(m_webPort), "--smtp",
                          QStringLiteral("127.0.0.1:%1").arg(m_smtpPort), "--database", m_data.file("mailpit.db")});
-        ASSERT_TRUE(m_process.waitForReadyRead(5000)) << "Mailpit did not start";
+        ASSERT_TRUE(m_process.waitForReadyRead(30000))
+            << "Mailpit did not start: " << m_process.readAllStandardError().toStdString();
     }
 
     void stop()
@@ -72,8 +83,9 @@ protected:
 
     TemporaryFolder m_data;
     FakeRunner m_runner;
-    int m_webPort = freePort();
-    int m_smtpPort = freePort();
+    std::pair<int, int> m_ports = twoFreePorts();
+    int m_webPort = m_ports.first;
+    int m_smtpPort = m_ports.second;
     QProcess m_process;
     MailpitManager m_mailpit{{
         .root = m_data.path(),
