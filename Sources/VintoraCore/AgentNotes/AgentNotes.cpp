@@ -1,6 +1,7 @@
 #include "VintoraCore/AgentNotes/AgentNotes.h"
 
 #include "VintoraCore/Support/AtomicFile.h"
+#include "VintoraCore/Support/ConfigText.h"
 #include "VintoraCore/Support/Error.h"
 
 #include <QFile>
@@ -8,19 +9,6 @@
 #include <QStringDecoder>
 
 namespace {
-
-// The text of a file that reads as UTF-8; nothing when it cannot be read or is in another encoding.
-std::optional<QString> utf8Text(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(file.readAll());
-    if (decoder.hasError() || file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return text;
-}
 
 bool isOurs(const QString& text)
 {
@@ -51,7 +39,7 @@ QStringList write(const QString& folder)
     for (const QString& name : fileNames) {
         const QString path = folder + u'/' + name;
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
-            const auto current = utf8Text(path);
+            const auto current = readUtf8File(path);
             if (!current || !isOurs(*current) || current->contains(text()))
                 continue;
         }

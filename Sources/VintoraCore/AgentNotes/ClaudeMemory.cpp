@@ -2,6 +2,7 @@
 
 #include "VintoraCore/AgentNotes/AgentNotes.h"
 #include "VintoraCore/Support/AtomicFile.h"
+#include "VintoraCore/Support/ConfigText.h"
 #include "VintoraCore/Support/Error.h"
 
 #include <QDirIterator>
@@ -20,16 +21,6 @@
 namespace {
 
 const QString settingsName = QStringLiteral(".claude/settings.local.json");
-
-std::optional<QString> realPath(const QString& path)
-{
-    char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (!real)
-        return std::nullopt;
-    const QString result = QFile::decodeName(real);
-    std::free(real);
-    return result;
-}
 
 QString canonicalPath(const QString& path, const QString& home)
 {
@@ -206,18 +197,6 @@ void excludeFromGit(const QString& name, const QString& folder, const QString& r
                     [&] { writeAtomically(path, content); });
 }
 
-std::optional<QString> utf8Text(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(file.readAll());
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
 int mergeMemory(const QString& source, const QString& destination)
 {
     if (source == destination)
@@ -242,8 +221,8 @@ int mergeMemory(const QString& source, const QString& destination)
         }
         if (name != u"MEMORY.md")
             continue;
-        const auto theirs = utf8Text(from);
-        const auto ours = utf8Text(to);
+        const auto theirs = readUtf8File(from);
+        const auto ours = readUtf8File(to);
         if (!theirs || !ours)
             continue;
         const QStringList known = ours->split(u'\n');

@@ -4,6 +4,7 @@
 #include "VintoraCore/Records/VintoraFolders.h"
 #include "VintoraCore/Support/AtomicFile.h"
 #include "VintoraCore/Support/CommandFailed.h"
+#include "VintoraCore/Support/ConfigText.h"
 #include "VintoraCore/Support/PropertyList.h"
 #include "VintoraCore/Support/Quoting.h"
 
@@ -91,18 +92,6 @@ const QSet<QString>& mirroredOptions()
 bool isServerSection(const QString& section)
 {
     return section == u"[mysqld]" || section == u"[server]" || section == u"[mariadbd]" || section == u"[mariadb]";
-}
-
-std::optional<QString> utf8Text(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(file.readAll());
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 QString describe(ExternalDatabase::DBError::Kind kind, const QString& payload)
@@ -343,7 +332,7 @@ std::optional<ExternalDatabase::LocalOptions> ExternalDatabase::localServerOptio
     LocalOptions found{.source = *source, .options = {}};
     QStringList work{*source};
     for (qsizetype index = 0; index < work.size() && index < 30; ++index) {
-        const auto text = utf8Text(work[index]);
+        const auto text = readUtf8File(work[index]);
         if (!text)
             continue;
         QString section;

@@ -1,24 +1,14 @@
 #include "VintoraCore/Offload/OffloadPaths.h"
 
 #include "VintoraCore/Offload/OffloadError.h"
+#include "VintoraCore/Sites/MultisiteDetector.h"
+#include "VintoraCore/Support/ConfigText.h"
 
 #include <QFileInfo>
 
 #include <cstdlib>
 
 namespace {
-
-const QStringList webRootNames{"web", "docroot", "public", "html", "htdocs"};
-
-std::optional<QString> realPath(const QString& path)
-{
-    char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (!real)
-        return std::nullopt;
-    const QString result = QFile::decodeName(real);
-    std::free(real);
-    return result;
-}
 
 QString parentOf(const QString& path)
 {
@@ -78,7 +68,7 @@ TransferRoot transferRoot(const Domain& site, const QString& home)
     }
     const QString parent = parentOf(root);
     const QString last = root.mid(root.lastIndexOf(u'/') + 1);
-    if (webRootNames.contains(last.toLower()) && parent != standardized(home) && parent != u"/")
+    if (MultisiteDetector::webRootNames().contains(last.toLower()) && parent != standardized(home) && parent != u"/")
         return {parent, last};
     return {root, {}};
 }

@@ -1,6 +1,7 @@
 #include "VintoraCore/Records/LicenseAgreement.h"
 
 #include "VintoraCore/Records/VintoraFolders.h"
+#include "VintoraCore/Support/ConfigText.h"
 #include "VintoraCore/Support/Error.h"
 #include "VintoraCore/Support/JsonFile.h"
 
@@ -22,14 +23,10 @@ std::optional<LicenseAgreement> LicenseAgreement::fromText(const QString& text)
 
 std::optional<LicenseAgreement> LicenseAgreement::fromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QString> text = readUtf8File(path);
+    if (!text)
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(file.readAll());
-    if (decoder.hasError())
-        return std::nullopt;
-    return fromText(text);
+    return fromText(*text);
 }
 
 const std::optional<LicenseAgreement>& LicenseAgreement::bundled()

@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <climits>
+#include <cstdlib>
+
 namespace {
 
 std::optional<QString> decodedUtf8(const QByteArray& bytes)
@@ -70,4 +73,29 @@ QString displayName(ConfigText::Encoding encoding)
         return QStringLiteral("Western (ISO Latin 1)");
     }
     return {};
+}
+
+std::optional<QString> readUtf8File(const QString& path)
+{
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> realPath(const QString& path)
+{
+    char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!real)
+        return std::nullopt;
+    const QString result = QFile::decodeName(real);
+    std::free(real);
+    return result;
 }

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The content of a text file that other programs share with us (the vhosts file, /etc/hosts, Apache's included
 // files), together with the encoding it was read in, so that a rewrite keeps that encoding and every byte that the
 // edit did not touch.
@@ -41,3 +43,9 @@ struct ConfigText {
 
 // The encoding's name as the user reads it: "UTF-8", "Western (ISO Latin 1)".
 QString displayName(ConfigText::Encoding encoding);
+
+// The text of a file that is valid UTF-8; nothing when it cannot be read, is a folder, or is in another encoding.
+std::optional<QString> readUtf8File(const QString& path);
+
+// `path` with every link and "." or ".." resolved; nothing when it does not exist.
+std::optional<QString> realPath(const QString& path);
