@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include <thread>
+#include <tuple>
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -40,18 +41,28 @@ protected:
     {
         if (QString(MAILPIT_PROGRAM).isEmpty())
             GTEST_SKIP() << "no Mailpit to test against on this system";
+        std::tie(m_webPort, m_smtpPort) = twoFreePorts();
         start();
     }
 
     void TearDown() override { stop(); }
 
+    // Tests run in parallel, so another one can take a probed port before Mailpit binds it: then it tries again
+    // on two other ports.
     void start()
     {
-        m_process.start(MAILPIT_PROGRAM,
-                        {"--listen", QStringLiteral("127.0.0.1:%1").arg(m_webPort), "--smtp",
-                         QStringLiteral("127.0.0.1:%1").arg(m_smtpPort), "--database", m_data.file("mailpit.db")});
-        ASSERT_TRUE(m_process.waitForReadyRead(30000))
-            << "Mailpit did not start: " << m_process.readAllStandardError().toStdString();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            m_process.start(MAILPIT_PROGRAM,
+                            {"--listen", QStringLiteral("127.0.0.1:%1").arg(m_webPort), "--smtp",
+                             QStringLiteral("127.0.0.1:%1").arg(m_smtpPort), "--database", m_data.file("mailpit.db")});
+            if (m_process.waitForReadyRead(30000))
+                return;
+            m_process.waitForFinished();
+            const QByteArray error = m_process.readAllStandardError();
+            ASSERT_TRUE(error.contains("already in use")) << "Mailpit did not start: " << error.toStdString();
+            std::tie(m_webPort, m_smtpPort) = twoFreePorts();
+        }
+        FAIL() << "Mailpit found no free ports";
     }
 
     void stop()
@@ -83,9 +94,8 @@ protected:
 
     TemporaryFolder m_data;
     FakeRunner m_runner;
-    std::pair<int, int> m_ports = twoFreePorts();
-    int m_webPort = m_ports.first;
-    int m_smtpPort = m_ports.second;
+    int m_webPort = 0;
+    int m_smtpPort = 0;
     QProcess m_process;
     MailpitManager m_mailpit{{
         .root = m_data.path(),
