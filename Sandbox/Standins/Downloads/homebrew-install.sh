@@ -2,7 +2,7 @@
 # Homebrew's install script as the sandbox serves it, downloaded whole and run by bash as the person who installs
 # Homebrew. It lays the sandbox's brew at /opt/homebrew, with no formula, for that person. It never asks anything:
 # NONINTERACTIVE=1 is required. Making /opt/homebrew takes root, through `sudo -A` with SUDO_ASKPASS; with
-# HOMEBREW_NO_SUDO=1 the folder must be the person's already.
+# HOMEBREW_NO_SUDO=1 the folder must be writable by that person already.
 set -euo pipefail
 
 readonly prefix=/opt/homebrew
@@ -20,8 +20,8 @@ abort() {
 [[ -x $tools_git ]] || abort "The Command Line Tools for Xcode are not installed ($tools_git is missing)."
 
 user=$(id -un)
-if [[ -d $prefix && -w $prefix && -O $prefix ]]; then
-    echo "==> $prefix is yours already"
+if [[ -d $prefix && -w $prefix ]]; then
+    echo "==> $prefix is writable already"
 elif [[ ${HOMEBREW_NO_SUDO-} == 1 ]]; then
     abort "$prefix is not writable by $user, and HOMEBREW_NO_SUDO=1 forbids sudo."
 elif [[ -n ${SUDO_ASKPASS-} ]]; then
