@@ -16,7 +16,7 @@ abort() {
 
 ((EUID != 0)) || abort "Don't run this as root!"
 [[ ${NONINTERACTIVE-} == 1 ]] || abort "This script asks no questions here: run it with NONINTERACTIVE=1."
-[[ $(uname -m) == arm64 ]] || abort "Homebrew installs to $prefix here, which needs Apple silicon; this Mac is $(uname -m)."
+[[ $(uname -m) == arm64 ]] || abort "Homebrew goes to $prefix here, which needs Apple silicon; this Mac is $(uname -m)."
 [[ -x $tools_git ]] || abort "The Command Line Tools for Xcode are not installed ($tools_git is missing)."
 
 user=$(id -un)
