@@ -1,4 +1,4 @@
-// Runs the base-stack recipe through the core, as the app's setup does: on a Mac without Homebrew too, where
+// Runs the base-stack recipe through the core, as a setup front end does: on a Mac without Homebrew too, where
 // `vnta stack install` stops and asks for Homebrew first. Prints each step's change of state on a line of its own and
 // exits 1 when a step failed.
 //
