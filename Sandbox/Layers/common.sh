@@ -66,6 +66,9 @@ sandbox_vnta_folder() { echo "$sandbox_build/Vintora.app/Contents/MacOS"; }
 # The PATH of people inside.
 sandbox_path() { echo "/opt/homebrew/bin:/opt/homebrew/sbin:$(sandbox_vnta_folder):/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin"; }
 
+# Homebrew's install script, for the people inside: the sandbox's own, as a Mac that installs from a mirror has.
+sandbox_homebrew_script=VINTORA_HOMEBREW_INSTALL_SCRIPT=file:///usr/libexec/vintora-sandbox/homebrew-install.sh
+
 # Packs the upper folder of a sandbox into an ext4 image that a later sandbox mounts as a lower layer. The overlay's
 # marks (whiteouts, opaque folders) travel with it.
 sandbox_pack() {
@@ -100,7 +103,7 @@ sandbox_make_layer() {
         for image in "${sandbox_lowers[@]}"; do lower_options+=(--lower "$image"); done
         if ! "$sandbox_programs/sandbox" enter --stage "$sandbox_cache/stage" "${lower_options[@]}" --upper "$work" \
             --graceful --user "$user" --bind "$sandbox_repo:$sandbox_repo:ro" --env "PATH=$(sandbox_path)" \
-            --env "VINTORA_BUILD_DIR=$sandbox_build" -- "$@" </dev/null >&2; then
+            --env "$sandbox_homebrew_script" --env "VINTORA_BUILD_DIR=$sandbox_build" -- "$@" </dev/null >&2; then
             rm -rf "$work"
             exec 8>&-
             sandbox_fail "the $state state could not be made"

@@ -245,9 +245,10 @@ void MailpitManager::start() const
     const QByteArray plist =
         MailpitConfig::launchAgentPlist(mailpitProgram(*prefix), m_setting.root, logPath()).toUtf8();
 
-    // A loaded agent holds the ports itself, so only a fresh load must find them free.
+    // A running agent holds the ports itself, so only a fresh load must find them free. launchd keeps an agent
+    // loaded after Mailpit ended cleanly, and does not start it again: that one is loaded afresh like any other.
     bool reload = false;
-    if (isAgentInstalled() && isAgentLoaded()) {
+    if (isAgentInstalled() && agentPID()) {
         QFile current(agentPlistPath());
         if (current.open(QIODevice::ReadOnly) && current.readAll() == plist)
             return;

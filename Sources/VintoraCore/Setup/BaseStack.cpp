@@ -72,7 +72,7 @@ bool LiveSatisfaction::isSatisfied(const RecipeStep& step) const
     case Kind::ensureApacheFCGI:
         return fcgiLoaded();
     case Kind::startMailpit:
-        return m_system.mailAgentLoaded();
+        return m_system.mailAgentRunning();
     case Kind::startMariaDB:
         return !managed() || (prefix && MariaDBService::isRunning(*prefix, runner));
     case Kind::createCertificate:

@@ -5,6 +5,7 @@
 #include "VintoraCore/Mail/MailpitManager.h"
 #include "VintoraCore/Privileged/PrivilegedAccess.h"
 #include "VintoraCore/Records/PoolName.h"
+#include "VintoraCore/Setup/BaseStack.h"
 #include "VintoraCore/Setup/MariaDBService.h"
 #include "VintoraCore/Sites/AccountSites.h"
 #include "VintoraCore/Support/BrewManager.h"
@@ -152,6 +153,11 @@ bool LiveProbe::mariaDBAnswering()
 {
     const auto prefix = brewPrefix();
     return prefix && MariaDBService::isRunning(*prefix, m_runner);
+}
+
+bool LiveProbe::apacheRunning()
+{
+    return ApacheStartNote::isRunning(m_runner);
 }
 
 namespace EnvironmentHealth {
@@ -311,6 +317,10 @@ QList<HealthCheck> evaluate(HealthProbe& probe, const Arguments& arguments)
                             "Apache's httpd.conf is missing: " + missing.join(QStringLiteral(", "))
                                 + ". Run the setup wizard's Apache step.");
         }
+        // Modules and configuration are read from the files, which a dead Apache leaves in place.
+        checks << check(QStringLiteral("apache-running"), QStringLiteral("Apache"), probe.apacheRunning(),
+                        QStringLiteral("Apache is running."),
+                        QStringLiteral("Apache is not running. Run `vnta stack install` to start it."));
     }
 
     const QSet<QString> formulae = probe.installedFormulae();

@@ -49,6 +49,7 @@ public:
     virtual std::optional<qint64> listenerPID(int port);
     virtual Agent nginxAgent() { return Agent::notLoaded; }
     virtual bool mariaDBAnswering() { return true; }
+    virtual bool apacheRunning() { return true; }
 };
 
 // The probe of this Mac. Every command goes through `runner`.
@@ -72,6 +73,7 @@ public:
     std::optional<qint64> listenerPID(int port) override;
     Agent nginxAgent() override;
     bool mariaDBAnswering() override;
+    bool apacheRunning() override;
 
 private:
     Agent agent(const QString& label);
@@ -94,7 +96,7 @@ struct Arguments {
     // The folder of the PHP-FPM sockets.
     QString runDir;
     bool mailEnabled = false;
-    // The vhosts file Apache must include; nothing leaves the base configuration out.
+    // The vhosts file of Homebrew's Apache, which must include it and run; nothing leaves both checks out.
     std::optional<QString> vhostsPath;
     QStringList nginxSites;
     bool nginxNeedsHTTPS = false;

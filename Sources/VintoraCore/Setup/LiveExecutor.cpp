@@ -158,14 +158,16 @@ void LiveExecutor::testApacheConfiguration(const QString& prefix) const
 bool LiveExecutor::apacheCameUp() const
 {
     CommandRunning& runner = *m_system.runner;
+    // An Apache that cannot listen exits right after it started: it counts as up once two polls in a row found it.
+    bool upBefore = false;
     for (int poll = 0; poll < m_timing.apachePolls; ++poll) {
         // A site list that this setup does not manage leaves Apache to whoever does.
         if (!SetupPreparation::managesApache(m_system))
             return true;
-        const bool running = ApacheStartNote::isRunning(runner);
-        const bool service = ApacheStartNote::isService(runner);
-        if (running && service)
+        const bool up = ApacheStartNote::isRunning(runner) && ApacheStartNote::isService(runner);
+        if (up && upBefore)
             return true;
+        upBefore = up;
         m_system.clock->sleep(m_timing.apachePoll);
     }
     return false;

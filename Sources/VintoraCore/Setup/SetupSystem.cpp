@@ -90,7 +90,7 @@ SetupSystem& SetupSystem::live()
         .createCertificate = [] { CertificateSetup::shared().create(ConfigFileManager::shared().parseDomains()); },
         .trustCertificates =
             [](const QList<Certificate>& certificates) { AdminTrust::set(certificates, ShellRunner::shared()); },
-        .mailAgentLoaded = [] { return MailpitManager::shared().isAgentLoaded(); },
+        .mailAgentRunning = [] { return MailpitManager::shared().agentPID().has_value(); },
         .startMailCatcher =
             [] {
                 MailpitManager::shared().installWrapper();

@@ -65,7 +65,8 @@ struct SetupSystem {
     std::function<void()> createCertificate;
     // Trusts the certificates as SSL roots, all behind one authorisation.
     std::function<void(const QList<Certificate>&)> trustCertificates;
-    std::function<bool()> mailAgentLoaded;
+    // The mail catcher's agent runs a process: launchd keeps an agent loaded after Mailpit ended.
+    std::function<bool()> mailAgentRunning;
     // Writes the sendmail wrapper and starts the mail catcher's agent.
     std::function<void()> startMailCatcher;
     // The command-line tool inside the app, when the app has an executable; and a fresh look at its link.

@@ -149,6 +149,22 @@ TEST(MailpitStart, LeavesAnAgentLoadedWithTheSameListAlone)
     EXPECT_EQ(machine.runner.commandsWith(QStringLiteral("bootstrap")).size(), 1);
 }
 
+TEST(MailpitStart, StartsAnAgentThatLaunchdKeepsLoadedAfterMailpitEnded)
+{
+    Machine machine;
+    machine.mailpit.start();
+    // Mailpit ended cleanly: launchd keeps the agent loaded, without a process, and the ports are free.
+    machine.printed = QStringLiteral("gui/501/org.vintora.mailpit = {\n\tstate = not running\n}\n");
+    machine.busyPorts.clear();
+
+    machine.mailpit.start();
+    EXPECT_EQ(machine.runner.commandsWith(QStringLiteral("bootstrap")).size(), 2);
+
+    // Another program took a port meanwhile: named, as for a first start.
+    machine.busyPorts = {MailpitConfig::webPort};
+    EXPECT_THAT(messageOfStart(machine), ContainsText("Port 8025 is already in use"));
+}
+
 TEST(MailpitStart, ReloadsAnAgentWhoseListWasEditedWithoutAskingForThePorts)
 {
     Machine machine;

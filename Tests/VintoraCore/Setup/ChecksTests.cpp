@@ -80,6 +80,7 @@ struct FakeProbe final : HealthProbe {
     std::optional<qint64> mailPID = 7;
     QSet<int> busyPorts;
     QSet<QString> sockets;
+    bool apache = true;
     QStringList asked;
 
     std::optional<QString> brewPrefix() override { return prefix; }
@@ -99,6 +100,7 @@ struct FakeProbe final : HealthProbe {
         return listeners.contains(port) ? std::optional(listeners.value(port)) : std::nullopt;
     }
     QString currentUserName() override { return QStringLiteral("dev"); }
+    bool apacheRunning() override { return apache; }
 };
 
 EnvironmentHealth::Arguments sites(const QMap<QString, QString>& versions)
@@ -185,6 +187,20 @@ TEST(EnvironmentHealth, FailsALoadedServiceWhoseProgramIsDead)
     probe.fpm = HealthProbe::Agent::notLoaded;
     EXPECT_THAT(checkNamed(EnvironmentHealth::evaluate(probe, sites({{"shop.test", "8.2"}})), "fpm-8.2")->detail,
                 ContainsText("is not loaded"));
+}
+
+TEST(EnvironmentHealth, FailsHomebrewsApacheWhenItIsDead)
+{
+    FakeProbe probe;
+    probe.apache = false;
+    EXPECT_THAT(ids(EnvironmentHealth::evaluate(probe, sites({}))), ElementsAre("brew"));
+
+    EnvironmentHealth::Arguments homebrew = sites({});
+    homebrew.vhostsPath = QStringLiteral("/opt/homebrew/etc/httpd/extra/httpd-vhosts.conf");
+    const auto checks = EnvironmentHealth::evaluate(probe, homebrew);
+    EXPECT_THAT(ids(checks), ElementsAre("brew", "apache-running"));
+    EXPECT_EQ(checks.last(), (HealthCheck{"apache-running", "Apache", false,
+                                          "Apache is not running. Run `vnta stack install` to start it."}));
 }
 
 TEST(EnvironmentHealth, NamesTheMailPortThatAnotherProgramHolds)

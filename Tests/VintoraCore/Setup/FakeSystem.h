@@ -87,7 +87,7 @@ struct FakeSystem {
             .certificateFilesExist = [] { return false; },
             .createCertificate = [] {},
             .trustCertificates = [this](const QList<Certificate>& certificates) { trusted.append(certificates); },
-            .mailAgentLoaded = [] { return false; },
+            .mailAgentRunning = [] { return false; },
             .startMailCatcher = [] {},
             .bundledTool = [this] { return bundledTool; },
             .recheckToolLink = [] {},

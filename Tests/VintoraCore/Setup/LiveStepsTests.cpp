@@ -166,6 +166,25 @@ TEST(LiveExecutor, FailsAnApacheStartThatNeverComesUp)
     EXPECT_EQ(mac.announced, 0);
 }
 
+TEST(LiveExecutor, FailsAnApacheThatExitsRightAfterItStarted)
+{
+    // Another server holds port 80: each start leaves an Apache that one poll finds before it exits.
+    FakeSystem mac;
+    mac.brewInstalled();
+    int calls = 0;
+    mac.runner.on(pgrep, [&](const QString&) -> QString {
+        ++calls;
+        if (calls != 2 && calls != 13)
+            throw CommandFailed(QString());
+        return QStringLiteral("412\n");
+    });
+    LiveExecutor executor(mac.system);
+
+    EXPECT_EQ(messageOf([&] { executor.execute(RecipeStep(Kind::startApache)); }), "Apache did not start.");
+    EXPECT_EQ(mac.administratorCommands.size(), 1);
+    EXPECT_EQ(mac.announced, 0);
+}
+
 TEST(LiveExecutor, LeavesARunningApacheAloneWhenItsConfigurationFails)
 {
     FakeSystem mac;
