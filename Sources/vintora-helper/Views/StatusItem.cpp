@@ -1,0 +1,30 @@
+#include "vintora-helper/Views/StatusItem.h"
+
+#include "vintora-helper/Views/HelperIcons.h"
+
+#include <QCursor>
+
+StatusItem::StatusItem(HelperController& controller, MenuView::Choices choices, QObject* parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_choices(std::move(choices))
+{
+    m_menu.setAccessibleName(QStringLiteral("Vintora drives"));
+    connect(&m_menu, &QMenu::aboutToShow, this, &StatusItem::rebuild);
+    connect(&m_controller, &HelperController::attentionChanged, this, &StatusItem::showAttention);
+    connect(&m_icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason) { m_menu.popup(QCursor::pos()); });
+    showAttention(m_controller.needsAttention());
+    m_icon.show();
+}
+
+void StatusItem::rebuild()
+{
+    MenuView::fill(m_menu, m_controller.menuRows(), m_choices);
+}
+
+void StatusItem::showAttention(bool shown)
+{
+    m_icon.setIcon(HelperIcons::statusIcon(m_menu.palette().color(QPalette::WindowText), shown));
+    m_icon.setToolTip(shown ? StatusMenu::attentionTip : QString());
+}
