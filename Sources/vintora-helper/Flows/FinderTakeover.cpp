@@ -24,9 +24,9 @@ QString boolean(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QCoro::Task<> waitFor(Clock& clock, std::chrono::milliseconds duration)
+QCoro::Task<> waitFor(Clock* clock, std::chrono::milliseconds duration)
 {
-    co_await background([&clock, duration] { clock.sleep(duration); });
+    co_await background([clock, duration] { clock->sleep(duration); });
 }
 
 } // namespace
@@ -89,7 +89,7 @@ QCoro::Task<> HelperController::runTakeover(QString volumePath)
 
 QCoro::Task<> HelperController::restartIfStillMounted(QString volumePath)
 {
-    co_await waitFor(*m_services.clock, restartWait);
+    co_await waitFor(m_services.clock, restartWait);
     // A menu eject, a second takeover or a quit that runs now has stopped the databases on purpose.
     if (m_quitting || m_busyDrives.contains(volumePath))
         co_return;
@@ -132,7 +132,7 @@ void HelperController::finishRetriedEject(const QString& volumePath)
 QCoro::Task<> HelperController::ejectDevice(QString volumePath, QString disk)
 {
     Running running(*this);
-    co_await waitFor(*m_services.clock, deviceWait);
+    co_await waitFor(m_services.clock, deviceWait);
     DriveEngine* engine = m_services.engine;
     if (co_await background([engine, volumePath] { return engine->exists(volumePath); })) {
         log(QStringLiteral("eject ") + volumePath + QStringLiteral(": mounted again, device left alone"));

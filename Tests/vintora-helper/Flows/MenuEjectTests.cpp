@@ -2,9 +2,6 @@
 
 #include <gmock/gmock.h>
 
-using testing::ElementsAre;
-using testing::ElementsAreArray;
-
 namespace {
 
 const QString T7 = QStringLiteral("/Volumes/T7");

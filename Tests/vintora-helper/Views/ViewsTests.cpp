@@ -34,6 +34,11 @@ std::vector<std::string> lines(const QStringList& logged)
     return lines;
 }
 
+QCoro::Task<> askInto(AlertQueue* alerts, HelperAlert alert, std::optional<int>* answer)
+{
+    *answer = co_await alerts->ask(std::move(alert));
+}
+
 } // namespace
 
 TEST(AlertQueue, ShowsOneAlertAtATimeWithItsButtonsInOrder)
@@ -42,16 +47,13 @@ TEST(AlertQueue, ShowsOneAlertAtATimeWithItsButtonsInOrder)
     AlertQueue alerts([&](const QString& line) { logged.append(line); });
     std::optional<int> first;
     std::optional<int> second;
-    [&]() -> QCoro::Task<> { first = co_await alerts.ask(HelperAlerts::quitQuestion({"shop.test"})); }();
-    [&]() -> QCoro::Task<> {
-        second = co_await alerts.ask(HelperAlerts::interruptQuestion({"shop: import"}, "Stop and Eject", "eject again"));
-    }();
+    askInto(&alerts, HelperAlerts::quitQuestion({"shop.test"}), &first);
+    askInto(&alerts, HelperAlerts::interruptQuestion({"shop: import"}, "Stop and Eject", "eject again"), &second);
     ASSERT_TRUE(processEventsUntil([&] { return alerts.current() != nullptr; }));
     QMessageBox* box = alerts.current();
     EXPECT_EQ(box->text(), "Stop drive databases before quitting?");
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
-    EXPECT_EQ(buttonTexts(*box),
-              (QStringList{"Stop Databases and Quit", "Keep Running and Quit", "Don't Quit"}));
+    EXPECT_EQ(buttonTexts(*box), (QStringList{"Stop Databases and Quit", "Keep Running and Quit", "Don't Quit"}));
     EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->buttons().first());
 
     QTest::keyClick(box, Qt::Key_Escape);
@@ -76,7 +78,8 @@ TEST(AlertQueue, RecordsAnAlertLeftOpenOnceMoreAfterASecond)
     alerts.show(HelperAlerts::notice("Drive ejected", "T7 & co ejected."));
     ASSERT_TRUE(processEventsUntil([&] { return logged.size() == 2; }, 3000));
     EXPECT_THAT(logged[1].toStdString(), testing::StartsWith("alert Drive ejected after 1 s: appActive="));
-    EXPECT_THAT(logged[1].toStdString(), testing::MatchesRegex(".* frame=\\{\\{-?[0-9]+, -?[0-9]+\\}, \\{[0-9]+, [0-9]+\\}\\} .*"));
+    EXPECT_THAT(logged[1].toStdString(),
+                testing::MatchesRegex(".* frame=\\{\\{-?[0-9]+, -?[0-9]+\\}, \\{[0-9]+, [0-9]+\\}\\} .*"));
     alerts.current()->buttons()[0]->click();
     ASSERT_TRUE(processEventsUntil([&] { return logged.size() == 3; }));
     EXPECT_EQ(logged[2], "alert Drive ejected closed: response=1000");
@@ -89,7 +92,10 @@ TEST(MenuView, DrawsTheRowsAndReportsTheChosenOne)
     const QList<MenuRow> rows{
         {.title = "● R&D · 1 site"},
         {.kind = MenuRow::Kind::separator},
-        {.kind = MenuRow::Kind::action, .title = "   Eject R&D", .enabled = true, .action = MenuRow::Action::eject,
+        {.kind = MenuRow::Kind::action,
+         .title = "   Eject R&D",
+         .enabled = true,
+         .action = MenuRow::Action::eject,
          .path = "/Volumes/R&D"},
         {.kind = MenuRow::Kind::recentSite, .link = QUrl("https://shop.test/")},
     };
