@@ -46,15 +46,12 @@ void addDrive(QList<MenuRow>& rows, const DriveInfo& drive, const QSet<QString>&
         rows.append(text(indent + QStringLiteral("Databases ") + databaseState(drive)));
     if (drive.databasesRunning == false)
         rows.append(action(indent + QStringLiteral("Start databases"), MenuRow::Action::startDatabases));
+    auto eject = action(indent + QStringLiteral("Eject ") + drive.name, MenuRow::Action::eject, drive.path);
     if (busy.contains(drive.path)) {
-        auto ejecting = text(indent + QStringLiteral("Ejecting…"));
-        ejecting.action = MenuRow::Action::eject;
-        ejecting.kind = MenuRow::Kind::action;
-        ejecting.path = drive.path;
-        rows.append(ejecting);
-    } else {
-        rows.append(action(indent + QStringLiteral("Eject ") + drive.name, MenuRow::Action::eject, drive.path));
+        eject.title = indent + QStringLiteral("Ejecting…");
+        eject.enabled = false;
     }
+    rows.append(eject);
 }
 
 QString routerRow(const MenuFacts& facts)
