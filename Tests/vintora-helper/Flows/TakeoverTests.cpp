@@ -113,20 +113,42 @@ TEST_F(Takeover, StartsTheDrivesOwnDatabasesAgainWhenItIsStillMountedAMinuteLate
     }
 }
 
-TEST_F(Takeover, LeavesTheDatabasesStoppedWhenAMenuEjectRunsAfterAMinute)
+TEST_F(Takeover, LeavesTheDatabasesStoppedWhenAMenuEjectOrAQuitRunsAfterAMinute)
 {
-    engine.prepareResults = {prepared()};
-    engine.driveList = {drive("T7", true, false)};
-    takeOverAndHold();
-    engine.ejectResults = {{.message = "work", .databaseWork = {"shop: import"}}};
-    dialogs.holding = true;
-    controller.eject(T7);
-    ASSERT_TRUE(processEventsUntil([this] { return dialogs.asked.size() == 1; }));
-    clock.open();
-    ASSERT_TRUE(processEventsUntil([this] { return controller.runningFlows() == 1; }));
-    dialogs.holding = false;
-    settle();
-    EXPECT_THAT(engine.calls(), Not(Contains("start retry=false /Volumes/T7")));
+    struct Case {
+        const char* name;
+        std::function<void(HelperController& helper, FakeEngine& core)> meanwhile;
+    };
+    for (const auto& [name, meanwhile] : {
+             Case{"menu eject",
+                  [](HelperController& helper, FakeEngine& core) {
+                      core.ejectResults = {{.message = "work", .databaseWork = {"shop: import"}}};
+                      helper.eject(T7);
+                  }},
+             Case{"quit",
+                  [](HelperController& helper, FakeEngine& core) {
+                      core.running = {"shop.test"};
+                      helper.quit();
+                  }},
+         }) {
+        SCOPED_TRACE(name);
+        FakeEngine core;
+        FakeDialogs asking;
+        HelperController helper({.engine = &core, .dialogs = &asking, .clock = &clock});
+        core.prepareResults = {prepared()};
+        core.driveList = {drive("T7", true, false)};
+        clock.hold();
+        helper.takeOver(T7);
+        ASSERT_TRUE(processEventsUntil([&] { return clock.waiting() == 1; }));
+        asking.holding = true;
+        meanwhile(helper, core);
+        ASSERT_TRUE(processEventsUntil([&] { return asking.asked.size() == 1; }));
+        clock.open();
+        ASSERT_TRUE(processEventsUntil([&] { return helper.runningFlows() == 1; })) << "the minute is over";
+        asking.holding = false;
+        ASSERT_TRUE(processEventsUntil([&] { return helper.runningFlows() == 0; }));
+        EXPECT_THAT(core.calls(), Not(Contains("start retry=false /Volumes/T7")));
+    }
 }
 
 TEST_F(Takeover, SaysSoWhenTheRestartDidNotBringTheDatabasesBack)
