@@ -9,6 +9,7 @@
 #include "VintoraCore/Records/RecentLinks.h"
 #include "VintoraCore/Sites/AccountSites.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
+#include "VintoraCore/Support/Error.h"
 
 #include <QFileInfo>
 
@@ -40,8 +41,10 @@ QStringList LiveDriveEngine::startDatabases(bool retryAfterCrash, const std::opt
 
 void LiveDriveEngine::pinMemoryAndLinkSites()
 {
-    OffloadEngine::shared().pinClaudeMemory({.force = false, .includingHeld = false});
-    OffloadEngine::shared().syncSiteLinks(false, false);
+    ignoringFailure("the drive's databases run whether or not the agent's memory is pinned",
+                    [] { OffloadEngine::shared().pinClaudeMemory({.force = false, .includingHeld = false}); });
+    ignoringFailure("the drive's sites are served whether or not their folders are linked",
+                    [] { OffloadEngine::shared().syncSiteLinks(false, false); });
 }
 
 QStringList LiveDriveEngine::discardDisconnectedDatabases(const QString& volumePath)

@@ -12,8 +12,11 @@ StatusItem::StatusItem(HelperController& controller, MenuView::Choices choices, 
     m_menu.setAccessibleName(QStringLiteral("Vintora drives"));
     connect(&m_menu, &QMenu::aboutToShow, this, &StatusItem::rebuild);
     connect(&m_controller, &HelperController::attentionChanged, this, &StatusItem::showAttention);
-    connect(&m_icon, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason) { m_menu.popup(QCursor::pos()); });
+    // The menu hangs from the item, as a menu-bar menu does.
+    connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason) {
+        const QRect item = m_icon.geometry();
+        m_menu.popup(item.isValid() ? item.bottomLeft() + QPoint(0, 1) : QCursor::pos());
+    });
     showAttention(m_controller.needsAttention());
     m_icon.show();
 }
