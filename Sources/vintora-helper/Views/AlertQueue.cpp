@@ -37,6 +37,43 @@ QMessageBox* boxFor(const HelperAlert& alert)
     return box;
 }
 
+// Calls `then` once the window system has put the box on screen, or at the next pass of the event loop when that
+// happened already.
+class OnScreen : public QObject {
+public:
+    OnScreen(QWindow* window, std::function<void()> then)
+        : QObject(window)
+        , m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                m_then();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+void whenOnScreen(QMessageBox& box, std::function<void()> then)
+{
+    QWindow* window = box.windowHandle();
+    if (!window || window->isExposed())
+        QTimer::singleShot(0, &box, std::move(then));
+    else
+        new OnScreen(window, std::move(then));
+}
+
 } // namespace
 
 QString rectangleText(const QRect& rectangle)
@@ -69,8 +106,15 @@ QCoro::Task<int> AlertQueue::ask(HelperAlert alert)
     QTimer later;
     later.setSingleShot(true);
     connect(&later, &QTimer::timeout, box, [this, alert, box] { describe(alert, *box, QStringLiteral("after 1 s")); });
-    QTimer::singleShot(0, box, [this, alert, box] { describe(alert, *box, QStringLiteral("opened")); });
     box->open();
+    // An alert closed before it reached the screen still leaves its record of opening, written as it closes.
+    auto opened = std::make_shared<bool>(false);
+    const auto recordOpening = [this, alert, box, opened] {
+        if (std::exchange(*opened, true))
+            return;
+        describe(alert, *box, QStringLiteral("opened"));
+    };
+    whenOnScreen(*box, recordOpening);
     if (alert.activate) {
         box->raise();
         box->activateWindow();
@@ -79,6 +123,7 @@ QCoro::Task<int> AlertQueue::ask(HelperAlert alert)
     emit shown(box);
     co_await qCoro(box, &QMessageBox::finished);
     later.stop();
+    recordOpening();
     const int answer = box->clickedButton() ? int(box->buttons().indexOf(box->clickedButton())) : alert.escapeIndex;
     const int chosen = answer >= 0 ? answer : alert.escapeIndex;
     box->deleteLater();
