@@ -1,16 +1,35 @@
 #include "VintoraCore/Drives/EngineDrives.h"
 
 #include "VintoraCore/AgentNotes/ClaudeMemory.h"
+#include "VintoraCore/Drives/DriveHolder.h"
+#include "VintoraCore/Drives/SafeEject.h"
 #include "VintoraCore/Offload/OffloadEngine.h"
 #include "VintoraCore/Offload/OffloadPages.h"
 #include "VintoraCore/Offload/OffloadPaths.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Sites/SiteLink.h"
 
+#include <csignal>
+
+#include <unistd.h>
+
 EngineDriveDatabases& EngineDriveDatabases::shared()
 {
     static EngineDriveDatabases databases(OffloadEngine::shared().servers(), OffloadEngine::shared().control());
     return databases;
+}
+
+SafeEject& SafeEject::shared()
+{
+    static SafeEject eject({
+        .databases = &EngineDriveDatabases::shared(),
+        .release = &DriveRelease::shared(),
+        .runner = &ShellRunner::shared(),
+        .currentUser = DriveHolders::currentUser(),
+        .ownPid = ::getpid(),
+        .signal = [](pid_t pid, int signal) { ::kill(pid, signal); },
+    });
+    return eject;
 }
 
 DriveDatabases::StopOutcome EngineDriveDatabases::outcomeOf(DriveServerControl::StopOutcome outcome)

@@ -57,6 +57,9 @@ public:
     {
     }
 
+    // Over the engine's drive servers, the live release, the shell and this process.
+    static SafeEject& shared();
+
     EjectResult prepare(const QString& volumePath, bool closeSessions, bool interruptDatabaseWork,
                         const Progress& progress = {});
     EjectResult finish(const QString& volumePath, const QStringList& forcedDatabases);

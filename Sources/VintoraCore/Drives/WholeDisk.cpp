@@ -86,6 +86,9 @@ WholeDisk::EjectOutcome WholeDisk::ejectUnmounted(const QString& disk, CommandRu
             runner.run(QStringLiteral("diskutil eject ") + disk);
             break;
         } catch (const Error& failure) {
+            // The user's own eject may have taken the disk with its volume: one that is no longer there is ejected.
+            if (!outputOf(runner, QStringLiteral("diskutil list ") + disk))
+                break;
             if (attempt == 5)
                 return {false, QStringLiteral("diskutil eject failed: ") + failure.message()};
             pauseFor(clock, pause);

@@ -59,12 +59,12 @@ QStringList DriveServers::siteNames(const QSet<QString>& ids) const
     return names;
 }
 
-QStringList DriveServers::startAll(bool retryAfterCrash)
+QStringList DriveServers::startAll(bool retryAfterCrash, const std::optional<QString>& volume)
 {
     QSet<QString> seen;
     QSet<QString> recovered;
     for (const OffloadRecord& record : m_setting.records()) {
-        if (record.mode != OffloadMode::external || m_setting.journal.holds(record.offloadPath) || !record.dbInstance)
+        if (!isExternal(record) || !onVolume(record, volume) || m_setting.journal.holds(record.offloadPath))
             continue;
         if (seen.contains(*record.dbInstance))
             continue;

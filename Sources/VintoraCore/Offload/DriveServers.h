@@ -70,9 +70,9 @@ public:
     QList<Server> servers(const std::optional<QString>& volume = std::nullopt) const;
     QStringList siteNames(const QSet<QString>& ids) const;
 
-    // Starts the servers of connected drives, leaving folders of an unfinished rename alone; the sites whose
-    // server had been left running by a pulled drive.
-    QStringList startAll(bool retryAfterCrash);
+    // Starts the servers of connected drives (those whose data lies on `volume`, with one), leaving folders of an
+    // unfinished rename alone; the sites whose server had been left running by a pulled drive.
+    QStringList startAll(bool retryAfterCrash, const std::optional<QString>& volume = std::nullopt);
     // Kills the servers of a volume that vanished while they ran; the sites they served.
     QStringList discardDisconnected(const QString& volume);
     static QString disconnectWarning(const QStringList& sites);

@@ -16,6 +16,8 @@
 // "<uid>.<pid>.sock", mode 0666. The asker connects, writes the volume's path and a line feed, and reads one line:
 // "allow", or "busy " followed by the message. A socket that refuses the connection, or closes without a line, is
 // an approver that has gone and allows. An approver that gets no line feed within five seconds closes the request.
+// Only root, which runs the unmounting program, and the approver's own account are answered: a request from anyone
+// else is closed unanswered.
 class UnmountApprover {
 public:
     using Decision = std::function<std::optional<QString>(const QString& volumePath)>;

@@ -1,6 +1,7 @@
 #include "VintoraCore/Platform/UnmountApproval.h"
 
 #include "VintoraCore/Platform/LocalSocketLinux.h"
+#include "VintoraCore/Platform/SocketPeer.h"
 
 #include <cerrno>
 #include <thread>
@@ -39,6 +40,14 @@ std::optional<QString> readRequest(int connection)
     }
     const auto end = request.indexOf('\n');
     return end < 0 ? std::nullopt : std::optional(QString::fromUtf8(request.left(end)));
+}
+
+// The system's unmounter runs as root; this account may ask too. Anyone else could make the approver act on a
+// volume by naming it, so their requests go unanswered.
+bool isUnmounter(int connection)
+{
+    const auto peer = peerUserID(connection);
+    return peer && (*peer == 0 || *peer == ::getuid());
 }
 
 QByteArray answer(const std::optional<QString>& refusal)
@@ -96,7 +105,7 @@ bool UnmountApprover::start()
                 if (wanted[0].revents == 0)
                     continue;
                 const Descriptor connection(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
-                if (!connection)
+                if (!connection || !isUnmounter(connection.get()))
                     continue;
                 if (const auto volume = readRequest(connection.get()))
                     sendAll(connection.get(), answer(m_decide(*volume)));

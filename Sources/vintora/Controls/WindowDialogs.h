@@ -1,7 +1,7 @@
 #pragma once
 
+#include "VintoraCore/Support/Turns.h"
 #include "vintora/Controls/Dialogs.h"
-#include "vintora/Controls/Turns.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "vintora/Models/SiteActions.h"
 
-#include "vintora/Models/Background.h"
+#include "VintoraCore/Support/Background.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "VintoraCore/Sites/AccountSites.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
+#include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/ConfigFileManagerErrors.h"
-#include "vintora/Models/Background.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "VintoraCore/Records/Domain.h"
 #include "VintoraCore/Sites/SaveRoad.h"
-#include "vintora/Controls/Turns.h"
+#include "VintoraCore/Support/Turns.h"
 
 #include <QList>
 #include <QObject>

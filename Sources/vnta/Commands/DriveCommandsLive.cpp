@@ -26,19 +26,6 @@ void sendSignal(pid_t pid, int signal)
     ::kill(pid, signal);
 }
 
-SafeEject& liveEject()
-{
-    static SafeEject eject({
-        .databases = &liveDatabases(),
-        .release = &DriveRelease::shared(),
-        .runner = &ShellRunner::shared(),
-        .currentUser = DriveHolders::currentUser(),
-        .ownPid = ::getpid(),
-        .signal = sendSignal,
-    });
-    return eject;
-}
-
 DriveFolderRename& liveRename()
 {
     static DriveFolderRename rename({
@@ -69,7 +56,7 @@ DriveControl DriveControl::live()
 {
     return {
         .eject = [](const QString& volume, bool close, bool interrupt,
-                    const Progress& progress) { return liveEject().eject(volume, close, interrupt, progress); },
+                    const Progress& progress) { return SafeEject::shared().eject(volume, close, interrupt, progress); },
         .preflight = [](const QString& folder, const QString& name) { return liveRename().preflight(folder, name); },
         .rename = [](const FolderRenamePlan& plan, bool closeSessions,
                      const Progress& progress) { liveRename().rename(plan, closeSessions, progress); },

@@ -126,7 +126,12 @@ TEST(WholeDisk, EjectsOnlyAWholeDiskWithNothingMountedAndWaitsUntilItIsGone)
             throw CommandFailed("Disk busy");
         return {};
     });
-    flaky.failOn("diskutil list", "Could not find disk: disk4");
+    // The disk is listed until its eject goes through.
+    flaky.on("diskutil list", [&](const QString&) -> QString {
+        if (tries <= 2)
+            return "/dev/disk4 (external):\n   1:  APFS Volume Work   disk4s1\n";
+        throw CommandFailed("Could not find disk: disk4");
+    });
     EXPECT_EQ(WholeDisk::ejectUnmounted("disk4", flaky, std::chrono::seconds(1), clock),
               (WholeDisk::EjectOutcome{true, "ejected disk4"}));
     EXPECT_EQ(clock.slept(), std::chrono::seconds(2));
@@ -136,6 +141,13 @@ TEST(WholeDisk, EjectsOnlyAWholeDiskWithNothingMountedAndWaitsUntilItIsGone)
     EXPECT_EQ(WholeDisk::ejectUnmounted("disk4", stuck, std::chrono::seconds(1), clock),
               (WholeDisk::EjectOutcome{false, "disk4 is still listed 30 s after ejecting it"}));
     EXPECT_EQ(stuck.commandsWith("diskutil list").size(), 30);
+
+    FakeRunner gone;
+    gone.failOn("diskutil eject", "Unable to find disk for disk4");
+    gone.failOn("diskutil list", "Could not find disk: disk4");
+    EXPECT_EQ(WholeDisk::ejectUnmounted("disk4", gone, std::chrono::seconds(1), clock),
+              (WholeDisk::EjectOutcome{true, "ejected disk4"}))
+        << "an eject of the whole drive from Finder takes the disk too";
 
     FakeRunner refusing;
     refusing.failOn("diskutil eject", "Disk busy");

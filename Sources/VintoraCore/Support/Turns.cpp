@@ -1,4 +1,4 @@
-#include "vintora/Controls/Turns.h"
+#include "VintoraCore/Support/Turns.h"
 
 #include <QPointer>
 #include <qcoro/qcorosignal.h>

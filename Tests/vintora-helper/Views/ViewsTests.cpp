@@ -1,0 +1,141 @@
+#include "Kit/EventLoop.h"
+#include "vintora-helper/Views/AlertQueue.h"
+#include "vintora-helper/Views/MenuView.h"
+#include "vintora-helper/Views/RecentSiteRow.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include <gmock/gmock.h>
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::Not;
+
+namespace {
+
+QStringList buttonTexts(const QMessageBox& box)
+{
+    QStringList texts;
+    for (const QAbstractButton* button : box.buttons())
+        texts.append(button->text());
+    return texts;
+}
+
+std::vector<std::string> lines(const QStringList& logged)
+{
+    std::vector<std::string> lines;
+    for (const QString& line : logged)
+        lines.push_back(line.toStdString());
+    return lines;
+}
+
+QCoro::Task<> askInto(AlertQueue* alerts, HelperAlert alert, std::optional<int>* answer)
+{
+    *answer = co_await alerts->ask(std::move(alert));
+}
+
+} // namespace
+
+TEST(AlertQueue, ShowsOneAlertAtATimeWithItsButtonsInOrder)
+{
+    QStringList logged;
+    AlertQueue alerts([&](const QString& line) { logged.append(line); });
+    std::optional<int> first;
+    std::optional<int> second;
+    askInto(&alerts, HelperAlerts::quitQuestion({"shop.test"}), &first);
+    askInto(&alerts, HelperAlerts::interruptQuestion({"shop: import"}, "Stop and Eject", "eject again"), &second);
+    ASSERT_TRUE(processEventsUntil([&] { return alerts.current() != nullptr; }));
+    QMessageBox* box = alerts.current();
+    EXPECT_EQ(box->text(), "Stop drive databases before quitting?");
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(buttonTexts(*box), (QStringList{"Stop Databases and Quit", "Keep Running and Quit", "Don't Quit"}));
+    EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->buttons().first());
+
+    QTest::keyClick(box, Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return first.has_value(); }));
+    EXPECT_EQ(first, 2) << "Escape stays";
+    ASSERT_TRUE(processEventsUntil([&] { return alerts.current() != nullptr && alerts.current() != box; }));
+    EXPECT_EQ(alerts.current()->icon(), QMessageBox::Warning);
+    alerts.current()->buttons()[1]->click();
+    ASSERT_TRUE(processEventsUntil([&] { return second.has_value(); }));
+    EXPECT_EQ(second, 1);
+
+    EXPECT_THAT(lines(logged), Contains(testing::StartsWith("alert quit opened: appActive=")));
+    EXPECT_THAT(lines(logged), Contains("alert quit closed: response=1002"));
+    EXPECT_THAT(lines(logged), Contains("alert interrupt closed: response=1001"));
+    EXPECT_THAT(lines(logged), Not(Contains(testing::HasSubstr("after 1 s")))) << "both were answered within a second";
+}
+
+TEST(AlertQueue, RecordsAnAlertLeftOpenOnceMoreAfterASecond)
+{
+    QStringList logged;
+    AlertQueue alerts([&](const QString& line) { logged.append(line); });
+    alerts.show(HelperAlerts::notice("Drive ejected", "T7 & co ejected."));
+    ASSERT_TRUE(processEventsUntil([&] { return logged.size() == 2; }, 3000));
+    EXPECT_THAT(logged[1].toStdString(), testing::StartsWith("alert Drive ejected after 1 s: appActive="));
+    EXPECT_THAT(logged[1].toStdString(),
+                testing::MatchesRegex(".* frame=\\{\\{-?[0-9]+, -?[0-9]+\\}, \\{[0-9]+, [0-9]+\\}\\} .*"));
+    alerts.current()->buttons()[0]->click();
+    ASSERT_TRUE(processEventsUntil([&] { return logged.size() == 3; }));
+    EXPECT_EQ(logged[2], "alert Drive ejected closed: response=1000");
+}
+
+TEST(MenuView, DrawsTheRowsAndReportsTheChosenOne)
+{
+    QMenu menu;
+    QList<MenuRow> chosen;
+    const QList<MenuRow> rows{
+        {.title = "● R&D · 1 site"},
+        {.kind = MenuRow::Kind::separator},
+        {.kind = MenuRow::Kind::action,
+         .title = "   Eject R&D",
+         .enabled = true,
+         .action = MenuRow::Action::eject,
+         .path = "/Volumes/R&D"},
+        {.kind = MenuRow::Kind::recentSite, .link = QUrl("https://shop.test/")},
+    };
+    MenuView::fill(menu, rows, {.chose = [&](const MenuRow& row) { chosen.append(row); }});
+    MenuView::fill(menu, rows, {.chose = [&](const MenuRow& row) { chosen.append(row); }});
+    const auto actions = menu.actions();
+    ASSERT_EQ(actions.size(), 4) << "a rebuild replaces the rows";
+    EXPECT_EQ(actions[0]->text(), "● R&&D · 1 site");
+    EXPECT_FALSE(actions[0]->isEnabled());
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_TRUE(actions[2]->isEnabled());
+    EXPECT_NE(qobject_cast<QWidgetAction*>(actions[3]), nullptr);
+    actions[2]->trigger();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0].path, "/Volumes/R&D");
+}
+
+TEST(RecentSiteRow, OpensTheLinkAndOnlyAFolderItHas)
+{
+    QStringList opened;
+    const RecentSiteRow::Actions actions{
+        .openLink = [&](const QUrl& link) { opened.append("link " + link.toString()); },
+        .openFolder = [&](const QString& folder) { opened.append("folder " + folder); },
+        .openTerminal = [&](const QString& folder) { opened.append("terminal " + folder); },
+    };
+    RecentSiteRow hostless(QUrl("file:///Users/alice/Sites/shop/index.html"), std::nullopt, actions);
+    EXPECT_EQ(hostless.label(), "file:///Users/alice/Sites/shop/index.html");
+    EXPECT_TRUE(hostless.button(0)->isEnabled());
+    EXPECT_FALSE(hostless.button(1)->isEnabled());
+    EXPECT_FALSE(hostless.button(2)->isEnabled());
+    hostless.openFinder();
+    hostless.openTerminal();
+    QTest::mouseClick(&hostless, Qt::LeftButton, {}, QPoint(40, 12));
+
+    RecentSiteRow row(QUrl("https://shop.test/"), "/Users/alice/Sites/shop", actions);
+    EXPECT_EQ(row.label(), "shop.test");
+    EXPECT_EQ(row.button(1)->toolTip(), "Open in Finder");
+    row.button(1)->click();
+    row.button(2)->click();
+    row.button(0)->click();
+    EXPECT_THAT(opened, ElementsAre("link file:///Users/alice/Sites/shop/index.html", "folder /Users/alice/Sites/shop",
+                                    "terminal /Users/alice/Sites/shop", "link https://shop.test/"));
+}
