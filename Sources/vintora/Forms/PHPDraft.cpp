@@ -1,19 +1,8 @@
 #include "vintora/Forms/PHPDraft.h"
 
-namespace {
+#include "vintora/Forms/TypedText.h"
 
-// Spaces and tabs only: a line break inside a value is the user's to see, not ours to hide.
-QString trimmedBlanks(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [&](qsizetype at) { return text[at] == u' ' || text[at] == u'\t'; };
-    while (start < end && blank(start))
-        ++start;
-    while (end > start && blank(end - 1))
-        --end;
-    return text.mid(start, end - start);
-}
+namespace {
 
 SiteEnvironment::Mode modeFor(SiteEnvironment::Server server, const SiteEnvironment& base, bool hasOverrides)
 {
