@@ -25,3 +25,17 @@ T awaitTask(QCoro::Task<T> task)
     EXPECT_TRUE(processEventsUntil([&] { return result.has_value(); }));
     return *result;
 }
+
+inline QCoro::Task<> markDone(QCoro::Task<> task, bool* done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+// Runs the event loop until `task`, which gives nothing, has ended.
+inline void awaitTask(QCoro::Task<> task)
+{
+    bool done = false;
+    const auto running = markDone(std::move(task), &done);
+    EXPECT_TRUE(processEventsUntil([&] { return done; }));
+}
