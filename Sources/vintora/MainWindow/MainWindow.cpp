@@ -13,6 +13,9 @@
 #include "VintoraCore/Support/Opener.h"
 #include "vintora/Controls/FilterChip.h"
 #include "vintora/Controls/WindowDialogs.h"
+#include "vintora/Detail/SiteDetailPane.h"
+#include "vintora/Detail/SiteSizeStore.h"
+#include "vintora/Logs/LogPane.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/Models/Background.h"
 #include "vintora/Models/SidebarEntries.h"
@@ -130,6 +133,7 @@ MainWindow::MainWindow(SiteSaves& saves, QWidget* parent)
     : QMainWindow(parent)
     , m_saves(saves)
     , m_dialogs(new WindowDialogs(this))
+    , m_sizes(new SiteSizeStore(SiteSizeStore::Services::live(), this))
 {
     setWindowTitle(QStringLiteral("Vintora"));
     setMinimumSize(780, 540);
@@ -249,19 +253,12 @@ QWidget* MainWindow::buildDetail()
     }
     placeholderLayout->addStretch();
 
-    auto* site = new QWidget;
-    auto* siteLayout = new QVBoxLayout(site);
-    siteLayout->setContentsMargins(24, 24, 24, 24);
-    m_detailName = plainLabel();
-    m_detailPath = plainLabel();
-    m_detailPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    siteLayout->addWidget(m_detailName);
-    siteLayout->addWidget(m_detailPath);
-    siteLayout->addStretch();
+    m_detailPane = new SiteDetailPane(*m_sizes, SiteDetailPane::Services::live());
+    connectDetailPane();
 
     m_detailStack = new QStackedWidget;
     m_detailStack->addWidget(placeholder);
-    m_detailStack->addWidget(site);
+    m_detailStack->addWidget(m_detailPane);
     layout->addWidget(m_detailStack, 1);
     return detail;
 }
@@ -305,8 +302,6 @@ void MainWindow::restyle()
 {
     Look& look = Look::shared();
     const Theme theme = look.theme();
-    m_detailName->setFont(look.font({.style = TextStyle::title2, .weight = QFont::DemiBold}));
-    m_detailPath->setFont(look.font({.style = TextStyle::callout, .monospaced = true}));
     m_search->setFont(look.font({}));
     for (QLabel* label : m_detailStack->widget(0)->findChildren<QLabel*>())
         label->setFont(look.font({.style = TextStyle::title3}));
@@ -344,6 +339,7 @@ void MainWindow::loadDomains()
 {
     MultisiteDetector::shared().resetCache();
     m_domains = m_saves.files().read();
+    m_sizes->offloadStateChanged(offloadedNames(), m_domains);
     m_unmanaged = ExistingSites::current(ConfigStore::shared().config(), BrewManager::shared().prefix());
     if (m_selectedName && !selectedDomain())
         m_selectedName.reset();
@@ -484,10 +480,8 @@ void MainWindow::refreshDetail()
 {
     const auto site = selectedDomain();
     m_detailStack->setCurrentIndex(site ? 1 : 0);
-    if (site) {
-        m_detailName->setText(site->name);
-        m_detailPath->setText(site->path);
-    }
+    if (site)
+        showSite(*site);
     const auto& failure = ApacheStatusMonitor::shared().configFailure();
     if (failure)
         m_banner->present(*failure, false);
@@ -607,14 +601,7 @@ QCoro::Task<> MainWindow::confirmAndDelete(Domain site)
          .deleteMail = [](const QString& name) { MailpitManager::shared().deleteMessages(name); }});
     if (!self)
         co_return;
-    if (outcome.restartOutput)
-        ApacheStatusMonitor::shared().recordRestartFailure(*outcome.restartOutput);
-    else if (outcome.failure)
-        showFailure(*outcome.failure);
-    else if (outcome.notLive)
-        showFailure(*outcome.notLive);
-    else
-        ApacheStatusMonitor::shared().recordReload();
+    report(outcome);
     loadDomains();
 }
 
@@ -630,4 +617,69 @@ QCoro::Task<> MainWindow::auditHosts()
         if (self)
             showFailure(messageOf(failure));
     }
+}
+
+void MainWindow::report(const SaveOutcome& outcome)
+{
+    if (outcome.restartOutput)
+        ApacheStatusMonitor::shared().recordRestartFailure(*outcome.restartOutput);
+    else if (outcome.failure)
+        showFailure(*outcome.failure);
+    else if (outcome.notLive)
+        showFailure(*outcome.notLive);
+    else
+        ApacheStatusMonitor::shared().recordReload();
+}
+
+QSet<QString> MainWindow::offloadedNames() const
+{
+    const auto records = OffloadRecordStore::shared().records();
+    return {records.keyBegin(), records.keyEnd()};
+}
+
+void MainWindow::showSite(const Domain& site)
+{
+    const bool another = !m_detailPane->site() || m_detailPane->site()->name != site.name;
+    m_detailPane->present(site, m_domains);
+    if (another)
+        m_detailPane->setLogPane(new LogPane(site, LogFollower::Setting::live(site)));
+    else if (auto* logs = m_detailPane->findChild<LogPane*>())
+        logs->siteChanged(site);
+}
+
+void MainWindow::connectDetailPane()
+{
+    SiteDetailPane* pane = m_detailPane;
+    const auto shown = [this] { return selectedDomain(); };
+    connect(pane, &SiteDetailPane::siteEdited, this, [this](const Domain& edited) { saveEdit(edited); });
+    connect(pane, &SiteDetailPane::openBrowserRequested, this, [this] { handleCommand(Command::openInBrowser); });
+    connect(pane, &SiteDetailPane::openFinderRequested, this, [this] { handleCommand(Command::openInFinder); });
+    connect(pane, &SiteDetailPane::openTerminalRequested, this, [this] { handleCommand(Command::openInTerminal); });
+    connect(pane, &SiteDetailPane::deleteRequested, this, [this, shown] {
+        if (const auto site = shown())
+            confirmAndDelete(*site);
+    });
+    connect(pane, &SiteDetailPane::revealFolderRequested, this, [](const QString& folder) {
+        ignoringFailure("a folder that cannot be shown leaves nothing behind",
+                        [&] { Opener::shared().openFolder(folder); });
+    });
+    connect(pane, &SiteDetailPane::revealCertificatesRequested, this, [] {
+        ignoringFailure("a folder that cannot be shown leaves nothing behind",
+                        [] { Opener::shared().openFolder(ConfigStore::shared().sslDirectory()); });
+    });
+}
+
+QCoro::Task<> MainWindow::saveEdit(Domain edited)
+{
+    QPointer<MainWindow> self(this);
+    const auto original = std::find_if(m_domains.cbegin(), m_domains.cend(),
+                                       [&](const Domain& site) { return site.name == edited.name; });
+    if (original == m_domains.cend())
+        co_return;
+    const auto outcome =
+        co_await editSite(&m_saves, m_domains, *original, edited, [](const QString&, const QString&) {});
+    if (!self || !outcome)
+        co_return;
+    report(*outcome);
+    loadDomains();
 }

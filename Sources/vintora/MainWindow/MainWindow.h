@@ -6,6 +6,7 @@
 #include "vintora/Models/SiteListing.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -21,6 +22,9 @@ class SiteSaves;
 class WindowDialogs;
 class ApacheStatusMonitor;
 class ApacheFailureBanner;
+class SiteDetailPane;
+class SiteSizeStore;
+struct SaveOutcome;
 
 // The main window: the sidebar of sites, the selected site, the banners and the toolbar. It holds the list as last
 // read and the selection by name, and hands every change to a flow; the widgets only show and emit.
@@ -58,6 +62,13 @@ private:
     QCoro::Task<> confirmAndDelete(Domain site);
     QCoro::Task<> auditHosts();
     void openInBrowser(const Domain& site);
+    // The selected site in the detail pane, with a log pane of its own when it is another site.
+    void showSite(const Domain& site);
+    void connectDetailPane();
+    // Saves a site that the detail pane changed; the site keeps its name.
+    QCoro::Task<> saveEdit(Domain edited);
+    void report(const SaveOutcome& outcome);
+    QSet<QString> offloadedNames() const;
     void showFailure(const QString& message);
 
     SiteSaves& m_saves;
@@ -74,8 +85,8 @@ private:
     QStandardItemModel* m_model = nullptr;
     QStackedWidget* m_sidebarStack = nullptr;
     QStackedWidget* m_detailStack = nullptr;
-    QLabel* m_detailName = nullptr;
-    QLabel* m_detailPath = nullptr;
+    SiteSizeStore* m_sizes;
+    SiteDetailPane* m_detailPane = nullptr;
     ApacheFailureBanner* m_banner = nullptr;
     QToolButton* m_restartButton = nullptr;
 };
