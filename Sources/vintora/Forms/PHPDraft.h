@@ -34,6 +34,8 @@ struct PHPDraft {
 
     bool operator==(const PHPDraft&) const = default;
 
+    bool usesNginx() const { return server == SiteEnvironment::Server::nginx; }
+
     // What to store: nothing without a version, whatever else the draft holds. Keys and values lose their spaces
     // and tabs at both ends, rows without a key go, and of two rows with one key the later wins. nginx always
     // runs in pro mode; a site leaving nginx goes back to easy unless it keeps overrides.

@@ -2,10 +2,9 @@
 
 #include "VintoraCore/Mail/MailpitManager.h"
 #include "VintoraCore/Records/ConfigStore.h"
-#include "VintoraCore/Setup/BaseStack.h"
-#include "VintoraCore/Setup/LiveExecutor.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Support/Error.h"
+#include "vintora/Forms/LiveRecipe.h"
 #include "vintora/Models/Background.h"
 
 #include <QGuiApplication>
@@ -27,16 +26,7 @@ MailCatcherModel::Services MailCatcherModel::Services::live()
                 ConfigStore::shared().update([on](AppConfiguration& config) { config.setMailCatcherEnabled(on); });
             },
         .appIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
-        .runRecipe = [](Recipe recipe) -> QCoro::Task<std::optional<QString>> {
-            co_return co_await background([recipe]() -> std::optional<QString> {
-                LiveExecutor executor;
-                const LiveSatisfaction satisfaction;
-                const auto failure = RecipeRunner::run(
-                    recipe, executor, [&](const RecipeStep& step) { return satisfaction.isSatisfied(step); },
-                    [](const RecipeProgress&) {});
-                return failure ? std::optional(failure->message()) : std::nullopt;
-            });
-        }};
+        .runRecipe = runRecipeLive};
 }
 
 MailCatcherModel& MailCatcherModel::shared()
