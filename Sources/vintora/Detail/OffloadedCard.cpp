@@ -104,11 +104,26 @@ void OffloadedCard::redraw()
                       .arg(look.rem(8)));
     m_layout->setContentsMargins(look.rem(12), look.rem(12), look.rem(12), look.rem(12));
     m_layout->setSpacing(look.rem(10));
-    const auto coloured = [](QLabel* label, const QColor& colour) {
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
-        return label;
-    };
+    addHeader(card, record);
+    addRows(card, record);
+    addButtons(card);
+}
 
+namespace {
+
+QLabel* coloured(QLabel* label, const QColor& colour)
+{
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
+    return label;
+}
+
+} // namespace
+
+void OffloadedCard::addHeader(const OffloadedLook& card, const OffloadRecord& record)
+{
+    const Look& look = Look::shared();
+    const Theme theme = look.theme();
+    const QColor tint = theme.colour(card.tint);
     auto* header = new QHBoxLayout;
     QLabel* title = coloured(plainLabel(card.title), tint);
     title->setFont(look.font({.style = TextStyle::subheadline, .weight = QFont::DemiBold}));
@@ -124,7 +139,12 @@ void OffloadedCard::redraw()
     date->setFont(look.font({.style = TextStyle::caption}));
     header->addWidget(date);
     m_layout->addLayout(header);
+}
 
+void OffloadedCard::addRows(const OffloadedLook& card, const OffloadRecord& record)
+{
+    const Look& look = Look::shared();
+    const Theme theme = look.theme();
     const auto row = [&](const QString& label, QWidget* value) {
         auto* line = new QHBoxLayout;
         QLabel* name = coloured(plainLabel(label), theme.textMuted());
@@ -160,7 +180,10 @@ void OffloadedCard::redraw()
         error->setFont(look.font({.style = TextStyle::caption}));
         m_layout->addWidget(error);
     }
+}
 
+void OffloadedCard::addButtons(const OffloadedLook& card)
+{
     auto* buttons = new QHBoxLayout;
     QPushButton* restore = textButton(QStringLiteral("Restore Site"));
     restore->setDefault(true);

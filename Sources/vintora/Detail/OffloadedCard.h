@@ -66,6 +66,9 @@ signals:
 
 private:
     void redraw();
+    void addHeader(const OffloadedLook& card, const OffloadRecord& record);
+    void addRows(const OffloadedLook& card, const OffloadRecord& record);
+    void addButtons(const OffloadedLook& card);
     void reconnect();
 
     Services m_services;

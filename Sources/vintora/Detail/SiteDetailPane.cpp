@@ -119,6 +119,20 @@ void SiteDetailPane::build()
     auto* layout = new QVBoxLayout(content);
     layout->setSpacing(16);
 
+    buildBanner(layout);
+    buildHeader(layout);
+    buildActions(layout);
+    buildConfig(layout);
+
+    m_logs = new QVBoxLayout;
+    m_logs->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(m_logs);
+    layout->addStretch();
+    setWidget(content);
+}
+
+void SiteDetailPane::buildBanner(QVBoxLayout* layout)
+{
     m_missingBanner = new QFrame;
     m_missingBanner->setObjectName(QStringLiteral("MissingFolderBanner"));
     auto* missing = new QVBoxLayout(m_missingBanner);
@@ -143,7 +157,10 @@ void SiteDetailPane::build()
     missingButtons->addStretch();
     missing->addLayout(missingButtons);
     layout->addWidget(m_missingBanner);
+}
 
+void SiteDetailPane::buildHeader(QVBoxLayout* layout)
+{
     auto* nameRow = new QHBoxLayout;
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
@@ -182,7 +199,10 @@ void SiteDetailPane::build()
     statusRow->addWidget(m_ssl);
     statusRow->addWidget(m_certificate);
     layout->addLayout(statusRow);
+}
 
+void SiteDetailPane::buildActions(QVBoxLayout* layout)
+{
     m_actions = new AdaptiveButtonRow;
     QToolButton* open =
         actionButton(QStringLiteral("Open"), QStringLiteral("globe"), QStringLiteral("Open in Browser (⌘↩)"));
@@ -219,7 +239,10 @@ void SiteDetailPane::build()
     connect(m_offloaded, &OffloadedCard::markRestoredRequested, this, &SiteDetailPane::markRestoredRequested);
     connect(m_offloaded, &OffloadedCard::renameFolderRequested, this, &SiteDetailPane::renameFolderRequested);
     layout->addWidget(m_offloaded);
+}
 
+void SiteDetailPane::buildConfig(QVBoxLayout* layout)
+{
     auto* configHeader = new QHBoxLayout;
     m_configToggle = textButton(QStringLiteral("Generated config"));
     m_configToggle->setFlat(true);
@@ -249,12 +272,6 @@ void SiteDetailPane::build()
     m_config->setAcceptRichText(false);
     m_config->setAccessibleName(QStringLiteral("Generated config"));
     layout->addWidget(m_config);
-
-    m_logs = new QVBoxLayout;
-    m_logs->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(m_logs);
-    layout->addStretch();
-    setWidget(content);
 }
 
 void SiteDetailPane::present(const Domain& site, const QList<Domain>& domains)

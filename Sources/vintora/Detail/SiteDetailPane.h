@@ -81,6 +81,10 @@ signals:
 
 private:
     void build();
+    void buildBanner(QVBoxLayout* layout);
+    void buildHeader(QVBoxLayout* layout);
+    void buildActions(QVBoxLayout* layout);
+    void buildConfig(QVBoxLayout* layout);
     void redraw();
     void restyle();
     void measure();

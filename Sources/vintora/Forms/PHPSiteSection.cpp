@@ -24,16 +24,17 @@
 
 PHPSectionServices PHPSectionServices::live()
 {
-    return {.supportsFPM =
-                [] { return VhostSettings::supportsFPM(ConfigStore::shared().config(), BrewManager::shared().prefix()); },
-            .catalog = [] { return PHPCatalog::load(); },
-            .isInstalled = [](const QString& formula) { return BrewManager::shared().isInstalled(formula); },
-            .apacheLacksPHP =
-                [] {
-                    const auto conf = NewSitePHP::liveHttpdConf();
-                    return conf && !NewSitePHP::hasApacheModule(*conf);
-                },
-            .nginxProblems = [] { return NginxSetup::liveProblems(NginxManager::shared(), false); }};
+    return {
+        .supportsFPM =
+            [] { return VhostSettings::supportsFPM(ConfigStore::shared().config(), BrewManager::shared().prefix()); },
+        .catalog = [] { return PHPCatalog::load(); },
+        .isInstalled = [](const QString& formula) { return BrewManager::shared().isInstalled(formula); },
+        .apacheLacksPHP =
+            [] {
+                const auto conf = NewSitePHP::liveHttpdConf();
+                return conf && !NewSitePHP::hasApacheModule(*conf);
+            },
+        .nginxProblems = [] { return NginxSetup::liveProblems(NginxManager::shared(), false); }};
 }
 
 QStringList phpNotices(const PHPDraft& draft, std::optional<bool> installed, bool apacheLacksPHP)
@@ -94,6 +95,13 @@ void PHPSiteSection::build()
         layout->addWidget(note);
     }
 
+    buildAdvanced(layout);
+    if (m_draft.usesNginx())
+        checkNginx();
+}
+
+void PHPSiteSection::buildAdvanced(QVBoxLayout* layout)
+{
     m_advancedToggle = new QToolButton;
     m_advancedToggle->setAutoRaise(true);
     m_advancedToggle->setCheckable(true);
@@ -144,8 +152,6 @@ void PHPSiteSection::build()
     advanced->addWidget(add, 0, Qt::AlignLeft);
     layout->addWidget(m_advanced);
     rebuildRows();
-    if (m_draft.usesNginx())
-        checkNginx();
 }
 
 void PHPSiteSection::offerVersion(const QString& version)
@@ -175,7 +181,8 @@ void PHPSiteSection::rebuildRows()
                 if (each.id == id)
                     change(each);
         };
-        connect(key, &QLineEdit::textEdited, this, [edit](const QString& text) { edit([&](auto& r) { r.key = text; }); });
+        connect(key, &QLineEdit::textEdited, this,
+                [edit](const QString& text) { edit([&](auto& r) { r.key = text; }); });
         connect(value, &QLineEdit::textEdited, this,
                 [edit](const QString& text) { edit([&](auto& r) { r.value = text; }); });
         auto* remove = new QToolButton;

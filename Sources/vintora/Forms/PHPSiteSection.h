@@ -49,6 +49,7 @@ signals:
 
 private:
     void build();
+    void buildAdvanced(QVBoxLayout* layout);
     void redraw();
     void checkInstalled();
     void checkNginx();

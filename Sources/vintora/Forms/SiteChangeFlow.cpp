@@ -42,6 +42,16 @@ SiteChange undoOf(const SiteChangeRequest& request)
     }};
 }
 
+// The save of the PHP step, which must throw what stopped it; the outcome is kept for the window's report.
+QCoro::Task<> saveKeeping(QPointer<SiteSaves> saves, SiteChangeRequest request, std::optional<SaveOutcome>* outcome)
+{
+    if (!saves)
+        throw Error(QStringLiteral("The window closed before the save could start."));
+    *outcome = co_await saves->save(changeOf(request));
+    if ((*outcome)->failure)
+        throw Error(*(*outcome)->failure);
+}
+
 bool storedUnder(EnvironmentStore& store, const SiteChangeRequest& request)
 {
     store.reload();
@@ -53,13 +63,14 @@ bool storedUnder(EnvironmentStore& store, const SiteChangeRequest& request)
 
 SiteChangeServices SiteChangeServices::live()
 {
-    return {.install = [](Recipe recipe) -> QCoro::Task<SiteEnvironmentApplier::InstallResult> {
-                const auto failure = co_await runRecipeLive(std::move(recipe));
-                co_return SiteEnvironmentApplier::InstallResult{.succeeded = !failure, .error = failure};
-            },
-            .supportsFPM =
-                [] { return VhostSettings::supportsFPM(ConfigStore::shared().config(), BrewManager::shared().prefix()); },
-            .movePin = [](const QString& from, const QString& to) { PinnedSites::shared().rename(from, to); }};
+    return {
+        .install = [](Recipe recipe) -> QCoro::Task<SiteEnvironmentApplier::InstallResult> {
+            const auto failure = co_await runRecipeLive(std::move(recipe));
+            co_return SiteEnvironmentApplier::InstallResult{.succeeded = !failure, .error = failure};
+        },
+        .supportsFPM =
+            [] { return VhostSettings::supportsFPM(ConfigStore::shared().config(), BrewManager::shared().prefix()); },
+        .movePin = [](const QString& from, const QString& to) { PinnedSites::shared().rename(from, to); }};
 }
 
 QCoro::Task<SiteChangeResult> saveSiteChange(QPointer<SiteSaves> saves, SiteChangeRequest request,
@@ -72,19 +83,15 @@ QCoro::Task<SiteChangeResult> saveSiteChange(QPointer<SiteSaves> saves, SiteChan
         services.movePin(request.original->name, request.site.name);
 
     EnvironmentStore* store = services.environments.store;
-    const bool withPHP = services.supportsFPM()
-                         && (request.environment
-                             || co_await background([store, request] { return storedUnder(*store, request); }));
+    const bool withPHP =
+        services.supportsFPM()
+        && (request.environment || co_await background([store, request] { return storedUnder(*store, request); }));
     SiteChangeResult result;
     if (!withPHP) {
         result.outcome = co_await saves->save(changeOf(request));
     } else {
-        const SiteEnvironmentApplier::Save save = [saves, request, &result]() -> QCoro::Task<> {
-            if (!saves)
-                throw Error(QStringLiteral("The window closed before the save could start."));
-            result.outcome = co_await saves->save(changeOf(request));
-            if (result.outcome->failure)
-                throw Error(*result.outcome->failure);
+        const SiteEnvironmentApplier::Save save = [saves, request, &result] {
+            return saveKeeping(saves, request, &result.outcome);
         };
         const auto applied = co_await SiteEnvironmentApplier::apply(
             request.environment, request.site.name,
@@ -98,8 +105,8 @@ QCoro::Task<SiteChangeResult> saveSiteChange(QPointer<SiteSaves> saves, SiteChan
             if (applied.configWritten && saves) {
                 const SaveOutcome restored = co_await saves->save(undoOf(request));
                 if (restored.failure)
-                    message += QStringLiteral("\n\nRestoring the previous configuration also failed: ")
-                               + *restored.failure;
+                    message +=
+                        QStringLiteral("\n\nRestoring the previous configuration also failed: ") + *restored.failure;
                 result.outcome = restored;
             }
             result.message = message;

@@ -46,8 +46,8 @@ SiteFields::SiteFields(bool withAliases, QWidget* parent)
     QPushButton* choose = textButton(QStringLiteral("Choose…"));
     choose->setAutoDefault(false);
     connect(choose, &QPushButton::clicked, this, [this] {
-        chooseFolder(window(), {.title = QStringLiteral("Choose Folder"), .prompt = QStringLiteral("Choose"),
-                                .startIn = m_path},
+        chooseFolder(window(),
+                     {.title = QStringLiteral("Choose Folder"), .prompt = QStringLiteral("Choose"), .startIn = m_path},
                      [this](const QString& folder) { setPath(Domain::normalizedPath(folder)); });
     });
     folderRow->addWidget(choose);
@@ -102,8 +102,9 @@ void SiteFields::restyle()
 {
     const Look& look = Look::shared();
     const Theme theme = look.theme();
-    m_folder->setStyleSheet(QStringLiteral("color: %1;").arg(
-        (m_path.isEmpty() ? theme.textMuted() : theme.primaryText()).name(QColor::HexArgb)));
+    m_folder->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg((m_path.isEmpty() ? theme.textMuted() : theme.primaryText()).name(QColor::HexArgb)));
     m_problem->setFont(look.font({.style = TextStyle::caption}));
     m_problem->setStyleSheet(QStringLiteral("color: %1;").arg(theme.statusError().name(QColor::HexArgb)));
 }

@@ -66,9 +66,8 @@ NewSiteSheet::Services NewSiteSheet::Services::live()
 {
     return {.php = PHPSectionServices::live(),
             .defaultPHP = [] { return NewSitePHP::current(); },
-            .unmanaged = [] {
-                return ExistingSites::current(ConfigStore::shared().config(), BrewManager::shared().prefix());
-            }};
+            .unmanaged =
+                [] { return ExistingSites::current(ConfigStore::shared().config(), BrewManager::shared().prefix()); }};
 }
 
 NewSiteSheet::NewSiteSheet(QWidget* window, QList<Domain> existing, Services services)

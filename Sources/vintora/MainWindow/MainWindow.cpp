@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Mail/MailpitManager.h"
 #include "VintoraCore/Records/ConfigStore.h"
+#include "VintoraCore/Records/EnvironmentStore.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "VintoraCore/Records/PinnedSites.h"
 #include "VintoraCore/Records/RecentLinks.h"
@@ -15,6 +16,8 @@
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Detail/SiteDetailPane.h"
 #include "vintora/Detail/SiteSizeStore.h"
+#include "vintora/Forms/SiteChangeFlow.h"
+#include "vintora/Forms/SiteSheets.h"
 #include "vintora/Logs/LogPane.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/Models/Background.h"
@@ -525,6 +528,13 @@ void MainWindow::handleCommand(Command command)
         if (site)
             confirmAndDelete(*site);
         break;
+    case Command::addDomain:
+        openNewSite();
+        break;
+    case Command::editDomain:
+        if (site)
+            openEditSite(*site);
+        break;
     default:
         // The forms, drives, dumps and backups come with their own windows.
         break;
@@ -652,6 +662,7 @@ void MainWindow::connectDetailPane()
     SiteDetailPane* pane = m_detailPane;
     const auto shown = [this] { return selectedDomain(); };
     connect(pane, &SiteDetailPane::siteEdited, this, [this](const Domain& edited) { saveEdit(edited); });
+    connect(pane, &SiteDetailPane::editRequested, this, [this] { handleCommand(Command::editDomain); });
     connect(pane, &SiteDetailPane::openBrowserRequested, this, [this] { handleCommand(Command::openInBrowser); });
     connect(pane, &SiteDetailPane::openFinderRequested, this, [this] { handleCommand(Command::openInFinder); });
     connect(pane, &SiteDetailPane::openTerminalRequested, this, [this] { handleCommand(Command::openInTerminal); });
@@ -682,4 +693,48 @@ QCoro::Task<> MainWindow::saveEdit(Domain edited)
         co_return;
     report(*outcome);
     loadDomains();
+}
+
+void MainWindow::openNewSite()
+{
+    auto* sheet = new NewSiteSheet(this, m_domains, NewSiteSheet::Services::live());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &NewSiteSheet::added, this,
+            [this](const Domain& site, const std::optional<SiteEnvironment>& environment) {
+                applySiteChange({.site = site, .environment = environment});
+            });
+    sheet->open();
+}
+
+void MainWindow::openEditSite(const Domain& site)
+{
+    EnvironmentStore::shared().reload();
+    const SiteEditCheck check{.original = site,
+                              .existing = m_domains,
+                              .unmanaged = m_unmanaged,
+                              .offloaded = offloadedNames().contains(site.name)};
+    auto* sheet =
+        new EditSiteSheet(this, check, EnvironmentStore::shared().environment(site.name), PHPSectionServices::live());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &EditSiteSheet::saved, this,
+            [this](const Domain& original, const Domain& edited, const std::optional<SiteEnvironment>& environment) {
+                applySiteChange({.original = original, .site = edited, .environment = environment});
+            });
+    sheet->open();
+}
+
+QCoro::Task<> MainWindow::applySiteChange(SiteChangeRequest request)
+{
+    QPointer<MainWindow> self(this);
+    const bool wasSelected = !request.original || m_selectedName == request.original->name;
+    const SiteChangeResult result = co_await saveSiteChange(&m_saves, request, SiteChangeServices::live());
+    if (!self)
+        co_return;
+    if (result.outcome)
+        report(*result.outcome);
+    if (result.message)
+        showFailure(*result.message);
+    loadDomains();
+    if (wasSelected)
+        select(request.site.name);
 }

@@ -25,6 +25,7 @@ class ApacheFailureBanner;
 class SiteDetailPane;
 class SiteSizeStore;
 struct SaveOutcome;
+struct SiteChangeRequest;
 
 // The main window: the sidebar of sites, the selected site, the banners and the toolbar. It holds the list as last
 // read and the selection by name, and hands every change to a flow; the widgets only show and emit.
@@ -68,6 +69,9 @@ private:
     // Saves a site that the detail pane changed; the site keeps its name.
     QCoro::Task<> saveEdit(Domain edited);
     void report(const SaveOutcome& outcome);
+    void openNewSite();
+    void openEditSite(const Domain& site);
+    QCoro::Task<> applySiteChange(SiteChangeRequest request);
     QSet<QString> offloadedNames() const;
     void showFailure(const QString& message);
 

@@ -18,6 +18,10 @@ SiteEnvironment php(const QString& version)
     return {.phpVersion = version};
 }
 
+struct Fixture;
+QCoro::Task<InstallResult> recordInstall(Fixture* f, Recipe recipe);
+QCoro::Task<> recordSave(Fixture* f);
+
 // A store in a folder of its own, a catalog of two versions of which `installed` are there, and a record of what
 // the step asked for.
 struct Fixture {
@@ -48,18 +52,35 @@ struct Fixture {
     {
         return awaitTask(SiteEnvironmentApplier::apply(
             std::move(env), name, std::move(previous), services(),
-            [this](Recipe recipe) -> QCoro::Task<InstallResult> {
-                installs.append(recipe);
-                co_return installSucceeds ? InstallResult{.succeeded = true} : InstallResult{};
-            },
-            [this]() -> QCoro::Task<> {
-                ++saves;
-                if (saveFailure)
-                    std::rethrow_exception(saveFailure);
-                co_return;
-            }));
+            [this](Recipe recipe) { return recordInstall(this, std::move(recipe)); },
+            [this] { return recordSave(this); }));
     }
 };
+
+QCoro::Task<InstallResult> recordInstall(Fixture* f, Recipe recipe)
+{
+    f->installs.append(recipe);
+    co_return f->installSucceeds ? InstallResult{.succeeded = true} : InstallResult{};
+}
+
+QCoro::Task<> recordSave(Fixture* f)
+{
+    ++f->saves;
+    if (f->saveFailure)
+        std::rethrow_exception(f->saveFailure);
+    co_return;
+}
+
+QCoro::Task<InstallResult> installed(Recipe)
+{
+    co_return InstallResult{.succeeded = true};
+}
+
+QCoro::Task<> countSave(int* saves)
+{
+    ++*saves;
+    co_return;
+}
 
 } // namespace
 
@@ -150,13 +171,8 @@ TEST(SiteEnvironmentApplier, AnUnwritableStoreSavesNothing)
     Services services = f.services();
     services.store = &blocked;
     int saves = 0;
-    const Outcome outcome = awaitTask(SiteEnvironmentApplier::apply(
-        php("8.2"), "shop.test", std::nullopt, services,
-        [](Recipe) -> QCoro::Task<InstallResult> { co_return InstallResult{.succeeded = true}; },
-        [&saves]() -> QCoro::Task<> {
-            ++saves;
-            co_return;
-        }));
+    const Outcome outcome = awaitTask(SiteEnvironmentApplier::apply(php("8.2"), "shop.test", std::nullopt, services,
+                                                                    installed, [&saves] { return countSave(&saves); }));
     EXPECT_EQ(outcome.kind, Kind::rolledBack);
     EXPECT_FALSE(outcome.configWritten);
     EXPECT_THAT(outcome.message.toStdString(), testing::StartsWith("The PHP settings could not be saved: "));

@@ -12,6 +12,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+QCoro::Task<std::optional<QString>> answered(std::optional<QString> failure)
+{
+    co_return failure;
+}
+
 // A catcher whose state the test sets, and a count of what the model asked of it.
 struct Catcher {
     bool installed = true;
@@ -48,10 +53,11 @@ struct Catcher {
                 .catcherEnabled = [this] { return enabled; },
                 .storeEnabled = [this](bool on) { enabled = on; },
                 .appIsActive = [this] { return active; },
-                .runRecipe = [this](Recipe recipe) -> QCoro::Task<std::optional<QString>> {
-                    recipes.append(recipe);
-                    co_return installFailure;
-                },
+                .runRecipe =
+                    [this](Recipe recipe) {
+                        recipes.append(recipe);
+                        return answered(installFailure);
+                    },
                 .pollInterval = 1h,
                 .answerWait = 1ms};
     }
