@@ -19,6 +19,9 @@
 #include "vintora/Forms/SiteChangeFlow.h"
 #include "vintora/Forms/SiteSheets.h"
 #include "vintora/Logs/LogPane.h"
+#include "vintora/Mail/MailCatcherModel.h"
+#include "vintora/Mail/MailPane.h"
+#include "vintora/Controls/Badge.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/Models/Background.h"
 #include "vintora/Models/SidebarEntries.h"
@@ -262,6 +265,8 @@ QWidget* MainWindow::buildDetail()
     m_detailStack = new QStackedWidget;
     m_detailStack->addWidget(placeholder);
     m_detailStack->addWidget(m_detailPane);
+    m_mailPane = new MailPane(MailCatcherModel::shared());
+    m_detailStack->addWidget(m_mailPane);
     layout->addWidget(m_detailStack, 1);
     return detail;
 }
@@ -284,6 +289,12 @@ void MainWindow::buildToolbar()
         bar->addWidget(b);
         return b;
     };
+    m_mailButton = button(QStringLiteral("Mail"), QStringLiteral("Caught mail of your sites"));
+    m_mailButton->setCheckable(true);
+    connect(m_mailButton, &QToolButton::toggled, this, [this] { refreshDetail(); });
+    connect(&MailCatcherModel::shared(), &MailCatcherModel::changed, this, &MainWindow::refreshMailBadge);
+    MailCatcherModel::shared().startPolling();
+    refreshMailBadge();
     QToolButton* reload =
         button(QStringLiteral("Reload Config"), QStringLiteral("Write vhosts and reload Apache (⌘R)"));
     reload->setObjectName(QStringLiteral("arrow.clockwise"));
@@ -482,7 +493,10 @@ void MainWindow::toggleGroup(const QString& docroot)
 void MainWindow::refreshDetail()
 {
     const auto site = selectedDomain();
-    m_detailStack->setCurrentIndex(site ? 1 : 0);
+    const bool mail = m_mailButton && m_mailButton->isChecked();
+    m_detailStack->setCurrentIndex(mail ? 2 : site ? 1 : 0);
+    if (mail)
+        showMail();
     if (site)
         showSite(*site);
     const auto& failure = ApacheStatusMonitor::shared().configFailure();
@@ -737,4 +751,26 @@ QCoro::Task<> MainWindow::applySiteChange(SiteChangeRequest request)
     loadDomains();
     if (wasSelected)
         select(request.site.name);
+}
+
+void MainWindow::showMail()
+{
+    EnvironmentStore::shared().reload();
+    QStringList withPHP = EnvironmentStore::shared().all().keys();
+    QSet<QString> known = offloadedNames();
+    for (const Domain& site : m_domains)
+        known.insert(site.name);
+    withPHP.sort();
+    m_mailPane->present(withPHP, known);
+    m_mailPane->reload();
+}
+
+void MainWindow::refreshMailBadge()
+{
+    const MailCatcherModel& mail = MailCatcherModel::shared();
+    const int unread = ConfigStore::shared().config().mailCatcherEnabled() ? mail.unread() : 0;
+    const Theme theme = Look::shared().theme();
+    m_mailButton->setIcon(badged(Icons::icon(u"envelope", theme.primaryText(), theme.textMuted()), unread,
+                                 theme.statusError()));
+    m_mailButton->setAccessibleDescription(QString::number(unread) + QStringLiteral(" unread"));
 }

@@ -23,6 +23,7 @@ class WindowDialogs;
 class ApacheStatusMonitor;
 class ApacheFailureBanner;
 class SiteDetailPane;
+class MailPane;
 class SiteSizeStore;
 struct SaveOutcome;
 struct SiteChangeRequest;
@@ -70,6 +71,9 @@ private:
     QCoro::Task<> saveEdit(Domain edited);
     void report(const SaveOutcome& outcome);
     void openNewSite();
+    // The mail pane in place of the site, with the sites it may filter by and those whose mail survives.
+    void showMail();
+    void refreshMailBadge();
     void openEditSite(const Domain& site);
     QCoro::Task<> applySiteChange(SiteChangeRequest request);
     QSet<QString> offloadedNames() const;
@@ -91,6 +95,8 @@ private:
     QStackedWidget* m_detailStack = nullptr;
     SiteSizeStore* m_sizes;
     SiteDetailPane* m_detailPane = nullptr;
+    MailPane* m_mailPane = nullptr;
+    QToolButton* m_mailButton = nullptr;
     ApacheFailureBanner* m_banner = nullptr;
     QToolButton* m_restartButton = nullptr;
 };
