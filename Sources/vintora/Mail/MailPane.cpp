@@ -22,7 +22,10 @@ MailPane::MailPane(MailCatcherModel& model, QWidget* parent)
     , m_model(model)
 {
     build();
-    connect(&m_model, &MailCatcherModel::changed, this, &MailPane::redraw);
+    connect(&m_model, &MailCatcherModel::changed, this, [this] {
+        if (isVisible())
+            redraw();
+    });
     Look::shared().watch(this, [this] { restyle(); });
 }
 
@@ -76,7 +79,7 @@ void MailPane::build()
     m_install->setDefault(true);
     connect(m_install, &QPushButton::clicked, this, [this] { m_model.installAndStart(); });
     for (QWidget* part : std::initializer_list<QWidget*>{m_headline, explanation, m_installError, m_resyncError,
-                                                          m_noHomebrew, m_install}) {
+                                                         m_noHomebrew, m_install}) {
         if (auto* label = qobject_cast<QLabel*>(part)) {
             label->setAlignment(Qt::AlignCenter);
             label->setWordWrap(true);
@@ -134,24 +137,23 @@ void MailPane::openOutside(const QUrl& url)
 
 void MailPane::showInbox()
 {
-    if (!m_model.running())
+    // The web engine starts with the first view: not before the pane is on screen.
+    if (!m_model.running() || !isVisible())
         return;
     if (!m_view) {
-        m_view = InboxView::load(this, {.allow =
-                                            [](const QUrl& url, bool mainFrame, bool link) {
-                                                return InboxPolicy::navigation(url, mainFrame, link).allow;
-                                            },
-                                        .refused =
-                                            [](const QUrl& url, bool link) {
-                                                if (const auto outside = InboxPolicy::navigation(url, true, link)
-                                                                             .openOutside)
-                                                    openOutside(*outside);
-                                            },
-                                        .newWindow =
-                                            [](const QUrl& url) {
-                                                if (const auto outside = InboxPolicy::newWindow(url))
-                                                    openOutside(*outside);
-                                            }});
+        m_view = InboxView::load(
+            this, {.allow = [](const QUrl& url, bool mainFrame,
+                               bool link) { return InboxPolicy::navigation(url, mainFrame, link).allow; },
+                   .refused =
+                       [](const QUrl& url, bool link) {
+                           if (const auto outside = InboxPolicy::navigation(url, true, link).openOutside)
+                               openOutside(*outside);
+                       },
+                   .newWindow =
+                       [](const QUrl& url) {
+                           if (const auto outside = InboxPolicy::newWindow(url))
+                               openOutside(*outside);
+                       }});
         if (!m_view)
             return;
         m_stack->addWidget(m_view->widget());
