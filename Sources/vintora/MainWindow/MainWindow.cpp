@@ -12,6 +12,7 @@
 #include "VintoraCore/Sites/TerminalLauncher.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/Opener.h"
+#include "vintora/Controls/Badge.h"
 #include "vintora/Controls/FilterChip.h"
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Detail/SiteDetailPane.h"
@@ -21,7 +22,6 @@
 #include "vintora/Logs/LogPane.h"
 #include "vintora/Mail/MailCatcherModel.h"
 #include "vintora/Mail/MailPane.h"
-#include "vintora/Controls/Badge.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/Models/Background.h"
 #include "vintora/Models/SidebarEntries.h"
@@ -770,7 +770,7 @@ void MainWindow::refreshMailBadge()
     const MailCatcherModel& mail = MailCatcherModel::shared();
     const int unread = ConfigStore::shared().config().mailCatcherEnabled() ? mail.unread() : 0;
     const Theme theme = Look::shared().theme();
-    m_mailButton->setIcon(badged(Icons::icon(u"envelope", theme.primaryText(), theme.textMuted()), unread,
-                                 theme.statusError()));
+    m_mailButton->setIcon(
+        badged(Icons::icon(u"envelope", theme.primaryText(), theme.textMuted()), unread, theme.statusError()));
     m_mailButton->setAccessibleDescription(QString::number(unread) + QStringLiteral(" unread"));
 }
