@@ -12,12 +12,14 @@
 #include "vintora/Detail/OffloadedCard.h"
 #include "vintora/Detail/SiteSizeStore.h"
 #include "vintora/Detail/VHostHighlighter.h"
+#include "vintora/Forms/FolderChooser.h"
 #include "vintora/Forms/WidgetParts.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -150,7 +152,7 @@ void SiteDetailPane::buildBanner(QVBoxLayout* layout)
     QPushButton* relocate = textButton(QStringLiteral("Relocate…"));
     relocate->setDefault(true);
     QPushButton* remove = textButton(QStringLiteral("Remove Site…"));
-    connect(relocate, &QPushButton::clicked, this, &SiteDetailPane::relocateRequested);
+    connect(relocate, &QPushButton::clicked, this, &SiteDetailPane::relocate);
     connect(remove, &QPushButton::clicked, this, &SiteDetailPane::deleteRequested);
     missingButtons->addWidget(relocate);
     missingButtons->addWidget(remove);
@@ -305,6 +307,26 @@ void SiteDetailPane::measure()
         pane->m_measuring = false;
         pane->redraw();
     }(this, m_sizes.measure(*m_site, m_domains), generation);
+}
+
+void SiteDetailPane::relocate()
+{
+    if (!m_site)
+        return;
+    const QString name = m_site->name;
+    chooseFolder(window(),
+                 {.title = QStringLiteral("Relocate ") + name,
+                  .message = QStringLiteral("Select the new document root for \"") + name + QStringLiteral("\"."),
+                  .startIn = QFileInfo(m_site->path).path(),
+                  .canCreateFolders = false},
+                 [this, name](const QString& folder) {
+                     // The list may have been read again meanwhile: the site is found by its name, not its id.
+                     if (!m_site || m_site->name != name)
+                         return;
+                     Domain moved = *m_site;
+                     moved.path = folder;
+                     emit siteEdited(moved);
+                 });
 }
 
 void SiteDetailPane::setSSL(bool on)

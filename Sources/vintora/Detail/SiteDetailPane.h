@@ -74,7 +74,6 @@ signals:
     void importRequested();
     void applyTemplateRequested(const SiteTemplate& siteTemplate);
     void renameFolderRequested(const QString& folder);
-    void relocateRequested();
     void regenerateCertificateRequested();
     void revealCertificatesRequested();
     void revealFolderRequested(const QString& folder);
@@ -90,6 +89,8 @@ private:
     void measure();
     void toggleConfig();
     void setSSL(bool on);
+    // Asks for the site's new folder and hands the site on with it.
+    void relocate();
 
     SiteSizeStore& m_sizes;
     Services m_services;
