@@ -15,6 +15,7 @@
 #include "vintora/Controls/Badge.h"
 #include "vintora/Controls/FilterChip.h"
 #include "vintora/Controls/WindowDialogs.h"
+#include "vintora/Detail/CertificateRenewal.h"
 #include "vintora/Detail/SiteDetailPane.h"
 #include "vintora/Detail/SiteSizeStore.h"
 #include "vintora/Forms/SiteChangeFlow.h"
@@ -684,6 +685,8 @@ void MainWindow::connectDetailPane()
         if (const auto site = shown())
             confirmAndDelete(*site);
     });
+    connect(pane, &SiteDetailPane::regenerateCertificateRequested, this,
+            [this] { regenerateCertificate(*m_dialogs, CertificateRenewal::live()); });
     connect(pane, &SiteDetailPane::revealFolderRequested, this, [](const QString& folder) {
         ignoringFailure("a folder that cannot be shown leaves nothing behind",
                         [&] { Opener::shared().openFolder(folder); });
