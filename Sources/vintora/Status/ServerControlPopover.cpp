@@ -125,5 +125,10 @@ void ServerControlPopover::redraw()
                                .arg(look.rem(4)));
         m_layout->addWidget(log);
     }
+    // A wrapped label asks for the height of one line unless told the width it wraps at.
+    const int textWidth = look.rem(320) - 2 * look.rem(16);
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->wordWrap())
+            label->setMinimumHeight(label->heightForWidth(textWidth));
     adjustSize();
 }
