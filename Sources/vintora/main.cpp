@@ -1,6 +1,9 @@
+#include "VintoraCore/Platform/Volumes.h"
 #include "VintoraCore/Sites/ApacheStatusMonitor.h"
 #include "VintoraCore/Support/BusyTracker.h"
 #include "vintora/App/AppMenus.h"
+#include "vintora/Controls/WindowDialogs.h"
+#include "vintora/Detail/DriveDatabaseLifecycle.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/SiteSaves.h"
 #include "vintora/Theme/Look.h"
@@ -61,6 +64,9 @@ int main(int argc, char** argv)
 
     SiteSaves saves(SiteFiles::live());
     MainWindow window(saves);
+    // The drives' database servers, which the menu-bar helper looks after while it runs.
+    auto* drives = new DriveDatabaseLifecycle(DriveDatabaseLifecycle::Services::live(window.dialogs()), &window);
+    drives->start(new VolumeWatcher(drives));
     installMenus(*window.menuBar(), window);
     new QuitGuard(window, saves);
 
