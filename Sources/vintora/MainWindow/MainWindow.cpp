@@ -17,6 +17,7 @@
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Detail/CertificateRenewal.h"
 #include "vintora/Detail/SiteDetailPane.h"
+#include "vintora/Detail/SiteInspector.h"
 #include "vintora/Detail/SiteSizeStore.h"
 #include "vintora/Forms/SiteChangeFlow.h"
 #include "vintora/Forms/SiteSheets.h"
@@ -147,6 +148,16 @@ MainWindow::MainWindow(SiteSaves& saves, QWidget* parent)
     auto* splitter = new QSplitter(this);
     splitter->addWidget(buildSidebar());
     splitter->addWidget(buildDetail());
+    m_inspector = new SiteInspector;
+    m_inspector->hide();
+    connect(m_inspector, &SiteInspector::committed, this, [this](const Domain& original, const Domain& edited) {
+        // The inspector edits no PHP settings: the site keeps those it has, under its new name too.
+        EnvironmentStore::shared().reload();
+        applySiteChange({.original = original,
+                         .site = edited,
+                         .environment = EnvironmentStore::shared().environment(original.name)});
+    });
+    splitter->addWidget(m_inspector);
     splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
     setCentralWidget(splitter);
@@ -296,6 +307,9 @@ void MainWindow::buildToolbar()
     connect(&MailCatcherModel::shared(), &MailCatcherModel::changed, this, &MainWindow::refreshMailBadge);
     MailCatcherModel::shared().startPolling();
     refreshMailBadge();
+    m_inspectorButton = button(QStringLiteral("Inspector"), QStringLiteral("Show the site's name, folder and HTTPS"));
+    m_inspectorButton->setCheckable(true);
+    connect(m_inspectorButton, &QToolButton::toggled, this, [this] { refreshDetail(); });
     QToolButton* reload =
         button(QStringLiteral("Reload Config"), QStringLiteral("Write vhosts and reload Apache (⌘R)"));
     reload->setObjectName(QStringLiteral("arrow.clockwise"));
@@ -500,6 +514,12 @@ void MainWindow::refreshDetail()
         showMail();
     if (site)
         showSite(*site);
+    m_inspector->setVisible(site && m_inspectorButton && m_inspectorButton->isChecked());
+    if (site)
+        m_inspector->present({.original = *site,
+                              .existing = m_domains,
+                              .unmanaged = m_unmanaged,
+                              .offloaded = offloadedNames().contains(site->name)});
     const auto& failure = ApacheStatusMonitor::shared().configFailure();
     if (failure)
         m_banner->present(*failure, false);

@@ -24,6 +24,7 @@ class ApacheStatusMonitor;
 class ApacheFailureBanner;
 class SiteDetailPane;
 class MailPane;
+class SiteInspector;
 class SiteSizeStore;
 struct SaveOutcome;
 struct SiteChangeRequest;
@@ -96,6 +97,8 @@ private:
     SiteSizeStore* m_sizes;
     SiteDetailPane* m_detailPane = nullptr;
     MailPane* m_mailPane = nullptr;
+    SiteInspector* m_inspector = nullptr;
+    QToolButton* m_inspectorButton = nullptr;
     QToolButton* m_mailButton = nullptr;
     ApacheFailureBanner* m_banner = nullptr;
     QToolButton* m_restartButton = nullptr;
