@@ -216,7 +216,6 @@ void LogPane::rebuild()
     m_lines->clear();
     m_shownUpTo = m_follower.buffer().entries().isEmpty() ? m_follower.buffer().nextID()
                                                           : m_follower.buffer().entries().first().id;
-    m_firstShown = m_shownUpTo;
     update();
 }
 
@@ -224,12 +223,11 @@ void LogPane::update()
 {
     const LogBuffer& buffer = m_follower.buffer();
     const auto& entries = buffer.entries();
-    // Lines dropped from the front that are still shown, or a buffer cleared by a new start: start over.
-    if ((!entries.isEmpty() && entries.first().id > m_firstShown && m_lines->blockCount() > entries.size())
-        || (entries.isEmpty() && !m_lines->document()->isEmpty()))
+    // A buffer emptied by a new start: start over. Lines that the buffer drops from its front the list drops too, as
+    // it keeps no more lines than the buffer does.
+    if (entries.isEmpty() && !m_lines->document()->isEmpty())
         return rebuild();
     const Theme theme = Look::shared().theme();
-    const bool atEnd = m_lines->verticalScrollBar()->value() == m_lines->verticalScrollBar()->maximum();
     QTextCursor cursor(m_lines->document());
     cursor.movePosition(QTextCursor::End);
     bool added = false;
@@ -245,7 +243,8 @@ void LogPane::update()
     }
     if (!entries.isEmpty())
         m_shownUpTo = entries.last().id + 1;
-    if (added && atEnd && !buffer.paused())
+    // The list follows the newest line unless paused.
+    if (added && !buffer.paused())
         m_lines->verticalScrollBar()->setValue(m_lines->verticalScrollBar()->maximum());
     const bool anyShown = !m_lines->document()->isEmpty();
     m_stack->setCurrentWidget(anyShown ? static_cast<QWidget*>(m_lines) : m_empty);

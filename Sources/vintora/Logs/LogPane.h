@@ -44,7 +44,6 @@ private:
     bool m_expanded = false;
     // The id after the last line shown.
     int m_shownUpTo = 0;
-    int m_firstShown = 0;
 
     QToolButton* m_toggle = nullptr;
     QHBoxLayout* m_chips = nullptr;
