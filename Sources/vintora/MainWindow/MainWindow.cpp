@@ -16,6 +16,7 @@
 #include "vintora/Controls/FilterChip.h"
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Detail/CertificateRenewal.h"
+#include "vintora/Detail/OffloadFlow.h"
 #include "vintora/Detail/SiteDetailPane.h"
 #include "vintora/Detail/SiteInspector.h"
 #include "vintora/Detail/SiteSizeStore.h"
@@ -705,6 +706,12 @@ void MainWindow::connectDetailPane()
         if (const auto site = shown())
             confirmAndDelete(*site);
     });
+    const auto offload = [this, shown](OffloadMode mode) {
+        if (const auto site = shown())
+            startOffload(this, *m_dialogs, *site, mode, [this] { loadDomains(); });
+    };
+    connect(pane, &SiteDetailPane::offloadRequested, this, [offload] { offload(OffloadMode::external); });
+    connect(pane, &SiteDetailPane::archiveRequested, this, [offload] { offload(OffloadMode::archive); });
     connect(pane, &SiteDetailPane::regenerateCertificateRequested, this,
             [this] { regenerateCertificate(*m_dialogs, CertificateRenewal::live()); });
     connect(pane, &SiteDetailPane::revealFolderRequested, this, [](const QString& folder) {
