@@ -18,7 +18,7 @@ CertificateRenewal CertificateRenewal::live()
             .generate = [](const QStringList& names) { SSLCManager::shared().generateServerCert(names); }};
 }
 
-QCoro::Task<> regenerateCertificate(Dialogs& dialogs, CertificateRenewal renewal)
+QCoro::Task<> regenerateCertificate(Dialogs* dialogs, CertificateRenewal renewal)
 {
     struct Result {
         bool authority = false;
@@ -38,7 +38,7 @@ QCoro::Task<> regenerateCertificate(Dialogs& dialogs, CertificateRenewal renewal
         return {.authority = true};
     });
     if (!result.authority)
-        co_await dialogs.fail(QStringLiteral("The local certificate authority is not installed. See Settings → SSL."));
+        co_await dialogs->fail(QStringLiteral("The local certificate authority is not installed. See Settings → SSL."));
     else if (result.failure)
-        co_await dialogs.fail(QStringLiteral("The HTTPS certificate could not be updated: ") + *result.failure);
+        co_await dialogs->fail(QStringLiteral("The HTTPS certificate could not be updated: ") + *result.failure);
 }

@@ -21,4 +21,4 @@ struct CertificateRenewal {
     static CertificateRenewal live();
 };
 
-QCoro::Task<> regenerateCertificate(Dialogs& dialogs, CertificateRenewal renewal);
+QCoro::Task<> regenerateCertificate(Dialogs* dialogs, CertificateRenewal renewal);

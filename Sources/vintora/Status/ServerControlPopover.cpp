@@ -49,16 +49,29 @@ void ServerControlPopover::redraw()
 {
     clearLayout(m_layout);
     const Look& look = Look::shared();
-    const Theme theme = look.theme();
     setFixedWidth(look.rem(320));
     m_layout->setContentsMargins(look.rem(16), look.rem(16), look.rem(16), look.rem(16));
     m_layout->setSpacing(look.rem(12));
-    const QFont headline = look.font({.style = TextStyle::headline});
+    m_layout->addWidget(styled(plainLabel(QStringLiteral("Apache Server")), look.font({.style = TextStyle::headline}),
+                               look.theme().primaryText()));
+    addStates();
+    addButtons();
+    addLog();
+    // A wrapped label asks for the height of one line unless told the width it wraps at.
+    const int textWidth = look.rem(320) - 2 * look.rem(16);
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->wordWrap())
+            label->setMinimumHeight(label->heightForWidth(textWidth));
+    adjustSize();
+}
+
+void ServerControlPopover::addStates()
+{
+    const Look& look = Look::shared();
+    const Theme theme = look.theme();
     const QFont strong = look.font({.style = TextStyle::subheadline, .weight = QFont::DemiBold});
     const QFont caption = look.font({.style = TextStyle::caption});
     const QFont code = look.font({.style = TextStyle::caption, .monospaced = true});
-    m_layout->addWidget(styled(plainLabel(QStringLiteral("Apache Server")), headline, theme.primaryText()));
-
     if (const auto& account = m_monitor.otherAccountLive()) {
         m_layout->addWidget(
             styled(plainLabel(*account + QStringLiteral("'s sites are live")), strong, theme.statusWarn()));
@@ -94,7 +107,11 @@ void ServerControlPopover::redraw()
         m_layout->addWidget(disable, 0, Qt::AlignLeft);
         m_layout->addWidget(divider());
     }
+}
 
+void ServerControlPopover::addButtons()
+{
+    const Look& look = Look::shared();
     auto* buttons = new QHBoxLayout;
     QPushButton* restart = textButton(QStringLiteral("Restart"));
     restart->setEnabled(!m_control.busy());
@@ -109,26 +126,28 @@ void ServerControlPopover::redraw()
     buttons->addStretch();
     m_layout->addLayout(buttons);
     if (const auto& error = m_control.actionError()) {
-        QLabel* shown = styled(plainLabel(*error), caption, theme.statusError());
+        QLabel* shown =
+            styled(plainLabel(*error), look.font({.style = TextStyle::caption}), look.theme().statusError());
         shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_layout->addWidget(shown);
     }
-    if (!m_control.errorLog().isEmpty()) {
-        m_layout->addWidget(divider());
-        m_layout->addWidget(styled(plainLabel(QStringLiteral("Recent log")), caption, theme.textMuted()));
-        auto* log = new QPlainTextEdit(m_control.errorLog());
-        log->setReadOnly(true);
-        log->setFont(code);
-        log->setFixedHeight(look.rem(80));
-        log->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border-radius: %2px; }")
-                               .arg(theme.canvas().name(QColor::HexArgb))
-                               .arg(look.rem(4)));
-        m_layout->addWidget(log);
-    }
-    // A wrapped label asks for the height of one line unless told the width it wraps at.
-    const int textWidth = look.rem(320) - 2 * look.rem(16);
-    for (QLabel* label : findChildren<QLabel*>())
-        if (label->wordWrap())
-            label->setMinimumHeight(label->heightForWidth(textWidth));
-    adjustSize();
+}
+
+void ServerControlPopover::addLog()
+{
+    if (m_control.errorLog().isEmpty())
+        return;
+    const Look& look = Look::shared();
+    const Theme theme = look.theme();
+    m_layout->addWidget(divider());
+    m_layout->addWidget(
+        styled(plainLabel(QStringLiteral("Recent log")), look.font({.style = TextStyle::caption}), theme.textMuted()));
+    auto* log = new QPlainTextEdit(m_control.errorLog());
+    log->setReadOnly(true);
+    log->setFont(look.font({.style = TextStyle::caption, .monospaced = true}));
+    log->setFixedHeight(look.rem(80));
+    log->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border-radius: %2px; }")
+                           .arg(theme.canvas().name(QColor::HexArgb))
+                           .arg(look.rem(4)));
+    m_layout->addWidget(log);
 }

@@ -17,6 +17,9 @@ public:
 
 private:
     void redraw();
+    void addStates();
+    void addButtons();
+    void addLog();
 
     ApacheStatusMonitor& m_monitor;
     ServerControl& m_control;

@@ -1,6 +1,6 @@
-#include "VintoraCore/Support/Error.h"
 #include "vintora/Detail/CertificateRenewal.h"
 
+#include "VintoraCore/Support/Error.h"
 #include "vintora/Kit/AwaitTask.h"
 
 #include <gmock/gmock.h>
@@ -40,7 +40,7 @@ TEST(CertificateRenewal, AFailureIsToldAndNeverPassedOverAsSuccess)
                 }};
     };
 
-    awaitTask(regenerateCertificate(dialogs, renewal()));
+    awaitTask(regenerateCertificate(&dialogs, renewal()));
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked[0].title, "Action Failed");
     EXPECT_EQ(dialogs.asked[0].message, "The local certificate authority is not installed. See Settings → SSL.");
@@ -48,12 +48,12 @@ TEST(CertificateRenewal, AFailureIsToldAndNeverPassedOverAsSuccess)
 
     authority = true;
     failure = "mkcert is not installed. Run `brew install mkcert`, or turn SSL off for the site.";
-    awaitTask(regenerateCertificate(dialogs, renewal()));
+    awaitTask(regenerateCertificate(&dialogs, renewal()));
     ASSERT_EQ(dialogs.asked.size(), 2);
     EXPECT_EQ(dialogs.asked[1].message, "The HTTPS certificate could not be updated: " + *failure);
 
     failure.reset();
-    awaitTask(regenerateCertificate(dialogs, renewal()));
+    awaitTask(regenerateCertificate(&dialogs, renewal()));
     EXPECT_EQ(dialogs.asked.size(), 2);
     EXPECT_EQ(generated, (QStringList{"shop.test", "www.shop.test"}));
 }
