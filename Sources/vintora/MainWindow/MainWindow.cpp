@@ -713,7 +713,7 @@ void MainWindow::connectDetailPane()
     connect(pane, &SiteDetailPane::offloadRequested, this, [offload] { offload(OffloadMode::external); });
     connect(pane, &SiteDetailPane::archiveRequested, this, [offload] { offload(OffloadMode::archive); });
     connect(pane, &SiteDetailPane::regenerateCertificateRequested, this,
-            [this] { regenerateCertificate(*m_dialogs, CertificateRenewal::live()); });
+            [this] { regenerateCertificate(m_dialogs, CertificateRenewal::live()); });
     connect(pane, &SiteDetailPane::revealFolderRequested, this, [](const QString& folder) {
         ignoringFailure("a folder that cannot be shown leaves nothing behind",
                         [&] { Opener::shared().openFolder(folder); });
