@@ -18,6 +18,7 @@
 #include "vintora/Detail/CertificateRenewal.h"
 #include "vintora/Detail/OffloadFlow.h"
 #include "vintora/Detail/SiteDetailPane.h"
+#include "vintora/Detail/SiteHealthSheet.h"
 #include "vintora/Detail/SiteInspector.h"
 #include "vintora/Detail/SiteSizeStore.h"
 #include "vintora/Forms/SiteChangeFlow.h"
@@ -258,6 +259,13 @@ QWidget* MainWindow::buildDetail()
     ApacheStatusMonitor& monitor = ApacheStatusMonitor::shared();
     connect(m_banner, &ApacheFailureBanner::recheckRequested, &monitor, &ApacheStatusMonitor::refreshDiagnosis);
     connect(m_banner, &ApacheFailureBanner::dismissRequested, &monitor, &ApacheStatusMonitor::dismissFailure);
+    connect(m_banner, &ApacheFailureBanner::resolveRequested, this, [this] {
+        m_ignoredMissing.clear();
+        auto* sheet = new SiteHealthSheet(this, missingNow());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(sheet, &SiteHealthSheet::applied, this, &MainWindow::repairMissing);
+        sheet->open();
+    });
     layout->addWidget(m_banner);
 
     auto* placeholder = new QWidget;
@@ -523,7 +531,7 @@ void MainWindow::refreshDetail()
                               .offloaded = offloadedNames().contains(site->name)});
     const auto& failure = ApacheStatusMonitor::shared().configFailure();
     if (failure)
-        m_banner->present(*failure, false);
+        m_banner->present(*failure, !missingNow().isEmpty());
     else
         m_banner->hide();
     m_restartButton->setText(m_restarting ? QStringLiteral("Restarting…") : QStringLiteral("Restart Apache"));
@@ -803,4 +811,39 @@ void MainWindow::refreshMailBadge()
     m_mailButton->setIcon(
         badged(Icons::icon(u"envelope", theme.primaryText(), theme.textMuted()), unread, theme.statusError()));
     m_mailButton->setAccessibleDescription(QString::number(unread) + QStringLiteral(" unread"));
+}
+
+QList<MissingSite> MainWindow::missingNow() const
+{
+    QList<MissingSite> missing;
+    for (const MissingSite& site : SiteHealthCheck::missingSites(m_domains))
+        if (!m_ignoredMissing.contains(site.name))
+            missing.append(site);
+    return missing;
+}
+
+QCoro::Task<> MainWindow::repairMissing(SiteHealthPlan::Decisions decisions)
+{
+    QPointer<MainWindow> self(this);
+    for (const MissingSite& site : decisions.ignore)
+        m_ignoredMissing.insert(site.name);
+    if (decisions.remove.isEmpty() && decisions.relocate.isEmpty())
+        co_return;
+    QSet<QString> removed;
+    for (const MissingSite& site : decisions.remove)
+        removed.insert(site.name);
+    const SaveOutcome outcome = co_await m_saves.save(
+        {.apply =
+             [removed, relocate = decisions.relocate](QList<Domain> domains) {
+                 domains.removeIf([&](const Domain& site) { return removed.contains(site.name); });
+                 for (Domain& site : domains)
+                     if (relocate.contains(site.name))
+                         site.path = relocate.value(site.name);
+                 return domains;
+             },
+         .authoritative = !removed.isEmpty()});
+    if (!self)
+        co_return;
+    report(outcome);
+    loadDomains();
 }

@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Apache/ExistingSites.h"
 #include "VintoraCore/Records/Domain.h"
+#include "vintora/Detail/SiteHealthPlan.h"
 #include "vintora/Models/CommandBus.h"
 #include "vintora/Models/SiteListing.h"
 
@@ -78,6 +79,9 @@ private:
     void openEditSite(const Domain& site);
     QCoro::Task<> applySiteChange(SiteChangeRequest request);
     QSet<QString> offloadedNames() const;
+    // The sites whose folder is missing, less those the user left for later.
+    QList<MissingSite> missingNow() const;
+    QCoro::Task<> repairMissing(SiteHealthPlan::Decisions decisions);
     void showFailure(const QString& message);
 
     SiteSaves& m_saves;
@@ -98,6 +102,7 @@ private:
     SiteDetailPane* m_detailPane = nullptr;
     MailPane* m_mailPane = nullptr;
     SiteInspector* m_inspector = nullptr;
+    QSet<QString> m_ignoredMissing;
     QToolButton* m_inspectorButton = nullptr;
     QToolButton* m_mailButton = nullptr;
     ApacheFailureBanner* m_banner = nullptr;
