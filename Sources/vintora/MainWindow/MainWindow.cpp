@@ -17,6 +17,7 @@
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Detail/CertificateRenewal.h"
 #include "vintora/Detail/OffloadFlow.h"
+#include "vintora/Detail/RenameFolderSheet.h"
 #include "vintora/Detail/SiteDetailPane.h"
 #include "vintora/Detail/SiteHealthSheet.h"
 #include "vintora/Detail/SiteInspector.h"
@@ -720,6 +721,16 @@ void MainWindow::connectDetailPane()
     };
     connect(pane, &SiteDetailPane::offloadRequested, this, [offload] { offload(OffloadMode::external); });
     connect(pane, &SiteDetailPane::archiveRequested, this, [offload] { offload(OffloadMode::archive); });
+    connect(pane, &SiteDetailPane::renameFolderRequested, this, [this](const QString& folder) {
+        auto* sheet = new RenameFolderSheet(this, {.folder = folder}, FolderRenameFlow::Services::live());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(sheet, &RenameFolderSheet::ended, this, [this](const QString& from, const QString& to) {
+            m_sizes->relocate(from, to);
+            ApacheStatusMonitor::shared().recordReload();
+            loadDomains();
+        });
+        sheet->open();
+    });
     connect(pane, &SiteDetailPane::regenerateCertificateRequested, this,
             [this] { regenerateCertificate(m_dialogs, CertificateRenewal::live()); });
     connect(pane, &SiteDetailPane::revealFolderRequested, this, [](const QString& folder) {
