@@ -1,6 +1,9 @@
+#include "VintoraCore/Platform/Volumes.h"
 #include "VintoraCore/Sites/ApacheStatusMonitor.h"
 #include "VintoraCore/Support/BusyTracker.h"
 #include "vintora/App/AppMenus.h"
+#include "vintora/Controls/WindowDialogs.h"
+#include "vintora/Detail/DriveDatabaseLifecycle.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/SiteSaves.h"
 #include "vintora/Theme/Look.h"
@@ -53,12 +56,17 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The inbox's web view shares the window's OpenGL context, which must be asked for before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vintora"));
     Look::shared().styleApplication();
 
     SiteSaves saves(SiteFiles::live());
     MainWindow window(saves);
+    // The drives' database servers, which the menu-bar helper looks after while it runs.
+    auto* drives = new DriveDatabaseLifecycle(DriveDatabaseLifecycle::Services::live(window.dialogs()), &window);
+    drives->start(new VolumeWatcher(drives));
     installMenus(*window.menuBar(), window);
     new QuitGuard(window, saves);
 

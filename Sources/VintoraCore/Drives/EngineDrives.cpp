@@ -3,11 +3,14 @@
 #include "VintoraCore/AgentNotes/ClaudeMemory.h"
 #include "VintoraCore/Drives/DriveHolder.h"
 #include "VintoraCore/Drives/SafeEject.h"
+#include "VintoraCore/Nginx/NginxManager.h"
 #include "VintoraCore/Offload/OffloadEngine.h"
 #include "VintoraCore/Offload/OffloadPages.h"
 #include "VintoraCore/Offload/OffloadPaths.h"
+#include "VintoraCore/Records/OffloadRecordStore.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Sites/SiteLink.h"
+#include "VintoraCore/Support/Error.h"
 
 #include <csignal>
 
@@ -75,4 +78,28 @@ OffloadSiteHooks engineSiteHooks()
                     });
             },
     };
+}
+
+DriveFolderRename& engineFolderRename()
+{
+    static DriveFolderRename rename({
+        .system =
+            {
+                .records = &OffloadRecordStore::shared(),
+                .databases = &EngineDriveDatabases::shared(),
+                .release = &DriveRelease::shared(),
+                .multisite = &MultisiteDetector::shared(),
+                .sites = [] { return ConfigFileManager::shared().parseDomains(); },
+                .hooks = engineSiteHooks(),
+                .warn = [](const QString& text) { printWarning(text); },
+            },
+        .runner = &ShellRunner::shared(),
+        .usesNginx = [](const QList<Domain>& sites) { return ConfigFileManager::shared().usesNginx(sites); },
+        .nginxInstalled = [] { return NginxManager::shared().isInstalled(); },
+        .currentUser = DriveHolders::currentUser(),
+        .ownPid = ::getpid(),
+        .signal = [](pid_t pid, int signal) { ::kill(pid, signal); },
+    });
+    OffloadRecordStore::shared().refresh();
+    return rename;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VintoraCore/Drives/DriveDatabases.h"
+#include "VintoraCore/Drives/DriveFolderRename.h"
 #include "VintoraCore/Drives/FolderRenameSystem.h"
 #include "VintoraCore/Offload/DriveServers.h"
 
@@ -33,3 +34,7 @@ private:
 
 // The engine's part of a folder rename, for `SystemFolderRenameSystem`.
 OffloadSiteHooks engineSiteHooks();
+
+// The folder rename of this process, over the live records, drive servers, sites and processes; its records are
+// read again at every call.
+DriveFolderRename& engineFolderRename();

@@ -198,6 +198,16 @@ std::optional<QString> Domain::aliasProblem(const QString& aliases, const QStrin
 
 std::optional<QString> Domain::newSiteProblem(const QString& name, const QString& path, const QList<Domain>& existing)
 {
+    if (auto problem = newNameProblem(name, existing))
+        return problem;
+    if (!hasPlainPieces(path) || hasUnsafeCharacter(path))
+        return "The folder '" + path
+               + "' cannot be used. Pick a folder whose path has no quotes, backslashes or control characters.";
+    return std::nullopt;
+}
+
+std::optional<QString> Domain::newNameProblem(const QString& name, const QList<Domain>& existing)
+{
     if (!isValidHostName(name))
         return "'" + name + "' is not a valid domain. Use letters, digits, dots and hyphens, for example mysite.local.";
     for (const Domain& site : existing)
@@ -208,9 +218,6 @@ std::optional<QString> Domain::newSiteProblem(const QString& name, const QString
     for (const Domain& site : existing)
         if (site.validAliases().contains(name))
             return "'" + name + "' is already used by " + site.name + ".";
-    if (!hasPlainPieces(path) || hasUnsafeCharacter(path))
-        return "The folder '" + path
-               + "' cannot be used. Pick a folder whose path has no quotes, backslashes or control characters.";
     return std::nullopt;
 }
 

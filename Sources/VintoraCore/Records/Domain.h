@@ -54,6 +54,8 @@ struct Domain {
                                                const QList<Domain>& existing);
     static std::optional<QString> newSiteProblem(const QString& name, const QString& path,
                                                  const QList<Domain>& existing);
+    // The name checks of `newSiteProblem` alone, for a site that keeps its folder.
+    static std::optional<QString> newNameProblem(const QString& name, const QList<Domain>& existing);
 };
 
 size_t qHash(const Domain& domain, size_t seed = 0);

@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Mail/MailpitManager.h"
 #include "VintoraCore/Records/ConfigStore.h"
+#include "VintoraCore/Records/EnvironmentStore.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "VintoraCore/Records/PinnedSites.h"
 #include "VintoraCore/Records/RecentLinks.h"
@@ -12,8 +13,21 @@
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/Opener.h"
+#include "vintora/Controls/Badge.h"
 #include "vintora/Controls/FilterChip.h"
 #include "vintora/Controls/WindowDialogs.h"
+#include "vintora/Detail/CertificateRenewal.h"
+#include "vintora/Detail/OffloadFlow.h"
+#include "vintora/Detail/RenameFolderSheet.h"
+#include "vintora/Detail/SiteDetailPane.h"
+#include "vintora/Detail/SiteHealthSheet.h"
+#include "vintora/Detail/SiteInspector.h"
+#include "vintora/Detail/SiteSizeStore.h"
+#include "vintora/Forms/SiteChangeFlow.h"
+#include "vintora/Forms/SiteSheets.h"
+#include "vintora/Logs/LogPane.h"
+#include "vintora/Mail/MailCatcherModel.h"
+#include "vintora/Mail/MailPane.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/Models/SidebarEntries.h"
 #include "vintora/Models/SidebarRows.h"
@@ -130,12 +144,23 @@ MainWindow::MainWindow(SiteSaves& saves, QWidget* parent)
     : QMainWindow(parent)
     , m_saves(saves)
     , m_dialogs(new WindowDialogs(this))
+    , m_sizes(new SiteSizeStore(SiteSizeStore::Services::live(), this))
 {
     setWindowTitle(QStringLiteral("Vintora"));
     setMinimumSize(780, 540);
     auto* splitter = new QSplitter(this);
     splitter->addWidget(buildSidebar());
     splitter->addWidget(buildDetail());
+    m_inspector = new SiteInspector;
+    m_inspector->hide();
+    connect(m_inspector, &SiteInspector::committed, this, [this](const Domain& original, const Domain& edited) {
+        // The inspector edits no PHP settings: the site keeps those it has, under its new name too.
+        EnvironmentStore::shared().reload();
+        applySiteChange({.original = original,
+                         .site = edited,
+                         .environment = EnvironmentStore::shared().environment(original.name)});
+    });
+    splitter->addWidget(m_inspector);
     splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
     setCentralWidget(splitter);
@@ -156,6 +181,7 @@ QWidget* MainWindow::buildSidebar()
     auto* layout = new QVBoxLayout(sidebar);
     layout->setContentsMargins(0, 0, 0, 0);
     m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("Filter sites"));
     m_search->setAccessibleName(QStringLiteral("Filter sites"));
     m_search->setClearButtonEnabled(true);
@@ -175,6 +201,7 @@ QWidget* MainWindow::buildSidebar()
 
     m_model = new QStandardItemModel(this);
     m_list = new QListView;
+    m_list->setObjectName(QStringLiteral("sidebar"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SidebarDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -235,6 +262,13 @@ QWidget* MainWindow::buildDetail()
     ApacheStatusMonitor& monitor = ApacheStatusMonitor::shared();
     connect(m_banner, &ApacheFailureBanner::recheckRequested, &monitor, &ApacheStatusMonitor::refreshDiagnosis);
     connect(m_banner, &ApacheFailureBanner::dismissRequested, &monitor, &ApacheStatusMonitor::dismissFailure);
+    connect(m_banner, &ApacheFailureBanner::resolveRequested, this, [this] {
+        m_ignoredMissing.clear();
+        auto* sheet = new SiteHealthSheet(this, missingNow());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(sheet, &SiteHealthSheet::applied, this, &MainWindow::repairMissing);
+        sheet->open();
+    });
     layout->addWidget(m_banner);
 
     auto* placeholder = new QWidget;
@@ -249,19 +283,14 @@ QWidget* MainWindow::buildDetail()
     }
     placeholderLayout->addStretch();
 
-    auto* site = new QWidget;
-    auto* siteLayout = new QVBoxLayout(site);
-    siteLayout->setContentsMargins(24, 24, 24, 24);
-    m_detailName = plainLabel();
-    m_detailPath = plainLabel();
-    m_detailPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    siteLayout->addWidget(m_detailName);
-    siteLayout->addWidget(m_detailPath);
-    siteLayout->addStretch();
+    m_detailPane = new SiteDetailPane(*m_sizes, SiteDetailPane::Services::live());
+    connectDetailPane();
 
     m_detailStack = new QStackedWidget;
     m_detailStack->addWidget(placeholder);
-    m_detailStack->addWidget(site);
+    m_detailStack->addWidget(m_detailPane);
+    m_mailPane = new MailPane(MailCatcherModel::shared());
+    m_detailStack->addWidget(m_mailPane);
     layout->addWidget(m_detailStack, 1);
     return detail;
 }
@@ -284,6 +313,15 @@ void MainWindow::buildToolbar()
         bar->addWidget(b);
         return b;
     };
+    m_mailButton = button(QStringLiteral("Mail"), QStringLiteral("Caught mail of your sites"));
+    m_mailButton->setCheckable(true);
+    connect(m_mailButton, &QToolButton::toggled, this, [this] { refreshDetail(); });
+    connect(&MailCatcherModel::shared(), &MailCatcherModel::changed, this, &MainWindow::refreshMailBadge);
+    MailCatcherModel::shared().startPolling();
+    refreshMailBadge();
+    m_inspectorButton = button(QStringLiteral("Inspector"), QStringLiteral("Show the site's name, folder and HTTPS"));
+    m_inspectorButton->setCheckable(true);
+    connect(m_inspectorButton, &QToolButton::toggled, this, [this] { refreshDetail(); });
     QToolButton* reload =
         button(QStringLiteral("Reload Config"), QStringLiteral("Write vhosts and reload Apache (⌘R)"));
     reload->setObjectName(QStringLiteral("arrow.clockwise"));
@@ -305,8 +343,6 @@ void MainWindow::restyle()
 {
     Look& look = Look::shared();
     const Theme theme = look.theme();
-    m_detailName->setFont(look.font({.style = TextStyle::title2, .weight = QFont::DemiBold}));
-    m_detailPath->setFont(look.font({.style = TextStyle::callout, .monospaced = true}));
     m_search->setFont(look.font({}));
     for (QLabel* label : m_detailStack->widget(0)->findChildren<QLabel*>())
         label->setFont(look.font({.style = TextStyle::title3}));
@@ -344,6 +380,7 @@ void MainWindow::loadDomains()
 {
     MultisiteDetector::shared().resetCache();
     m_domains = m_saves.files().read();
+    m_sizes->offloadStateChanged(offloadedNames(), m_domains);
     m_unmanaged = ExistingSites::current(ConfigStore::shared().config(), BrewManager::shared().prefix());
     if (m_selectedName && !selectedDomain())
         m_selectedName.reset();
@@ -483,14 +520,21 @@ void MainWindow::toggleGroup(const QString& docroot)
 void MainWindow::refreshDetail()
 {
     const auto site = selectedDomain();
-    m_detailStack->setCurrentIndex(site ? 1 : 0);
-    if (site) {
-        m_detailName->setText(site->name);
-        m_detailPath->setText(site->path);
-    }
+    const bool mail = m_mailButton && m_mailButton->isChecked();
+    m_detailStack->setCurrentIndex(mail ? 2 : site ? 1 : 0);
+    if (mail)
+        showMail();
+    if (site)
+        showSite(*site);
+    m_inspector->setVisible(site && m_inspectorButton && m_inspectorButton->isChecked());
+    if (site)
+        m_inspector->present({.original = *site,
+                              .existing = m_domains,
+                              .unmanaged = m_unmanaged,
+                              .offloaded = offloadedNames().contains(site->name)});
     const auto& failure = ApacheStatusMonitor::shared().configFailure();
     if (failure)
-        m_banner->present(*failure, false);
+        m_banner->present(*failure, !missingNow().isEmpty());
     else
         m_banner->hide();
     m_restartButton->setText(m_restarting ? QStringLiteral("Restarting…") : QStringLiteral("Restart Apache"));
@@ -530,6 +574,13 @@ void MainWindow::handleCommand(Command command)
     case Command::removeDomain:
         if (site)
             confirmAndDelete(*site);
+        break;
+    case Command::addDomain:
+        openNewSite();
+        break;
+    case Command::editDomain:
+        if (site)
+            openEditSite(*site);
         break;
     default:
         // The forms, drives, dumps and backups come with their own windows.
@@ -607,14 +658,7 @@ QCoro::Task<> MainWindow::confirmAndDelete(Domain site)
          .deleteMail = [](const QString& name) { MailpitManager::shared().deleteMessages(name); }});
     if (!self)
         co_return;
-    if (outcome.restartOutput)
-        ApacheStatusMonitor::shared().recordRestartFailure(*outcome.restartOutput);
-    else if (outcome.failure)
-        showFailure(*outcome.failure);
-    else if (outcome.notLive)
-        showFailure(*outcome.notLive);
-    else
-        ApacheStatusMonitor::shared().recordReload();
+    report(outcome);
     loadDomains();
 }
 
@@ -630,4 +674,189 @@ QCoro::Task<> MainWindow::auditHosts()
         if (self)
             showFailure(messageOf(failure));
     }
+}
+
+void MainWindow::report(const SaveOutcome& outcome)
+{
+    if (outcome.restartOutput)
+        ApacheStatusMonitor::shared().recordRestartFailure(*outcome.restartOutput);
+    else if (outcome.failure)
+        showFailure(*outcome.failure);
+    else if (outcome.notLive)
+        showFailure(*outcome.notLive);
+    else
+        ApacheStatusMonitor::shared().recordReload();
+}
+
+QSet<QString> MainWindow::offloadedNames() const
+{
+    const auto records = OffloadRecordStore::shared().records();
+    return {records.keyBegin(), records.keyEnd()};
+}
+
+void MainWindow::showSite(const Domain& site)
+{
+    const bool another = !m_detailPane->site() || m_detailPane->site()->name != site.name;
+    m_detailPane->present(site, m_domains);
+    if (another)
+        m_detailPane->setLogPane(new LogPane(site, LogFollower::Setting::live(site)));
+    else if (auto* logs = m_detailPane->findChild<LogPane*>())
+        logs->siteChanged(site);
+}
+
+void MainWindow::connectDetailPane()
+{
+    SiteDetailPane* pane = m_detailPane;
+    const auto shown = [this] { return selectedDomain(); };
+    connect(pane, &SiteDetailPane::siteEdited, this, [this](const Domain& edited) { saveEdit(edited); });
+    connect(pane, &SiteDetailPane::editRequested, this, [this] { handleCommand(Command::editDomain); });
+    connect(pane, &SiteDetailPane::openBrowserRequested, this, [this] { handleCommand(Command::openInBrowser); });
+    connect(pane, &SiteDetailPane::openFinderRequested, this, [this] { handleCommand(Command::openInFinder); });
+    connect(pane, &SiteDetailPane::openTerminalRequested, this, [this] { handleCommand(Command::openInTerminal); });
+    connect(pane, &SiteDetailPane::deleteRequested, this, [this, shown] {
+        if (const auto site = shown())
+            confirmAndDelete(*site);
+    });
+    const auto offload = [this, shown](OffloadMode mode) {
+        if (const auto site = shown())
+            startOffload(this, *m_dialogs, *site, mode, [this] { loadDomains(); });
+    };
+    connect(pane, &SiteDetailPane::offloadRequested, this, [offload] { offload(OffloadMode::external); });
+    connect(pane, &SiteDetailPane::archiveRequested, this, [offload] { offload(OffloadMode::archive); });
+    connect(pane, &SiteDetailPane::renameFolderRequested, this, [this](const QString& folder) {
+        auto* sheet = new RenameFolderSheet(this, {.folder = folder}, FolderRenameFlow::Services::live());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(sheet, &RenameFolderSheet::ended, this, [this](const QString& from, const QString& to) {
+            m_sizes->relocate(from, to);
+            ApacheStatusMonitor::shared().recordReload();
+            loadDomains();
+        });
+        sheet->open();
+    });
+    connect(pane, &SiteDetailPane::regenerateCertificateRequested, this,
+            [this] { regenerateCertificate(m_dialogs, CertificateRenewal::live()); });
+    connect(pane, &SiteDetailPane::revealFolderRequested, this, [](const QString& folder) {
+        ignoringFailure("a folder that cannot be shown leaves nothing behind",
+                        [&] { Opener::shared().openFolder(folder); });
+    });
+    connect(pane, &SiteDetailPane::revealCertificatesRequested, this, [] {
+        ignoringFailure("a folder that cannot be shown leaves nothing behind",
+                        [] { Opener::shared().openFolder(ConfigStore::shared().sslDirectory()); });
+    });
+}
+
+QCoro::Task<> MainWindow::saveEdit(Domain edited)
+{
+    QPointer<MainWindow> self(this);
+    const auto original = std::find_if(m_domains.cbegin(), m_domains.cend(),
+                                       [&](const Domain& site) { return site.name == edited.name; });
+    if (original == m_domains.cend())
+        co_return;
+    const auto outcome =
+        co_await editSite(&m_saves, m_domains, *original, edited, [](const QString&, const QString&) {});
+    if (!self || !outcome)
+        co_return;
+    report(*outcome);
+    loadDomains();
+}
+
+void MainWindow::openNewSite()
+{
+    auto* sheet = new NewSiteSheet(this, m_domains, NewSiteSheet::Services::live());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &NewSiteSheet::added, this,
+            [this](const Domain& site, const std::optional<SiteEnvironment>& environment) {
+                applySiteChange({.site = site, .environment = environment});
+            });
+    sheet->open();
+}
+
+void MainWindow::openEditSite(const Domain& site)
+{
+    EnvironmentStore::shared().reload();
+    const SiteEditCheck check{.original = site,
+                              .existing = m_domains,
+                              .unmanaged = m_unmanaged,
+                              .offloaded = offloadedNames().contains(site.name)};
+    auto* sheet =
+        new EditSiteSheet(this, check, EnvironmentStore::shared().environment(site.name), PHPSectionServices::live());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &EditSiteSheet::saved, this,
+            [this](const Domain& original, const Domain& edited, const std::optional<SiteEnvironment>& environment) {
+                applySiteChange({.original = original, .site = edited, .environment = environment});
+            });
+    sheet->open();
+}
+
+QCoro::Task<> MainWindow::applySiteChange(SiteChangeRequest request)
+{
+    QPointer<MainWindow> self(this);
+    const bool wasSelected = !request.original || m_selectedName == request.original->name;
+    const SiteChangeResult result = co_await saveSiteChange(&m_saves, request, SiteChangeServices::live());
+    if (!self)
+        co_return;
+    if (result.outcome)
+        report(*result.outcome);
+    if (result.message)
+        showFailure(*result.message);
+    loadDomains();
+    if (wasSelected)
+        select(request.site.name);
+}
+
+void MainWindow::showMail()
+{
+    EnvironmentStore::shared().reload();
+    QStringList withPHP = EnvironmentStore::shared().all().keys();
+    QSet<QString> known = offloadedNames();
+    for (const Domain& site : m_domains)
+        known.insert(site.name);
+    withPHP.sort();
+    m_mailPane->present(withPHP, known);
+    m_mailPane->reload();
+}
+
+void MainWindow::refreshMailBadge()
+{
+    const MailCatcherModel& mail = MailCatcherModel::shared();
+    const int unread = ConfigStore::shared().config().mailCatcherEnabled() ? mail.unread() : 0;
+    const Theme theme = Look::shared().theme();
+    m_mailButton->setIcon(
+        badged(Icons::icon(u"envelope", theme.primaryText(), theme.textMuted()), unread, theme.statusError()));
+    m_mailButton->setAccessibleDescription(QString::number(unread) + QStringLiteral(" unread"));
+}
+
+QList<MissingSite> MainWindow::missingNow() const
+{
+    QList<MissingSite> missing;
+    for (const MissingSite& site : SiteHealthCheck::missingSites(m_domains))
+        if (!m_ignoredMissing.contains(site.name))
+            missing.append(site);
+    return missing;
+}
+
+QCoro::Task<> MainWindow::repairMissing(SiteHealthPlan::Decisions decisions)
+{
+    QPointer<MainWindow> self(this);
+    for (const MissingSite& site : decisions.ignore)
+        m_ignoredMissing.insert(site.name);
+    if (decisions.remove.isEmpty() && decisions.relocate.isEmpty())
+        co_return;
+    QSet<QString> removed;
+    for (const MissingSite& site : decisions.remove)
+        removed.insert(site.name);
+    const SaveOutcome outcome = co_await m_saves.save(
+        {.apply =
+             [removed, relocate = decisions.relocate](QList<Domain> domains) {
+                 domains.removeIf([&](const Domain& site) { return removed.contains(site.name); });
+                 for (Domain& site : domains)
+                     if (relocate.contains(site.name))
+                         site.path = relocate.value(site.name);
+                 return domains;
+             },
+         .authoritative = !removed.isEmpty()});
+    if (!self)
+        co_return;
+    report(outcome);
+    loadDomains();
 }

@@ -2,10 +2,12 @@
 
 #include "VintoraCore/Apache/ExistingSites.h"
 #include "VintoraCore/Records/Domain.h"
+#include "vintora/Detail/SiteHealthPlan.h"
 #include "vintora/Models/CommandBus.h"
 #include "vintora/Models/SiteListing.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -21,6 +23,12 @@ class SiteSaves;
 class WindowDialogs;
 class ApacheStatusMonitor;
 class ApacheFailureBanner;
+class SiteDetailPane;
+class MailPane;
+class SiteInspector;
+class SiteSizeStore;
+struct SaveOutcome;
+struct SiteChangeRequest;
 
 // The main window: the sidebar of sites, the selected site, the banners and the toolbar. It holds the list as last
 // read and the selection by name, and hands every change to a flow; the widgets only show and emit.
@@ -58,6 +66,22 @@ private:
     QCoro::Task<> confirmAndDelete(Domain site);
     QCoro::Task<> auditHosts();
     void openInBrowser(const Domain& site);
+    // The selected site in the detail pane, with a log pane of its own when it is another site.
+    void showSite(const Domain& site);
+    void connectDetailPane();
+    // Saves a site that the detail pane changed; the site keeps its name.
+    QCoro::Task<> saveEdit(Domain edited);
+    void report(const SaveOutcome& outcome);
+    void openNewSite();
+    // The mail pane in place of the site, with the sites it may filter by and those whose mail survives.
+    void showMail();
+    void refreshMailBadge();
+    void openEditSite(const Domain& site);
+    QCoro::Task<> applySiteChange(SiteChangeRequest request);
+    QSet<QString> offloadedNames() const;
+    // The sites whose folder is missing, less those the user left for later.
+    QList<MissingSite> missingNow() const;
+    QCoro::Task<> repairMissing(SiteHealthPlan::Decisions decisions);
     void showFailure(const QString& message);
 
     SiteSaves& m_saves;
@@ -74,8 +98,13 @@ private:
     QStandardItemModel* m_model = nullptr;
     QStackedWidget* m_sidebarStack = nullptr;
     QStackedWidget* m_detailStack = nullptr;
-    QLabel* m_detailName = nullptr;
-    QLabel* m_detailPath = nullptr;
+    SiteSizeStore* m_sizes;
+    SiteDetailPane* m_detailPane = nullptr;
+    MailPane* m_mailPane = nullptr;
+    SiteInspector* m_inspector = nullptr;
+    QSet<QString> m_ignoredMissing;
+    QToolButton* m_inspectorButton = nullptr;
+    QToolButton* m_mailButton = nullptr;
     ApacheFailureBanner* m_banner = nullptr;
     QToolButton* m_restartButton = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "vintora/Status/ApacheFailureBanner.h"
 
+#include "vintora/Forms/WidgetParts.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 
@@ -9,23 +10,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* plainLabel()
-{
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QColor withOpacity(QColor colour, double opacity)
-{
-    colour.setAlphaF(colour.alphaF() * opacity);
-    return colour;
-}
-
-} // namespace
 
 QString failureTitle(const ApacheConfigDiagnosis& diagnosis)
 {

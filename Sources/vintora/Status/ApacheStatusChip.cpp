@@ -1,6 +1,8 @@
 #include "vintora/Status/ApacheStatusChip.h"
 
 #include "VintoraCore/Sites/ApacheStatusMonitor.h"
+#include "vintora/Status/ServerControl.h"
+#include "vintora/Status/ServerControlPopover.h"
 #include "vintora/Theme/Look.h"
 
 #include <QFontMetrics>
@@ -49,16 +51,29 @@ ApacheChipLook chipLook(const ApacheStatusReading& reading)
 ApacheStatusChip::ApacheStatusChip(ApacheStatusMonitor& monitor, QWidget* parent)
     : QAbstractButton(parent)
     , m_monitor(monitor)
+    , m_control(new ServerControl(ServerControl::Services::live(), this))
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     connect(&m_monitor, &ApacheStatusMonitor::changed, this, &ApacheStatusChip::refresh);
+    connect(this, &QAbstractButton::clicked, this, &ApacheStatusChip::togglePopover);
     Look::shared().watch(this, [this] {
         setFont(Look::shared().font(chipText()));
         updateGeometry();
         update();
     });
     refresh();
+}
+
+void ApacheStatusChip::togglePopover()
+{
+    if (m_popover) {
+        m_popover->close();
+        return;
+    }
+    m_popover = new ServerControlPopover(m_monitor, *m_control, this);
+    m_popover->move(mapToGlobal(QPoint(0, height())));
+    m_popover->show();
 }
 
 void ApacheStatusChip::refresh()

@@ -3,11 +3,14 @@
 #include "VintoraCore/Appearance/ThemeToken.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
 
 class ApacheStatusMonitor;
+class ServerControl;
+class ServerControlPopover;
 
 // What the monitor says, in the order in which it matters to the chip.
 struct ApacheStatusReading {
@@ -36,7 +39,7 @@ struct ApacheChipLook {
 ApacheChipLook chipLook(const ApacheStatusReading& reading);
 
 // The toolbar's word on Apache: a coloured dot, the state and the time since the last reload. It polls nothing
-// itself and redraws when the monitor changes; a click is the caller's to answer.
+// itself and redraws when the monitor changes; a click opens the server popover.
 class ApacheStatusChip : public QAbstractButton {
     Q_OBJECT
 
@@ -51,7 +54,11 @@ protected:
 
 private:
     void refresh();
+    void togglePopover();
 
     ApacheStatusMonitor& m_monitor;
+    // Outlives the popover, which a password prompt closes, so that a running action and its error are not lost.
+    ServerControl* m_control;
+    QPointer<ServerControlPopover> m_popover;
     ApacheChipLook m_look;
 };

@@ -81,7 +81,7 @@ TEST(Sidebar, SitesSharingAFolderFoldIntoOneGroupWhoseStateIsKeptByFolder)
     MainWindow window(saves);
     window.loadDomains();
     window.show();
-    QListView& list = *window.findChild<QListView*>();
+    QListView& list = *window.findChild<QListView*>(QStringLiteral("sidebar"));
 
     EXPECT_THAT(rows(list),
                 testing::ElementsAre("a.test", "v shop (Drupal multisite · 3)", "  b.test", "  c.test", "  d.test"));
@@ -96,7 +96,8 @@ TEST(Sidebar, SitesSharingAFolderFoldIntoOneGroupWhoseStateIsKeptByFolder)
     // A second window, as after a relaunch, finds the group still folded.
     MainWindow again(saves);
     again.loadDomains();
-    EXPECT_THAT(rows(*again.findChild<QListView*>()), testing::ElementsAre("a.test", "> shop (Drupal multisite · 3)"));
+    EXPECT_THAT(rows(*again.findChild<QListView*>(QStringLiteral("sidebar"))),
+                testing::ElementsAre("a.test", "> shop (Drupal multisite · 3)"));
 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(rowNamed(list, "shop")).center());
     EXPECT_EQ(appDefaults().value("collapsedMultisiteGroups").toString(), "");
@@ -113,10 +114,10 @@ TEST(Sidebar, ASearchThatFindsNothingSaysSoWithoutHeaders)
     SiteSaves saves(files);
     MainWindow window(saves);
     window.loadDomains();
-    QListView& list = *window.findChild<QListView*>();
+    QListView& list = *window.findChild<QListView*>(QStringLiteral("sidebar"));
     EXPECT_THAT(rows(list), testing::ElementsAre("# Pinned", "shop.test", "# Sites", "blog.test"));
 
-    QLineEdit& search = *window.findChild<QLineEdit*>();
+    QLineEdit& search = *window.findChild<QLineEdit*>(QStringLiteral("search"));
     search.setText("zzz");
     EXPECT_THAT(rows(list), testing::ElementsAre("? No Results for “zzz”"));
     search.clear();

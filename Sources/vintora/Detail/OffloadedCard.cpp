@@ -1,0 +1,232 @@
+#include "vintora/Detail/OffloadedCard.h"
+
+#include "VintoraCore/Drives/EngineDrives.h"
+#include "VintoraCore/Offload/OffloadEngine.h"
+#include "VintoraCore/Support/Background.h"
+#include "VintoraCore/Support/Error.h"
+#include "vintora/Controls/ElidingLabel.h"
+#include "vintora/Forms/WidgetParts.h"
+#include "vintora/Theme/Look.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+OffloadedLook offloadedLook(const OffloadRecord& record, const OffloadedFacts& facts)
+{
+    const bool external = record.mode == OffloadMode::external;
+    OffloadedLook look{.title = external ? QStringLiteral("Offloaded") : QStringLiteral("Archived"),
+                       .symbol = external ? QStringLiteral("externaldrive.fill") : QStringLiteral("archivebox.fill")};
+    const bool driveMissing = external && facts.driveMissing;
+    look.databaseStopped = external && record.dbInstance && !facts.databaseRunning;
+    if (driveMissing)
+        look.driveStatus = QStringLiteral("· Drive not connected");
+    else if (external)
+        look.driveStatus = QStringLiteral("· Served from external drive");
+    look.tint = driveMissing || look.databaseStopped ? ThemeToken::statusWarn : ThemeToken::accent;
+    if (record.database) {
+        if (!external)
+            look.database = *record.database + QStringLiteral(" · Exported & dropped");
+        else if (facts.databaseRunning && record.dbInstance)
+            look.database = *record.database + QStringLiteral(" · Server running");
+        else if (facts.crashReport)
+            look.database =
+                *record.database + QStringLiteral(" · Server crashed on start (Reconnect Database retries)");
+        else
+            look.database = *record.database + QStringLiteral(" · Server stopped");
+    }
+    if (record.groupName)
+        look.group = *record.groupName + QStringLiteral(" · ") + QString::number(facts.groupSize)
+                     + QStringLiteral(" sites restore together");
+    look.canReconnect = external && record.dbInstance.has_value();
+    const QString driveFolder = QFileInfo(record.offloadPath).path();
+    look.nudge = SpacedPath::nudge(driveFolder, facts.offloadPaths);
+    return look;
+}
+
+QString mediumDate(const QDateTime& date)
+{
+    return QLocale(QLocale::English).toString(date.toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
+}
+
+OffloadedCard::Services OffloadedCard::Services::live()
+{
+    return {.facts =
+                [](const OffloadRecord& record) {
+                    OffloadManager& manager = OffloadManager::shared();
+                    DriveDatabases& databases = EngineDriveDatabases::shared();
+                    QStringList paths;
+                    for (const OffloadRecord& each : manager.records())
+                        paths.append(each.offloadPath);
+                    const QString id = record.dbInstance.value_or(QString());
+                    return OffloadedFacts{.driveMissing = !QFileInfo::exists(record.offloadPath),
+                                          .databaseRunning = !id.isEmpty() && databases.isRunning(id),
+                                          .crashReport = id.isEmpty() ? std::nullopt : databases.crashReport(id),
+                                          .groupSize = int(manager.groupRecords(record).size()),
+                                          .offloadPaths = paths};
+                },
+            .reconnect = [](const QString& site) { OffloadEngine::shared().servers().reconnect(site); }};
+}
+
+OffloadedCard::OffloadedCard(Services services, QWidget* parent)
+    : QFrame(parent)
+    , m_services(std::move(services))
+    , m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("OffloadedCard"));
+    Look::shared().watch(this, [this] { redraw(); });
+}
+
+void OffloadedCard::present(const OffloadRecord& record)
+{
+    if (m_record && m_record->domainName != record.domainName)
+        m_reconnectError.reset();
+    m_record = record;
+    redraw();
+}
+
+void OffloadedCard::redraw()
+{
+    clearLayout(m_layout);
+    if (!m_record)
+        return;
+    const Look& look = Look::shared();
+    const Theme theme = look.theme();
+    const OffloadRecord& record = *m_record;
+    const OffloadedLook card = offloadedLook(record, m_services.facts(record));
+    const QColor tint = theme.colour(card.tint);
+    setStyleSheet(QStringLiteral("#OffloadedCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                      .arg(withOpacity(tint, 0.06).name(QColor::HexArgb), withOpacity(tint, 0.32).name(QColor::HexArgb))
+                      .arg(look.rem(8)));
+    m_layout->setContentsMargins(look.rem(12), look.rem(12), look.rem(12), look.rem(12));
+    m_layout->setSpacing(look.rem(10));
+    addHeader(card, record);
+    addRows(card, record);
+    addButtons(card);
+}
+
+namespace {
+
+QLabel* coloured(QLabel* label, const QColor& colour)
+{
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
+    return label;
+}
+
+} // namespace
+
+void OffloadedCard::addHeader(const OffloadedLook& card, const OffloadRecord& record)
+{
+    const Look& look = Look::shared();
+    const Theme theme = look.theme();
+    const QColor tint = theme.colour(card.tint);
+    auto* header = new QHBoxLayout;
+    QLabel* title = coloured(plainLabel(card.title), tint);
+    title->setFont(look.font({.style = TextStyle::subheadline, .weight = QFont::DemiBold}));
+    header->addWidget(title);
+    if (!card.driveStatus.isEmpty()) {
+        QLabel* status = coloured(plainLabel(card.driveStatus),
+                                  card.driveStatus.contains(u"not connected") ? theme.statusWarn() : theme.textMuted());
+        status->setFont(look.font({.style = TextStyle::caption}));
+        header->addWidget(status);
+    }
+    header->addStretch();
+    QLabel* date = coloured(plainLabel(mediumDate(record.offloadDate)), theme.textMuted());
+    date->setFont(look.font({.style = TextStyle::caption}));
+    header->addWidget(date);
+    m_layout->addLayout(header);
+}
+
+void OffloadedCard::addRows(const OffloadedLook& card, const OffloadRecord& record)
+{
+    const Look& look = Look::shared();
+    const Theme theme = look.theme();
+    const auto row = [&](const QString& label, QWidget* value) {
+        auto* line = new QHBoxLayout;
+        QLabel* name = coloured(plainLabel(label), theme.textMuted());
+        name->setFont(look.font({.style = TextStyle::caption, .weight = QFont::Medium}));
+        name->setFixedWidth(look.rem(62));
+        line->addWidget(name);
+        value->setFont(look.font({.style = TextStyle::caption, .monospaced = label == u"Source"}));
+        line->addWidget(value, 1);
+        m_layout->addLayout(line);
+    };
+    auto* source = new ElidingLabel;
+    source->setFullText(record.offloadPath);
+    row(QStringLiteral("Source"), source);
+    if (card.database)
+        row(QStringLiteral("Database"),
+            coloured(plainLabel(*card.database), card.databaseStopped ? theme.statusWarn() : theme.primaryText()));
+    if (card.group)
+        row(QStringLiteral("Group"), plainLabel(*card.group));
+    if (card.nudge && card.nudge->renamable) {
+        auto* nudge = new QHBoxLayout;
+        QLabel* warning = coloured(plainLabel(SpacedPath::warning), theme.statusWarn());
+        warning->setFont(look.font({.style = TextStyle::caption}));
+        nudge->addWidget(warning, 1);
+        QPushButton* rename = textButton(QStringLiteral("Rename…"));
+        const QString folder = card.nudge->path;
+        connect(rename, &QPushButton::clicked, this, [this, folder] { emit renameFolderRequested(folder); });
+        nudge->addWidget(rename);
+        m_layout->addLayout(nudge);
+    }
+    if (m_reconnectError) {
+        QLabel* error = coloured(plainLabel(*m_reconnectError), theme.statusError());
+        error->setWordWrap(true);
+        error->setFont(look.font({.style = TextStyle::caption}));
+        m_layout->addWidget(error);
+    }
+}
+
+void OffloadedCard::addButtons(const OffloadedLook& card)
+{
+    auto* buttons = new QHBoxLayout;
+    QPushButton* restore = textButton(QStringLiteral("Restore Site"));
+    restore->setDefault(true);
+    connect(restore, &QPushButton::clicked, this, &OffloadedCard::restoreRequested);
+    buttons->addWidget(restore);
+    if (card.canReconnect) {
+        QPushButton* reconnect =
+            textButton(m_reconnecting ? QStringLiteral("Reconnecting…") : QStringLiteral("Reconnect DB"));
+        reconnect->setToolTip(
+            QStringLiteral("Restart this site's database server on the drive. Use after plugging the drive back in."));
+        reconnect->setEnabled(!m_reconnecting);
+        connect(reconnect, &QPushButton::clicked, this, &OffloadedCard::reconnect);
+        buttons->addWidget(reconnect);
+    }
+    QPushButton* mark = textButton(QStringLiteral("Mark Restored"));
+    mark->setToolTip(QStringLiteral("Use this if you already restored the files/database by hand — clears the "
+                                    "offloaded status without copying or importing anything."));
+    connect(mark, &QPushButton::clicked, this, &OffloadedCard::markRestoredRequested);
+    buttons->addWidget(mark);
+    buttons->addStretch();
+    m_layout->addLayout(buttons);
+}
+
+void OffloadedCard::reconnect()
+{
+    if (!m_record || m_reconnecting)
+        return;
+    m_reconnecting = true;
+    m_reconnectError.reset();
+    redraw();
+    [](QPointer<OffloadedCard> card, std::function<void(const QString&)> work, QString site) -> QCoro::Task<> {
+        const auto failure = co_await background([work, site]() -> std::optional<QString> {
+            try {
+                work(site);
+            } catch (const std::exception& error) {
+                return messageOf(error);
+            }
+            return std::nullopt;
+        });
+        if (!card)
+            co_return;
+        card->m_reconnectError = failure;
+        card->m_reconnecting = false;
+        card->redraw();
+    }(this, m_services.reconnect, m_record->domainName);
+}

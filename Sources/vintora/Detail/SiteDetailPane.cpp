@@ -1,0 +1,456 @@
+#include "vintora/Detail/SiteDetailPane.h"
+
+#include "VintoraCore/Apache/VhostRenderer.h"
+#include "VintoraCore/Records/ConfigStore.h"
+#include "VintoraCore/Records/EnvironmentStore.h"
+#include "VintoraCore/Records/OffloadRecordStore.h"
+#include "VintoraCore/Sites/ConfigFileManager.h"
+#include "VintoraCore/Support/BrewManager.h"
+#include "vintora/Controls/AdaptiveButtonRow.h"
+#include "vintora/Controls/ElidingLabel.h"
+#include "vintora/Detail/DetailTexts.h"
+#include "vintora/Detail/OffloadedCard.h"
+#include "vintora/Detail/SiteSizeStore.h"
+#include "vintora/Detail/VHostHighlighter.h"
+#include "vintora/Forms/FolderChooser.h"
+#include "vintora/Forms/WidgetParts.h"
+#include "vintora/Theme/Icons.h"
+#include "vintora/Theme/Look.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton* actionButton(const QString& title, const QString& symbol, const QString& help)
+{
+    auto* button = new QToolButton;
+    button->setText(title);
+    button->setObjectName(symbol);
+    button->setToolTip(help.toHtmlEscaped());
+    button->setAccessibleName(QString(title).remove(u'…'));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return button;
+}
+
+QAction* item(QMenu* menu, const QString& title, bool enabled, const QString& help = {})
+{
+    QAction* action = menu->addAction(title);
+    action->setEnabled(enabled);
+    if (!help.isEmpty())
+        action->setToolTip(help);
+    return action;
+}
+
+} // namespace
+
+QMenu* siteMoreMenu(const QList<SiteTemplate>& templates, bool isOffloaded, bool supportsFPM, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setToolTipsVisible(true);
+    QMenu* apply = menu->addMenu(QStringLiteral("Apply Template…"));
+    apply->setToolTipsVisible(true);
+    apply->setEnabled(!isOffloaded);
+    apply->menuAction()->setToolTip(
+        isOffloaded ? QStringLiteral("Restore this site from the external drive before applying a template.")
+                    : QStringLiteral("Add starter files, PHP and a database to this site. Nothing existing is "
+                                     "overwritten."));
+    for (const SiteTemplate& siteTemplate : templates) {
+        const bool possible = !siteTemplate.usesPHP() || supportsFPM;
+        QAction* action =
+            item(apply, QString(siteTemplate.title).replace(u'&', QStringLiteral("&&")), possible,
+                 possible ? siteTemplate.summary : QStringLiteral("Needs per-site PHP, which needs Homebrew Apache."));
+        action->setData(siteTemplate.id);
+    }
+    menu->addSeparator();
+    item(menu, QStringLiteral("Copy URL"), true)->setObjectName(QStringLiteral("copyURL"));
+    menu->addSeparator();
+    item(menu, QStringLiteral("Dump Database"), true)->setObjectName(QStringLiteral("dump"));
+    item(menu, QStringLiteral("Import Database…"), true)->setObjectName(QStringLiteral("import"));
+    menu->addSeparator();
+    item(menu, QStringLiteral("Offload to External…"), !isOffloaded)->setObjectName(QStringLiteral("offload"));
+    item(menu, QStringLiteral("Archive…"), !isOffloaded,
+         isOffloaded ? QStringLiteral("Restore this site from the external drive before offloading or archiving it.")
+                     : QString())
+        ->setObjectName(QStringLiteral("archive"));
+    menu->addSeparator();
+    item(menu, QStringLiteral("Delete Site…"), !isOffloaded,
+         isOffloaded ? QStringLiteral("Restore this site from the external drive before deleting it.") : QString())
+        ->setObjectName(QStringLiteral("delete"));
+    return menu;
+}
+
+SiteDetailPane::Services SiteDetailPane::Services::live()
+{
+    return {
+        .records = [] { return OffloadRecordStore::shared().records(); },
+        .environment = [](const QString& site) { return EnvironmentStore::shared().environment(site); },
+        .vhostConfig = [](const Domain& site) { return VhostRenderer(VhostSettings::current()).getVHostConfig(site); },
+        .vhostsPath = [] { return ConfigFileManager::shared().vhostsPath(); },
+        .templates = [] { return TemplateCatalog::load(); },
+        .supportsFPM =
+            [] { return VhostSettings::supportsFPM(ConfigStore::shared().config(), BrewManager::shared().prefix()); }};
+}
+
+SiteDetailPane::SiteDetailPane(SiteSizeStore& sizes, Services services, QWidget* parent)
+    : QScrollArea(parent)
+    , m_sizes(sizes)
+    , m_services(std::move(services))
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    build();
+    connect(&m_sizes, &SiteSizeStore::changed, this, [this] { redraw(); });
+    Look::shared().watch(this, [this] { restyle(); });
+}
+
+void SiteDetailPane::build()
+{
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setSpacing(16);
+
+    buildBanner(layout);
+    buildHeader(layout);
+    buildActions(layout);
+    buildConfig(layout);
+
+    m_logs = new QVBoxLayout;
+    m_logs->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(m_logs);
+    layout->addStretch();
+    setWidget(content);
+}
+
+void SiteDetailPane::buildBanner(QVBoxLayout* layout)
+{
+    m_missingBanner = new QFrame;
+    m_missingBanner->setObjectName(QStringLiteral("MissingFolderBanner"));
+    auto* missing = new QVBoxLayout(m_missingBanner);
+    QLabel* missingTitle = plainLabel(QStringLiteral("Folder not found"));
+    missingTitle->setObjectName(QStringLiteral("missingTitle"));
+    missing->addWidget(missingTitle);
+    QLabel* missingText = plainLabel(QStringLiteral("Apache can't serve this site because its document root no "
+                                                    "longer exists. It was probably moved, renamed, or deleted."));
+    missingText->setWordWrap(true);
+    missing->addWidget(missingText);
+    m_missingPath = new ElidingLabel;
+    m_missingPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    missing->addWidget(m_missingPath);
+    auto* missingButtons = new QHBoxLayout;
+    QPushButton* relocate = textButton(QStringLiteral("Relocate…"));
+    relocate->setDefault(true);
+    QPushButton* remove = textButton(QStringLiteral("Remove Site…"));
+    connect(relocate, &QPushButton::clicked, this, &SiteDetailPane::relocate);
+    connect(remove, &QPushButton::clicked, this, &SiteDetailPane::deleteRequested);
+    missingButtons->addWidget(relocate);
+    missingButtons->addWidget(remove);
+    missingButtons->addStretch();
+    missing->addLayout(missingButtons);
+    layout->addWidget(m_missingBanner);
+}
+
+void SiteDetailPane::buildHeader(QVBoxLayout* layout)
+{
+    auto* nameRow = new QHBoxLayout;
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    m_name = plainLabel();
+    m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_aliases = plainLabel();
+    m_aliases->setWordWrap(true);
+    names->addWidget(m_name);
+    names->addWidget(m_aliases);
+    nameRow->addLayout(names, 1);
+    m_sizeChip = plainLabel();
+    m_sizeChip->setObjectName(QStringLiteral("SizeChip"));
+    nameRow->addWidget(m_sizeChip, 0, Qt::AlignVCenter);
+    layout->addLayout(nameRow);
+
+    auto* statusRow = new QHBoxLayout;
+    m_dot = new QLabel;
+    m_status = plainLabel();
+    m_ssl = new QCheckBox(QStringLiteral("SSL"));
+    connect(m_ssl, &QCheckBox::clicked, this, &SiteDetailPane::setSSL);
+    m_certificate = new QToolButton;
+    m_certificate->setText(QStringLiteral("Certificate"));
+    m_certificate->setToolTip(QStringLiteral("SSL certificate actions"));
+    m_certificate->setAccessibleName(QStringLiteral("Certificate actions"));
+    m_certificate->setPopupMode(QToolButton::InstantPopup);
+    auto* certificates = new QMenu(m_certificate);
+    certificates->addAction(QStringLiteral("Regenerate Certificate"), this,
+                            &SiteDetailPane::regenerateCertificateRequested);
+    certificates->addAction(QStringLiteral("Reveal Certificate in Finder"), this,
+                            &SiteDetailPane::revealCertificatesRequested);
+    certificates->addSeparator();
+    certificates->addAction(QStringLiteral("Remove SSL"), this, [this] { setSSL(false); });
+    m_certificate->setMenu(certificates);
+    statusRow->addWidget(m_dot);
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_ssl);
+    statusRow->addWidget(m_certificate);
+    layout->addLayout(statusRow);
+}
+
+void SiteDetailPane::buildActions(QVBoxLayout* layout)
+{
+    m_actions = new AdaptiveButtonRow;
+    QToolButton* open =
+        actionButton(QStringLiteral("Open"), QStringLiteral("globe"), QStringLiteral("Open in Browser (⌘↩)"));
+    QToolButton* finder =
+        actionButton(QStringLiteral("Finder"), QStringLiteral("folder"), QStringLiteral("Open in Finder (⇧⌘O)"));
+    m_terminal =
+        actionButton(QStringLiteral("Terminal"), QStringLiteral("terminal"), QStringLiteral("Open in Terminal (⇧⌘T)"));
+    QToolButton* errorLog = actionButton(QStringLiteral("Error Log"), QStringLiteral("doc.text.magnifyingglass"),
+                                         QStringLiteral("Open Apache error log in Console (⇧⌘L)"));
+    // ⌘E belongs to the menu command, which opens the same sheet: two equal shortcuts would both go dead.
+    QToolButton* edit =
+        actionButton(QStringLiteral("Edit…"), QStringLiteral("pencil"), QStringLiteral("Edit site settings (⌘E)"));
+    m_more = actionButton(QStringLiteral("More"), QStringLiteral("ellipsis"), QString());
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    connect(open, &QToolButton::clicked, this, &SiteDetailPane::openBrowserRequested);
+    connect(finder, &QToolButton::clicked, this, &SiteDetailPane::openFinderRequested);
+    connect(m_terminal, &QToolButton::clicked, this, &SiteDetailPane::openTerminalRequested);
+    connect(errorLog, &QToolButton::clicked, this, &SiteDetailPane::openLogsRequested);
+    connect(edit, &QToolButton::clicked, this, &SiteDetailPane::editRequested);
+    m_actions->addButton(open);
+    m_actions->addButton(finder, true);
+    m_actions->addButton(m_terminal, true);
+    m_actions->addButton(errorLog, true);
+    m_actions->addButton(edit);
+    m_actions->addButton(m_more);
+    layout->addWidget(m_actions);
+
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    layout->addWidget(divider);
+
+    m_offloaded = new OffloadedCard(OffloadedCard::Services::live());
+    connect(m_offloaded, &OffloadedCard::restoreRequested, this, &SiteDetailPane::restoreRequested);
+    connect(m_offloaded, &OffloadedCard::markRestoredRequested, this, &SiteDetailPane::markRestoredRequested);
+    connect(m_offloaded, &OffloadedCard::renameFolderRequested, this, &SiteDetailPane::renameFolderRequested);
+    layout->addWidget(m_offloaded);
+}
+
+void SiteDetailPane::buildConfig(QVBoxLayout* layout)
+{
+    auto* configHeader = new QHBoxLayout;
+    m_configToggle = textButton(QStringLiteral("Generated config"));
+    m_configToggle->setFlat(true);
+    connect(m_configToggle, &QPushButton::clicked, this, &SiteDetailPane::toggleConfig);
+    configHeader->addWidget(m_configToggle);
+    configHeader->addStretch();
+    m_configButtons = new QWidget;
+    auto* configButtons = new QHBoxLayout(m_configButtons);
+    configButtons->setContentsMargins(0, 0, 0, 0);
+    QPushButton* copy = textButton(QStringLiteral("Copy"));
+    copy->setToolTip(QStringLiteral("Copy config to clipboard"));
+    connect(copy, &QPushButton::clicked, this, [this] {
+        if (m_site)
+            QGuiApplication::clipboard()->setText(m_services.vhostConfig(*m_site));
+    });
+    QPushButton* reveal = textButton(QStringLiteral("Reveal"));
+    reveal->setToolTip(QStringLiteral("Reveal vhosts file in Finder"));
+    connect(reveal, &QPushButton::clicked, this,
+            [this] { emit revealFolderRequested(folderOf(m_services.vhostsPath())); });
+    configButtons->addWidget(copy);
+    configButtons->addWidget(reveal);
+    configHeader->addWidget(m_configButtons);
+    layout->addLayout(configHeader);
+    m_config = new QTextEdit;
+    m_config->setReadOnly(true);
+    m_config->setLineWrapMode(QTextEdit::NoWrap);
+    m_config->setAcceptRichText(false);
+    m_config->setAccessibleName(QStringLiteral("Generated config"));
+    layout->addWidget(m_config);
+}
+
+void SiteDetailPane::present(const Domain& site, const QList<Domain>& domains)
+{
+    const bool changed = !m_site || *m_site != site;
+    m_site = site;
+    m_domains = domains;
+    redraw();
+    if (changed)
+        measure();
+}
+
+void SiteDetailPane::setLogPane(QWidget* logs)
+{
+    clearLayout(m_logs);
+    if (logs)
+        m_logs->addWidget(logs);
+}
+
+void SiteDetailPane::measure()
+{
+    const int generation = ++m_generation;
+    if (!m_site || m_sizes.snapshot(*m_site).files)
+        return;
+    m_measuring = true;
+    redraw();
+    [](QPointer<SiteDetailPane> pane, QCoro::Task<> measuring, int generation) -> QCoro::Task<> {
+        co_await std::move(measuring);
+        if (!pane || pane->m_generation != generation)
+            co_return;
+        pane->m_measuring = false;
+        pane->redraw();
+    }(this, m_sizes.measure(*m_site, m_domains), generation);
+}
+
+void SiteDetailPane::relocate()
+{
+    if (!m_site)
+        return;
+    const QString name = m_site->name;
+    chooseFolder(window(),
+                 {.title = QStringLiteral("Relocate ") + name,
+                  .message = QStringLiteral("Select the new document root for \"") + name + QStringLiteral("\"."),
+                  .startIn = QFileInfo(m_site->path).path(),
+                  .canCreateFolders = false},
+                 [this, name](const QString& folder) {
+                     // The list may have been read again meanwhile: the site is found by its name, not its id.
+                     if (!m_site || m_site->name != name)
+                         return;
+                     Domain moved = *m_site;
+                     moved.path = folder;
+                     emit siteEdited(moved);
+                 });
+}
+
+void SiteDetailPane::setSSL(bool on)
+{
+    if (!m_site || m_site->sslEnabled == on)
+        return redraw();
+    Domain edited = *m_site;
+    edited.sslEnabled = on;
+    emit siteEdited(edited);
+}
+
+void SiteDetailPane::toggleConfig()
+{
+    m_configExpanded = !m_configExpanded;
+    redraw();
+}
+
+void SiteDetailPane::redraw()
+{
+    if (!m_site)
+        return;
+    const Domain& site = *m_site;
+    const auto records = m_services.records();
+    const auto record = records.constFind(site.name);
+    const bool offloaded = record != records.cend();
+    const SiteState state{.offloaded = offloaded,
+                          .folderMissing = site.isFolderMissing(),
+                          .environment = m_services.environment(site.name)};
+    m_missingBanner->setVisible(!offloaded && state.folderMissing);
+    m_missingPath->setFullText(site.path);
+    m_name->setText(site.name);
+    m_aliases->setText(site.aliases);
+    m_aliases->setVisible(!site.aliases.isEmpty());
+    const SiteSizeStore::Snapshot sizes = m_sizes.snapshot(site);
+    m_sizeChip->setText(diskText(sizes, m_measuring)
+                        + (sizes.cached ? QStringLiteral(" Disk (cached)") : QStringLiteral(" Disk"))
+                        + QStringLiteral("  ·  ") + databaseText(sizes, m_measuring)
+                        + (sizes.cached ? QStringLiteral(" DB (cached)") : QStringLiteral(" DB")));
+    const Look& look = Look::shared();
+    const int dot = look.rem(7);
+    QPixmap circle(dot * 2, dot * 2);
+    circle.fill(Qt::transparent);
+    {
+        QPainter painter(&circle);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(look.theme().colour(statusDot(state)));
+        painter.drawEllipse(QRectF(0, 0, dot * 2, dot * 2));
+    }
+    circle.setDevicePixelRatio(2);
+    m_dot->setPixmap(circle);
+    m_status->setText(statusText(site, state));
+    m_ssl->setChecked(site.sslEnabled);
+    m_certificate->setEnabled(site.sslEnabled);
+    m_terminal->setEnabled(!state.folderMissing);
+
+    delete m_moreMenu;
+    m_moreMenu = siteMoreMenu(m_services.templates(), offloaded, m_services.supportsFPM(), m_more);
+    m_more->setMenu(m_moreMenu);
+    connect(m_moreMenu, &QMenu::triggered, this, [this](QAction* action) {
+        const QString name = action->objectName();
+        if (name == u"copyURL" && m_site)
+            QGuiApplication::clipboard()->setText(siteAddress(*m_site));
+        else if (name == u"dump")
+            emit dumpRequested();
+        else if (name == u"import")
+            emit importRequested();
+        else if (name == u"offload")
+            emit offloadRequested();
+        else if (name == u"archive")
+            emit archiveRequested();
+        else if (name == u"delete")
+            emit deleteRequested();
+        else if (action->data().isValid())
+            if (const auto chosen = TemplateCatalog::find(m_services.templates(), action->data().toString()))
+                emit applyTemplateRequested(*chosen);
+    });
+
+    m_offloaded->setVisible(offloaded);
+    if (offloaded)
+        m_offloaded->present(*record);
+    m_configToggle->setText((m_configExpanded ? QStringLiteral("▾ ") : QStringLiteral("▸ "))
+                            + QStringLiteral("Generated config"));
+    m_configButtons->setVisible(m_configExpanded);
+    m_config->setVisible(m_configExpanded);
+    if (m_configExpanded)
+        VHostHighlighter::highlight(*m_config->document(), m_services.vhostConfig(site));
+    restyle();
+}
+
+void SiteDetailPane::restyle()
+{
+    const Look& look = Look::shared();
+    const Theme theme = look.theme();
+    const QString muted = QStringLiteral("color: %1;").arg(theme.textMuted().name(QColor::HexArgb));
+    const QColor error = theme.statusError();
+    m_name->setFont(look.font({.style = TextStyle::title2, .weight = QFont::Bold}));
+    m_aliases->setFont(look.font({.style = TextStyle::subheadline}));
+    m_aliases->setStyleSheet(muted);
+    m_status->setFont(look.font({.style = TextStyle::subheadline}));
+    m_status->setStyleSheet(muted);
+    m_sizeChip->setFont(look.font({.style = TextStyle::caption, .weight = QFont::DemiBold}));
+    m_sizeChip->setStyleSheet(QStringLiteral("#SizeChip { background: %1; border: 1px solid %2; border-radius: %3px; "
+                                             "padding: %4px %5px; }")
+                                  .arg(theme.colour(ThemeToken::fieldBg).name(QColor::HexArgb),
+                                       theme.colour(ThemeToken::fieldBorder).name(QColor::HexArgb))
+                                  .arg(look.rem(11))
+                                  .arg(look.rem(5))
+                                  .arg(look.rem(10)));
+    m_missingBanner->setStyleSheet(QStringLiteral("#MissingFolderBanner { background: %1; border-radius: %2px; } "
+                                                  "#missingTitle { color: %3; font-weight: 600; }")
+                                       .arg(withOpacity(error, 0.08).name(QColor::HexArgb))
+                                       .arg(look.rem(8))
+                                       .arg(error.name(QColor::HexArgb)));
+    m_missingPath->setFont(look.font({.style = TextStyle::caption, .monospaced = true}));
+    m_configToggle->setFont(look.font({.style = TextStyle::subheadline, .weight = QFont::DemiBold}));
+    m_config->setFont(look.font({.size = 11, .monospaced = true}));
+    m_config->setStyleSheet(
+        QStringLiteral("QTextEdit { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(theme.canvas().name(QColor::HexArgb), theme.colour(ThemeToken::fieldBorder).name(QColor::HexArgb))
+            .arg(look.rem(6)));
+    m_config->setMinimumHeight(look.rem(180));
+    const QColor tint = theme.primaryText();
+    for (QToolButton* button : widget()->findChildren<QToolButton*>())
+        if (Icons::exists(button->objectName()))
+            button->setIcon(Icons::icon(button->objectName(), tint, theme.textMuted()));
+}

@@ -1,0 +1,265 @@
+#include "vintora/Forms/PHPSiteSection.h"
+
+#include "VintoraCore/Apache/VhostRenderer.h"
+#include "VintoraCore/Nginx/NginxManager.h"
+#include "VintoraCore/Nginx/NginxSetup.h"
+#include "VintoraCore/Records/ConfigStore.h"
+#include "VintoraCore/Setup/SetupDefaults.h"
+#include "VintoraCore/Support/Background.h"
+#include "VintoraCore/Support/BrewManager.h"
+#include "vintora/Forms/WidgetParts.h"
+#include "vintora/Theme/Look.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+PHPSectionServices PHPSectionServices::live()
+{
+    return {
+        .supportsFPM =
+            [] { return VhostSettings::supportsFPM(ConfigStore::shared().config(), BrewManager::shared().prefix()); },
+        .catalog = [] { return PHPCatalog::load(); },
+        .isInstalled = [](const QString& formula) { return BrewManager::shared().isInstalled(formula); },
+        .apacheLacksPHP =
+            [] {
+                const auto conf = NewSitePHP::liveHttpdConf();
+                return conf && !NewSitePHP::hasApacheModule(*conf);
+            },
+        .nginxProblems = [] { return NginxSetup::liveProblems(NginxManager::shared(), false); }};
+}
+
+QStringList phpNotices(const PHPDraft& draft, std::optional<bool> installed, bool apacheLacksPHP)
+{
+    if (draft.version.isEmpty())
+        return apacheLacksPHP ? QStringList{QStringLiteral("This Apache has no PHP module, so .php files would be sent "
+                                                           "to the browser as source code. Choose a PHP version.")}
+                              : QStringList{};
+    if (installed == false)
+        return {QStringLiteral("PHP ") + draft.version
+                + QStringLiteral(" is not installed yet. It will be installed with Homebrew when you save.")};
+    return {};
+}
+
+PHPSiteSection::PHPSiteSection(PHPDraft draft, PHPSectionServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_draft(std::move(draft))
+    , m_services(std::move(services))
+    , m_catalog(m_services.catalog())
+    , m_apacheLacksPHP(m_services.apacheLacksPHP())
+{
+    build();
+    checkInstalled();
+    Look::shared().watch(this, [this] { redraw(); });
+}
+
+void PHPSiteSection::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* picker = new QHBoxLayout;
+    picker->addWidget(plainLabel(QStringLiteral("PHP")));
+    m_version = new QComboBox;
+    m_version->setAccessibleName(QStringLiteral("PHP"));
+    m_version->addItem(QStringLiteral("Apache module (current)"), QString());
+    const bool fpm = m_services.supportsFPM();
+    if (fpm)
+        for (const PHPVersion& entry : m_catalog)
+            m_version->addItem(QStringLiteral("PHP ") + entry.version, entry.version);
+    m_version->setEnabled(fpm);
+    m_version->setCurrentIndex(fpm ? std::max(0, m_version->findData(m_draft.version)) : 0);
+    connect(m_version, &QComboBox::activated, this, [this](int index) {
+        m_draft.version = m_version->itemData(index).toString();
+        checkInstalled();
+        redraw();
+    });
+    picker->addWidget(m_version, 1);
+    layout->addLayout(picker);
+    m_notices = plainLabel();
+    m_notices->setWordWrap(true);
+    layout->addWidget(m_notices);
+    if (!fpm) {
+        QLabel* note = plainLabel(QStringLiteral("PHP versions need Homebrew Apache. This setup uses the macOS system "
+                                                 "Apache, MAMP, XAMPP or a custom Apache, so sites keep the Apache PHP "
+                                                 "module."));
+        note->setObjectName(QStringLiteral("muted"));
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
+
+    buildAdvanced(layout);
+    if (m_draft.usesNginx())
+        checkNginx();
+}
+
+void PHPSiteSection::buildAdvanced(QVBoxLayout* layout)
+{
+    m_advancedToggle = new QToolButton;
+    m_advancedToggle->setAutoRaise(true);
+    m_advancedToggle->setCheckable(true);
+    connect(m_advancedToggle, &QToolButton::toggled, this, [this] { redraw(); });
+    layout->addWidget(m_advancedToggle);
+    m_advanced = new QWidget;
+    auto* advanced = new QVBoxLayout(m_advanced);
+    advanced->setContentsMargins(12, 0, 0, 0);
+    auto* server = new QHBoxLayout;
+    server->addWidget(plainLabel(QStringLiteral("Server")));
+    m_server = new QComboBox;
+    m_server->setAccessibleName(QStringLiteral("Server"));
+    m_server->addItem(QStringLiteral("Apache"));
+    m_server->addItem(QStringLiteral("nginx (behind Apache)"));
+    m_server->setCurrentIndex(m_draft.server == SiteEnvironment::Server::nginx ? 1 : 0);
+    connect(m_server, &QComboBox::activated, this, [this](int index) {
+        m_draft.server = index == 1 ? SiteEnvironment::Server::nginx : SiteEnvironment::Server::apache;
+        if (m_draft.usesNginx())
+            checkNginx();
+        redraw();
+    });
+    server->addWidget(m_server, 1);
+    advanced->addLayout(server);
+    m_frontController =
+        new QCheckBox(QStringLiteral("Send unknown paths to index.php (WordPress, Laravel, Drupal, Joomla, Symfony)"));
+    m_frontController->setChecked(m_draft.frontController);
+    connect(m_frontController, &QCheckBox::toggled, this, [this](bool on) { m_draft.frontController = on; });
+    advanced->addWidget(m_frontController);
+    m_nginxNote = plainLabel(QStringLiteral("nginx does not read .htaccess: rewrite rules written for Apache are "
+                                            "ignored. Apache still answers on ports 80 and 443 and forwards this site "
+                                            "to nginx."));
+    m_nginxNote->setWordWrap(true);
+    advanced->addWidget(m_nginxNote);
+    m_problems = plainLabel();
+    m_problems->setWordWrap(true);
+    advanced->addWidget(m_problems);
+    m_setUpNginx = textButton(QStringLiteral("Set up nginx…"));
+    connect(m_setUpNginx, &QPushButton::clicked, this, &PHPSiteSection::setUpNginxRequested);
+    advanced->addWidget(m_setUpNginx, 0, Qt::AlignLeft);
+    advanced->addWidget(plainLabel(QStringLiteral("php.ini overrides")));
+    m_rows = new QVBoxLayout;
+    advanced->addLayout(m_rows);
+    QPushButton* add = textButton(QStringLiteral("Add Override"));
+    connect(add, &QPushButton::clicked, this, [this] {
+        m_draft.iniRows.append(PHPDraft::IniRow{});
+        rebuildRows();
+    });
+    advanced->addWidget(add, 0, Qt::AlignLeft);
+    layout->addWidget(m_advanced);
+    rebuildRows();
+}
+
+void PHPSiteSection::offerVersion(const QString& version)
+{
+    if (!m_draft.version.isEmpty() || !m_services.supportsFPM())
+        return;
+    m_draft.version = version;
+    m_version->setCurrentIndex(std::max(0, m_version->findData(version)));
+    checkInstalled();
+    redraw();
+}
+
+void PHPSiteSection::rebuildRows()
+{
+    clearLayout(m_rows);
+    for (const PHPDraft::IniRow& row : m_draft.iniRows) {
+        const QUuid id = row.id;
+        auto* line = new QHBoxLayout;
+        auto* key = new QLineEdit(row.key);
+        key->setPlaceholderText(QStringLiteral("key"));
+        key->setAccessibleName(QStringLiteral("key"));
+        auto* value = new QLineEdit(row.value);
+        value->setPlaceholderText(QStringLiteral("value"));
+        value->setAccessibleName(QStringLiteral("value"));
+        const auto edit = [this, id](const std::function<void(PHPDraft::IniRow&)>& change) {
+            for (PHPDraft::IniRow& each : m_draft.iniRows)
+                if (each.id == id)
+                    change(each);
+        };
+        connect(key, &QLineEdit::textEdited, this,
+                [edit](const QString& text) { edit([&](auto& r) { r.key = text; }); });
+        connect(value, &QLineEdit::textEdited, this,
+                [edit](const QString& text) { edit([&](auto& r) { r.value = text; }); });
+        auto* remove = new QToolButton;
+        remove->setText(QStringLiteral("−"));
+        remove->setAccessibleName(QStringLiteral("Remove override"));
+        connect(remove, &QToolButton::clicked, this, [this, id] {
+            m_draft.iniRows.removeIf([&](const PHPDraft::IniRow& each) { return each.id == id; });
+            rebuildRows();
+        });
+        line->addWidget(key, 1);
+        line->addWidget(value, 1);
+        line->addWidget(remove);
+        m_rows->addLayout(line);
+    }
+}
+
+void PHPSiteSection::checkInstalled()
+{
+    const int check = ++m_checks;
+    m_installed.reset();
+    const auto entry = std::find_if(m_catalog.cbegin(), m_catalog.cend(),
+                                    [&](const PHPVersion& each) { return each.version == m_draft.version; });
+    if (entry == m_catalog.cend())
+        return;
+    [](QPointer<PHPSiteSection> section, std::function<bool(const QString&)> isInstalled, QString formula,
+       int check) -> QCoro::Task<> {
+        const bool installed = co_await background([isInstalled, formula] { return isInstalled(formula); });
+        if (!section || section->m_checks != check)
+            co_return;
+        section->m_installed = installed;
+        section->redraw();
+    }(this, m_services.isInstalled, entry->formula, check);
+}
+
+void PHPSiteSection::checkNginx()
+{
+    [](QPointer<PHPSiteSection> section, std::function<QStringList()> problems) -> QCoro::Task<> {
+        const QStringList found = co_await background([problems] { return problems(); });
+        if (!section)
+            co_return;
+        section->m_nginxProblems = found;
+        section->redraw();
+    }(this, m_services.nginxProblems);
+}
+
+void PHPSiteSection::redraw()
+{
+    const Look& look = Look::shared();
+    const Theme theme = look.theme();
+    const QString warn = QStringLiteral("color: %1;").arg(theme.statusWarn().name(QColor::HexArgb));
+    const QString muted = QStringLiteral("color: %1;").arg(theme.textMuted().name(QColor::HexArgb));
+    const QFont caption = look.font({.style = TextStyle::caption});
+    const QStringList notices = phpNotices(m_draft, m_installed, m_apacheLacksPHP);
+    m_notices->setText(notices.join(u'\n'));
+    m_notices->setVisible(!notices.isEmpty());
+    m_notices->setFont(caption);
+    m_notices->setStyleSheet(warn);
+    for (QLabel* note : findChildren<QLabel*>(QStringLiteral("muted"))) {
+        note->setFont(caption);
+        note->setStyleSheet(muted);
+    }
+    const bool hasVersion = !m_draft.version.isEmpty() && m_services.supportsFPM();
+    m_advancedToggle->setVisible(hasVersion);
+    m_advancedToggle->setText((m_advancedToggle->isChecked() ? QStringLiteral("▾ ") : QStringLiteral("▸ "))
+                              + QStringLiteral("Advanced"));
+    m_advanced->setVisible(hasVersion && m_advancedToggle->isChecked());
+    const bool nginx = m_draft.usesNginx();
+    m_frontController->setVisible(nginx);
+    m_nginxNote->setVisible(nginx);
+    m_nginxNote->setFont(caption);
+    m_nginxNote->setStyleSheet(muted);
+    const bool problems = nginx && m_nginxProblems && !m_nginxProblems->isEmpty();
+    m_problems->setVisible(problems);
+    m_setUpNginx->setVisible(problems);
+    if (problems) {
+        m_problems->setText(m_nginxProblems->join(u'\n'));
+        m_problems->setFont(caption);
+        m_problems->setStyleSheet(warn);
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "VintoraCore/Records/PHPCatalog.h"
+#include "vintora/Forms/PHPDraft.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+// What the PHP section of a site form asks of the system; the blocking calls run off the interface thread.
+struct PHPSectionServices {
+    std::function<bool()> supportsFPM;
+    std::function<QList<PHPVersion>()> catalog;
+    std::function<bool(const QString& formula)> isInstalled;
+    // Apache's live configuration loads no PHP module.
+    std::function<bool()> apacheLacksPHP;
+    // What keeps nginx from serving a site; empty when nothing does.
+    std::function<QStringList()> nginxProblems;
+
+    static PHPSectionServices live();
+};
+
+// The notices under the PHP picker, in their order.
+QStringList phpNotices(const PHPDraft& draft, std::optional<bool> installed, bool apacheLacksPHP);
+
+// The "PHP" part of the site forms: the version, a notice when Apache has no PHP module or the version still has to
+// be installed, and under "Advanced" the server in front of PHP and the php.ini overrides. It edits its draft and
+// nothing else.
+class PHPSiteSection : public QWidget {
+    Q_OBJECT
+
+public:
+    PHPSiteSection(PHPDraft draft, PHPSectionServices services, QWidget* parent = nullptr);
+
+    const PHPDraft& draft() const { return m_draft; }
+    // Sets the version unless the user chose one already.
+    void offerVersion(const QString& version);
+
+signals:
+    void setUpNginxRequested();
+
+private:
+    void build();
+    void buildAdvanced(QVBoxLayout* layout);
+    void redraw();
+    void checkInstalled();
+    void checkNginx();
+    void rebuildRows();
+
+    PHPDraft m_draft;
+    PHPSectionServices m_services;
+    QList<PHPVersion> m_catalog;
+    bool m_apacheLacksPHP = false;
+    std::optional<bool> m_installed;
+    std::optional<QStringList> m_nginxProblems;
+    int m_checks = 0;
+
+    QComboBox* m_version = nullptr;
+    QLabel* m_notices = nullptr;
+    QToolButton* m_advancedToggle = nullptr;
+    QWidget* m_advanced = nullptr;
+    QComboBox* m_server = nullptr;
+    QCheckBox* m_frontController = nullptr;
+    QLabel* m_nginxNote = nullptr;
+    QLabel* m_problems = nullptr;
+    QPushButton* m_setUpNginx = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+};

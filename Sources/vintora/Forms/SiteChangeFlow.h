@@ -1,0 +1,40 @@
+#pragma once
+
+#include "VintoraCore/Records/Domain.h"
+#include "VintoraCore/Records/SiteEnvironment.h"
+#include "vintora/Forms/SiteEnvironmentApplier.h"
+#include "vintora/Models/SiteSaves.h"
+
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+// A site added by the new-site form or changed in the edit sheet, with its PHP environment.
+struct SiteChangeRequest {
+    // The site as it was when the sheet opened; nothing for a new site, which goes last in the list.
+    std::optional<Domain> original;
+    Domain site;
+    std::optional<SiteEnvironment> environment;
+};
+
+// How it ended: the last save's outcome, for the window's usual report, and what else the user must read.
+struct SiteChangeResult {
+    std::optional<SaveOutcome> outcome;
+    std::optional<QString> message;
+};
+
+struct SiteChangeServices {
+    SiteEnvironmentApplier::Services environments = SiteEnvironmentApplier::Services::live();
+    SiteEnvironmentApplier::Install install;
+    std::function<bool()> supportsFPM;
+    std::function<void(const QString& from, const QString& to)> movePin;
+    static SiteChangeServices live();
+};
+
+// Saves the list with the change. With per-site PHP, and a new environment or one stored under either name, the PHP
+// save step runs around the save: a failure there puts the stored environments back, and when the failed save had
+// written files the previous list is saved again, so that nothing is left half changed without a word.
+QCoro::Task<SiteChangeResult> saveSiteChange(QPointer<SiteSaves> saves, SiteChangeRequest request,
+                                             SiteChangeServices services);

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "VintoraCore/Apache/ExistingSites.h"
+#include "VintoraCore/Records/Domain.h"
+#include "VintoraCore/Records/SiteEnvironment.h"
+#include "vintora/Controls/Sheet.h"
+#include "vintora/Forms/PHPSiteSection.h"
+#include "vintora/Forms/SiteEditCheck.h"
+
+#include <QList>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+class QLabel;
+class QPushButton;
+class SiteFields;
+
+// The new site of the form, or why it cannot be added: a name and folder that cannot be used, or a name that Apache
+// already serves outside the managed block. The name is handed over trimmed and lower-cased.
+std::variant<QString, Domain> checkNewSite(const QString& name, const QString& path, bool sslEnabled,
+                                           const QList<Domain>& existing, const QList<ExistingSite>& unmanaged);
+
+// The sheet that adds a site. It checks and collects only; the window saves.
+class NewSiteSheet : public Sheet {
+    Q_OBJECT
+
+public:
+    struct Services {
+        PHPSectionServices php;
+        // The PHP version a new site gets; blocks.
+        std::function<std::optional<QString>()> defaultPHP;
+        std::function<QList<ExistingSite>()> unmanaged;
+        static Services live();
+    };
+
+    NewSiteSheet(QWidget* window, QList<Domain> existing, Services services);
+
+    SiteFields* fields() const { return m_fields; }
+    PHPSiteSection* php() const { return m_php; }
+    QPushButton* addButton() const { return m_add; }
+    // The default PHP version has been looked up.
+    bool ready() const { return m_ready; }
+
+signals:
+    void added(const Domain& site, const std::optional<SiteEnvironment>& environment);
+    void setUpNginxRequested();
+
+private:
+    void add();
+    void refresh();
+
+    QList<Domain> m_existing;
+    Services m_services;
+    SiteFields* m_fields;
+    PHPSiteSection* m_php;
+    QLabel* m_problem;
+    QPushButton* m_add;
+    bool m_ready = false;
+};
+
+// The sheet that changes a site: its name, aliases, folder, SSL and PHP. Saving is disabled while a check fails.
+class EditSiteSheet : public Sheet {
+    Q_OBJECT
+
+public:
+    EditSiteSheet(QWidget* window, SiteEditCheck check, std::optional<SiteEnvironment> environment,
+                  PHPSectionServices php);
+
+    SiteFields* fields() const { return m_fields; }
+    PHPSiteSection* php() const { return m_php; }
+    QPushButton* saveButton() const { return m_save; }
+
+signals:
+    // The changed site, with the name it had when the sheet opened.
+    void saved(const Domain& original, const Domain& site, const std::optional<SiteEnvironment>& environment);
+    void setUpNginxRequested();
+
+private:
+    void refresh();
+
+    SiteEditCheck m_check;
+    SiteFields* m_fields;
+    PHPSiteSection* m_php;
+    QPushButton* m_save;
+};

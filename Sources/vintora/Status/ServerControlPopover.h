@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QFrame>
+
+class ApacheStatusMonitor;
+class ServerControl;
+class QVBoxLayout;
+
+// The panel under the status chip: the states that need a hand (another account's sites live, a rejected
+// configuration, macOS's own Apache on port 80), the buttons that restart, start or stop Apache, the last error and
+// the recent lines of Apache's error log. What it runs lives on in `control` when the panel closes.
+class ServerControlPopover : public QFrame {
+    Q_OBJECT
+
+public:
+    ServerControlPopover(ApacheStatusMonitor& monitor, ServerControl& control, QWidget* parent = nullptr);
+
+private:
+    void redraw();
+    void addStates();
+    void addButtons();
+    void addLog();
+
+    ApacheStatusMonitor& m_monitor;
+    ServerControl& m_control;
+    QVBoxLayout* m_layout;
+};

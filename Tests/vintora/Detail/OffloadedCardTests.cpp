@@ -1,0 +1,92 @@
+#include "vintora/Detail/OffloadedCard.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+OffloadRecord record(OffloadMode mode, std::optional<QString> database, std::optional<QString> instance)
+{
+    return {.domainName = "shop.test",
+            .originalPath = "/Users/alice/Sites/shop",
+            .offloadPath = "/Volumes/My Drive/Sites Archive/shop",
+            .database = std::move(database),
+            .mode = mode,
+            .dbInstance = std::move(instance)};
+}
+
+} // namespace
+
+TEST(OffloadedCard, TellsWhereTheSiteLivesAndHowItsDatabaseIs)
+{
+    struct Case {
+        const char* name;
+        OffloadRecord record;
+        OffloadedFacts facts;
+        QString driveStatus;
+        ThemeToken tint;
+        std::optional<QString> database;
+        bool canReconnect;
+    };
+    for (const auto& [name, record, facts, driveStatus, tint, database, canReconnect] : {
+             Case{"archived",
+                  ::record(OffloadMode::archive, "shop", std::nullopt),
+                  {.driveMissing = true},
+                  "",
+                  ThemeToken::accent,
+                  "shop · Exported & dropped",
+                  false},
+             Case{"running on its drive",
+                  ::record(OffloadMode::external, "shop", "0badf00d"),
+                  {.databaseRunning = true},
+                  "· Served from external drive",
+                  ThemeToken::accent,
+                  "shop · Server running",
+                  true},
+             Case{"drive away, no database",
+                  ::record(OffloadMode::external, std::nullopt, std::nullopt),
+                  {.driveMissing = true},
+                  "· Drive not connected",
+                  ThemeToken::statusWarn,
+                  std::nullopt,
+                  false},
+             Case{"crashed",
+                  ::record(OffloadMode::external, "shop", "0badf00d"),
+                  {.crashReport = "InnoDB: corrupt"},
+                  "· Served from external drive",
+                  ThemeToken::statusWarn,
+                  "shop · Server crashed on start (Reconnect Database retries)",
+                  true},
+             Case{"no server of its own is never stopped",
+                  ::record(OffloadMode::external, "shop", std::nullopt),
+                  {},
+                  "· Served from external drive",
+                  ThemeToken::accent,
+                  "shop · Server stopped",
+                  false},
+         }) {
+        SCOPED_TRACE(name);
+        const OffloadedLook look = offloadedLook(record, facts);
+        EXPECT_EQ(look.driveStatus, driveStatus);
+        EXPECT_EQ(look.tint, tint);
+        EXPECT_EQ(look.database, database);
+        EXPECT_EQ(look.canReconnect, canReconnect);
+    }
+}
+
+TEST(OffloadedCard, OffersARenameOnlyForADriveFolderThatHoldsOffloads)
+{
+    OffloadRecord grouped = record(OffloadMode::external, std::nullopt, std::nullopt);
+    grouped.groupName = "shop";
+    const OffloadedLook look = offloadedLook(grouped, {.groupSize = 3, .offloadPaths = {grouped.offloadPath}});
+    EXPECT_EQ(look.group, "shop · 3 sites restore together");
+    ASSERT_TRUE(look.nudge);
+    EXPECT_TRUE(look.nudge->renamable);
+    EXPECT_EQ(look.nudge->path, "/Volumes/My Drive/Sites Archive");
+
+    OffloadRecord atRoot = grouped;
+    atRoot.offloadPath = "/Volumes/My Drive/shop";
+    const auto rootNudge = offloadedLook(atRoot, {.offloadPaths = {atRoot.offloadPath}}).nudge;
+    ASSERT_TRUE(rootNudge);
+    EXPECT_FALSE(rootNudge->renamable);
+    EXPECT_EQ(mediumDate(QDateTime(QDate(2026, 3, 5), QTime(12, 0))), "Mar 5, 2026");
+}

@@ -1,0 +1,142 @@
+#include "vintora/Mail/MailCatcherModel.h"
+
+#include "Kit/EventLoop.h"
+#include "vintora/Kit/AwaitTask.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<std::optional<QString>> answered(std::optional<QString> failure)
+{
+    co_return failure;
+}
+
+// A catcher whose state the test sets, and a count of what the model asked of it.
+struct Catcher {
+    bool installed = true;
+    bool running = true;
+    std::optional<int> unread = 3;
+    bool enabled = true;
+    bool active = true;
+    std::optional<QString> installFailure;
+    std::optional<QString> resyncFailure;
+    QStringList removed;
+    std::shared_ptr<std::atomic<int>> runningChecks = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> deletes = std::make_shared<std::atomic<int>>(0);
+    QList<Recipe> recipes;
+
+    MailCatcherModel::Services services()
+    {
+        return {.isBinaryInstalled = [this] { return installed; },
+                .isRunning =
+                    [this, checks = runningChecks] {
+                        ++*checks;
+                        return running;
+                    },
+                .unreadCount = [this] { return unread; },
+                .deleteMailFromRemovedSites =
+                    [this, deletes = deletes](const QSet<QString>&) {
+                        ++*deletes;
+                        return removed;
+                    },
+                .resyncPools =
+                    [this] {
+                        if (resyncFailure)
+                            throw Error(*resyncFailure);
+                    },
+                .catcherEnabled = [this] { return enabled; },
+                .storeEnabled = [this](bool on) { enabled = on; },
+                .appIsActive = [this] { return active; },
+                .runRecipe =
+                    [this](Recipe recipe) {
+                        recipes.append(recipe);
+                        return answered(installFailure);
+                    },
+                .pollInterval = 1h,
+                .answerWait = 1ms};
+    }
+};
+
+} // namespace
+
+TEST(MailCatcherModel, CountsUnreadMailOnlyWhileTheCatcherAnswers)
+{
+    Catcher catcher;
+    MailCatcherModel model(catcher.services());
+    awaitTask(model.refresh());
+    EXPECT_TRUE(model.running());
+    EXPECT_EQ(model.unread(), 3);
+
+    catcher.unread = std::nullopt;
+    awaitTask(model.refresh());
+    EXPECT_EQ(model.unread(), 0);
+
+    catcher.installed = false;
+    awaitTask(model.refresh());
+    EXPECT_FALSE(model.installed());
+    EXPECT_FALSE(model.running());
+}
+
+TEST(MailCatcherModel, ThePollKeepsTheCountInTheBackgroundAndZeroesItWhenOff)
+{
+    Catcher catcher;
+    MailCatcherModel model(catcher.services());
+    model.startPolling();
+    model.startPolling();
+    ASSERT_TRUE(processEventsUntil([&] { return model.unread() == 3; }));
+    EXPECT_EQ(*catcher.runningChecks, 1) << "one poll, however often polling is started";
+
+    catcher.active = false;
+    catcher.unread = 9;
+    awaitTask(model.pollIfActive());
+    EXPECT_EQ(model.unread(), 3);
+
+    catcher.enabled = false;
+    awaitTask(model.pollIfActive());
+    EXPECT_EQ(model.unread(), 0);
+}
+
+TEST(MailCatcherModel, InstallsThenPointsThePoolsAtTheCatcher)
+{
+    Catcher catcher;
+    catcher.installed = false;
+    catcher.resyncFailure = "php-fpm 8.2 did not start";
+    MailCatcherModel model(catcher.services());
+    catcher.installed = true;
+    EXPECT_TRUE(awaitTask(model.installAndStart()));
+    ASSERT_EQ(catcher.recipes.size(), 1);
+    EXPECT_EQ(catcher.recipes[0], MailCatcherModel::installRecipe());
+    EXPECT_EQ(model.resyncError(), "Could not update the PHP pools: php-fpm 8.2 did not start");
+    EXPECT_TRUE(model.running());
+
+    Catcher failing;
+    failing.installFailure = "Step 1 (Install mailpit) failed: no bottle";
+    failing.installed = false;
+    MailCatcherModel broken(failing.services());
+    EXPECT_FALSE(awaitTask(broken.installAndStart()));
+    EXPECT_EQ(broken.installError(), "Step 1 (Install mailpit) failed: no bottle");
+    EXPECT_FALSE(broken.installing());
+}
+
+TEST(MailCatcherModel, CleansUpOnlyWhenTheCatcherIsOn)
+{
+    Catcher catcher;
+    catcher.removed = {"gone.test"};
+    MailCatcherModel model(catcher.services());
+    EXPECT_TRUE(awaitTask(model.cleanUpRemovedSites({"shop.test"})));
+    catcher.removed = {};
+    EXPECT_FALSE(awaitTask(model.cleanUpRemovedSites({"shop.test"})));
+    catcher.enabled = false;
+    EXPECT_FALSE(awaitTask(model.cleanUpRemovedSites({"shop.test"})));
+    EXPECT_EQ(*catcher.deletes, 2);
+
+    awaitTask(model.setEnabled(false));
+    EXPECT_FALSE(catcher.enabled);
+    EXPECT_EQ(model.unread(), 0);
+}
