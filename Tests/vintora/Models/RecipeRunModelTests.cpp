@@ -2,7 +2,7 @@
 
 #include "VintoraCore/Support/Error.h"
 #include "vintora/Controls/RecipeProgressList.h"
-#include "vintora/Kit/Await.h"
+#include "vintora/Kit/AwaitTask.h"
 
 #include <QPlainTextEdit>
 
@@ -46,6 +46,12 @@ Recipe recipeOf(const QStringList& formulae)
     for (const QString& formula : formulae)
         recipe.steps.append(RecipeStep::brewInstall(formula));
     return recipe;
+}
+
+QCoro::Task<bool> ended(QCoro::Task<> task)
+{
+    co_await std::move(task);
+    co_return true;
 }
 
 QList<Kind> kindsOf(const RecipeRunModel& model)
@@ -113,7 +119,7 @@ TEST(RecipeRunModel, CheckMarksDoneStepsAndClearsTheError)
     const auto log = model.log();
 
     machine.satisfied = {"a"};
-    awaitTask(model.check(recipeOf({"a", "b"})));
+    awaitTask(ended(model.check(recipeOf({"a", "b"}))));
     EXPECT_THAT(kindsOf(model), ElementsAre(Kind::skipped, Kind::pending));
     EXPECT_FALSE(model.errorMessage());
     EXPECT_EQ(model.log(), log);
