@@ -86,12 +86,12 @@ QCoro::Task<bool> RecipeRunModel::run(Recipe recipe)
     co_return true;
 }
 
-QCoro::Task<> RecipeRunModel::check(Recipe recipe)
+QCoro::Task<> RecipeRunModel::check(Recipe recipe, std::function<bool()> wanted)
 {
     QPointer<RecipeRunModel> self(this);
     const auto items = co_await background(
         [recipe, isSatisfied = m_services.isSatisfied] { return StackCheck::check(recipe, isSatisfied); });
-    if (!self)
+    if (!self || !wanted())
         co_return;
     QList<Entry> steps;
     for (const StackCheck::Item& item : items)

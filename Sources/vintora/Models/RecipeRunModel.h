@@ -52,8 +52,9 @@ public:
     // Runs the whole recipe; whether every step ended done or done already. The log grows across runs. The caller
     // starts no second run while one is under way.
     QCoro::Task<bool> run(Recipe recipe);
-    // Marks each step done already or pending, from a live look; runs nothing, and clears the error.
-    QCoro::Task<> check(Recipe recipe);
+    // Marks each step done already or pending, from a live look; runs nothing, and clears the error. A look that
+    // is no longer `wanted` when it ends changes nothing, so that a slow one cannot overwrite what came after it.
+    QCoro::Task<> check(Recipe recipe, std::function<bool()> wanted = [] { return true; });
 
     // The steps as a progress list shows them.
     QList<ProgressRow> rows() const;
