@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 constexpr double spacing = 8;
 constexpr double logHeight = 90;
 constexpr double logPadding = 6;
+constexpr double failureWidth = 220;
 
 QLabel* plainLabel(const QString& text)
 {
@@ -21,11 +23,21 @@ QLabel* plainLabel(const QString& text)
     return label;
 }
 
-// Two lines at most of a failure, elided at the end of the second.
+// Two lines at most of a failure, `width` wide, the second elided at its end when more would follow.
 QString twoLines(const QString& text, const QFont& font, int width)
 {
-    const QFontMetrics metrics(font);
-    return metrics.elidedText(text, Qt::ElideRight, width * 2);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 2; line = layout.createLine()) {
+        line.setLineWidth(width);
+        const bool last = lines.size() == 1;
+        const QString rest = text.mid(line.textStart());
+        lines.append(last ? QFontMetrics(font).elidedText(rest.simplified(), Qt::ElideRight, width)
+                          : text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -89,10 +101,8 @@ void RecipeProgressList::rebuildRows()
         layout->addWidget(title);
         layout->addStretch();
         if (row.state.kind == StepState::Kind::failed) {
-            QLabel* failure = plainLabel(twoLines(row.state.message, caption, look.rem(200)));
+            QLabel* failure = plainLabel(twoLines(row.state.message, caption, look.rem(failureWidth)));
             failure->setFont(caption);
-            failure->setWordWrap(true);
-            failure->setMaximumWidth(look.rem(200));
             failure->setToolTip(row.state.message.toHtmlEscaped());
             failure->setStyleSheet(QStringLiteral("color: %1;").arg(look.theme().statusError().name()));
             layout->addWidget(failure);
