@@ -4,8 +4,10 @@
 #include "vintora/Kit/AwaitTask.h"
 #include "vintora/Setup/SetupWizardLook.h"
 #include "vintora/Setup/SetupWizardModel.h"
+#include "vintora/Setup/SetupWizardSheet.h"
 
 #include <QMutex>
+#include <QPushButton>
 #include <QSemaphore>
 
 #include <gmock/gmock.h>
@@ -231,4 +233,56 @@ TEST(SetupWizard, RestartsTheMacThroughSystemEventsAndIgnoresARefusal)
     restartMac(runner);
     EXPECT_THAT(runner.commands(),
                 ElementsAre("/usr/bin/osascript -e 'tell application \"System Events\" to restart'"));
+}
+
+namespace {
+
+QPushButton* buttonTitled(QWidget& parent, const QString& title)
+{
+    for (QPushButton* button : parent.findChildren<QPushButton*>())
+        if (button->text() == title)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(SetupWizardSheet, EscapeWaitsForTheRunAndFollowUpsCloseTheSheetFirst)
+{
+    Mac mac{.importable = 1};
+    QSemaphore hold;
+    int created = 0;
+    bool closedFirst = false;
+    QWidget window;
+    SetupWizardSheet* sheet = nullptr;
+    sheet = new SetupWizardSheet(&window,
+                                 {.createFirstSite =
+                                      [&] {
+                                          ++created;
+                                          closedFirst = !sheet->isVisible();
+                                      },
+                                  .reviewExistingSites = [] {}},
+                                 mac.services());
+    sheet->open();
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet->model().run().steps().isEmpty(); }));
+    QPushButton* start = buttonTitled(*sheet, "Start");
+    ASSERT_TRUE(start && start->isVisible());
+
+    mac.hold = &hold;
+    start->click();
+    ASSERT_TRUE(processEventsUntil([&] { return mac.held.load(); }));
+    sheet->reject();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(buttonTitled(*sheet, "Close")->isEnabled());
+    hold.release();
+    ASSERT_TRUE(processEventsUntil([&] { return sheet->model().succeeded(); }));
+
+    QPushButton* create = buttonTitled(*sheet, "Create your first site");
+    ASSERT_TRUE(create && create->isVisible());
+    EXPECT_TRUE(buttonTitled(*sheet, "Restart Now")->isVisible());
+    EXPECT_FALSE(buttonTitled(*sheet, "Check Again")->isVisible());
+    create->click();
+    EXPECT_EQ(created, 1);
+    EXPECT_TRUE(closedFirst);
+    EXPECT_EQ(mac.markedDone, 1);
 }
