@@ -4,9 +4,8 @@
 #include "VintoraCore/Setup/LiveExecutor.h"
 #include "VintoraCore/Setup/StackCheck.h"
 #include "vintora/Models/Background.h"
+#include "vintora/Models/ProgressRelay.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 
 RecipeServices RecipeServices::live()
@@ -55,27 +54,16 @@ QCoro::Task<bool> RecipeRunModel::run(Recipe recipe)
     m_running = true;
     appendLog(QStringLiteral("Starting: ") + recipe.title);
 
-    // The reports wait in a queue of their own, so that the last of them is applied before the run ends whatever
-    // order the event loop delivers its wake-ups in. The wake-ups go to the application, which outlives the model.
     QPointer<RecipeRunModel> self(this);
-    auto reports = m_reports;
-    auto report = [self, reports](const RecipeProgress& progress) {
-        {
-            QMutexLocker lock(&reports->mutex);
-            reports->waiting.append(progress);
-        }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
-            if (self)
-                self->drain();
-        });
-    };
+    const ProgressRelay<RecipeProgress> relay(this, [this](const RecipeProgress& progress) { apply(progress); });
+    auto report = relay.reporter();
     const auto failure = co_await background([recipe, services = m_services, report]() -> std::optional<RecipeError> {
         const auto executor = services.executor();
         return RecipeRunner::run(recipe, *executor, services.isSatisfied, report);
     });
     if (!self)
         co_return false;
-    drain();
+    relay.drain();
     if (failure) {
         m_errorMessage = failure->message();
         setRunning(false);
@@ -99,17 +87,6 @@ QCoro::Task<> RecipeRunModel::check(Recipe recipe, std::function<bool()> wanted)
     m_steps = steps;
     m_errorMessage.reset();
     emit changed();
-}
-
-void RecipeRunModel::drain()
-{
-    QList<RecipeProgress> reports;
-    {
-        QMutexLocker lock(&m_reports->mutex);
-        reports.swap(m_reports->waiting);
-    }
-    for (const RecipeProgress& progress : reports)
-        apply(progress);
 }
 
 void RecipeRunModel::apply(const RecipeProgress& progress)

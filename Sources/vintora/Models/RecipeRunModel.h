@@ -5,7 +5,6 @@
 #include "vintora/Controls/StepState.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
@@ -64,8 +63,6 @@ signals:
 
 private:
     void apply(const RecipeProgress& progress);
-    // Applies the reports that the runner has handed over so far.
-    void drain();
     void setRunning(bool running);
 
     RecipeServices m_services;
@@ -73,13 +70,6 @@ private:
     QStringList m_log;
     bool m_running = false;
     std::optional<QString> m_errorMessage;
-
-    // What the runner reported and the main thread has not applied yet.
-    struct Reports {
-        QMutex mutex;
-        QList<RecipeProgress> waiting;
-    };
-    std::shared_ptr<Reports> m_reports = std::make_shared<Reports>();
 };
 
 // Keeps `list` showing `model`, for as long as both live.
