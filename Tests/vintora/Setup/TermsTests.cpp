@@ -1,7 +1,7 @@
 #include "Kit/TemporaryFolder.h"
 #include "vintora/Kit/AwaitTask.h"
 #include "vintora/Models/CommandBus.h"
-#include "vintora/Setup/FakeDialogs.h"
+#include "vintora/Kit/FakeDialogs.h"
 #include "vintora/Setup/LicenseAgreementGate.h"
 #include "vintora/Setup/LicenseAgreementModel.h"
 #include "vintora/Setup/LicenseTextSheet.h"
