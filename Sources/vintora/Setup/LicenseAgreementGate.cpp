@@ -66,7 +66,7 @@ QWidget* LicenseAgreementGate::agreementScreen()
         buttons->addWidget(button);
     }
     connect(quit, &QPushButton::clicked, qApp, &QApplication::quit, Qt::QueuedConnection);
-    connect(agree, &QPushButton::clicked, this, [this] { m_model.agree(*m_dialogs); });
+    connect(agree, &QPushButton::clicked, this, [this] { m_model.agree(m_dialogs); });
     layout->addLayout(buttons);
     padScaled(screen, layout, 20, 12);
     Look::shared().watch(screen, [buttons] { buttons->setSpacing(Look::shared().rem(8)); });

@@ -26,7 +26,7 @@ LicenseAgreementModel& LicenseAgreementModel::shared()
     return *model;
 }
 
-QCoro::Task<> LicenseAgreementModel::agree(Dialogs& dialogs)
+QCoro::Task<> LicenseAgreementModel::agree(Dialogs* dialogs)
 {
     if (!m_agreement)
         co_return;
@@ -38,8 +38,8 @@ QCoro::Task<> LicenseAgreementModel::agree(Dialogs& dialogs)
     }
     QPointer<LicenseAgreementModel> self(this);
     if (failure)
-        co_await dialogs.tell(QStringLiteral("Your agreement could not be saved"),
-                              QStringLiteral("Vintora will ask again at the next launch. ") + *failure);
+        co_await dialogs->tell(QStringLiteral("Your agreement could not be saved"),
+                               QStringLiteral("Vintora will ask again at the next launch. ") + *failure);
     if (!self)
         co_return;
     m_bus.clear();

@@ -24,9 +24,10 @@ public:
     bool needsAcceptance() const { return m_needsAcceptance; }
     const std::optional<LicenseAgreement>& agreement() const { return m_agreement; }
 
-    // Records the acceptance and opens the gate. A record that cannot be written is told through `dialogs`, and the
-    // gate opens all the same, for this run only. A command chosen while the terms were shown is dropped.
-    QCoro::Task<> agree(Dialogs& dialogs);
+    // Records the acceptance and opens the gate. A record that cannot be written is told through `dialogs`, which
+    // must outlive the call, and the gate opens all the same, for this run only. A command chosen while the terms
+    // were shown is dropped.
+    QCoro::Task<> agree(Dialogs* dialogs);
 
 signals:
     void changed();

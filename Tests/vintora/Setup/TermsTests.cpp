@@ -1,7 +1,7 @@
 #include "Kit/TemporaryFolder.h"
 #include "vintora/Kit/AwaitTask.h"
-#include "vintora/Models/CommandBus.h"
 #include "vintora/Kit/FakeDialogs.h"
+#include "vintora/Models/CommandBus.h"
 #include "vintora/Setup/LicenseAgreementGate.h"
 #include "vintora/Setup/LicenseAgreementModel.h"
 #include "vintora/Setup/LicenseTextSheet.h"
@@ -34,7 +34,7 @@ TEST(LicenseAgreementModel, AgreeingRecordsTheTermsDropsTheWaitingCommandAndOpen
 
     bus.post(Command::addDomain);
     FakeDialogs dialogs;
-    awaitTask(ended(model.agree(dialogs)));
+    awaitTask(ended(model.agree(&dialogs)));
     EXPECT_FALSE(model.needsAcceptance());
     EXPECT_FALSE(bus.pending());
     EXPECT_TRUE(dialogs.asked.isEmpty());
@@ -52,7 +52,7 @@ TEST(LicenseAgreementModel, ARecordThatCannotBeWrittenIsToldAndLetsTheUserInForT
     CommandBus bus;
     LicenseAgreementModel model(store, terms, bus);
     FakeDialogs dialogs;
-    awaitTask(ended(model.agree(dialogs)));
+    awaitTask(ended(model.agree(&dialogs)));
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked[0].title, "Your agreement could not be saved");
     EXPECT_THAT(dialogs.asked[0].message.toStdString(),
@@ -70,7 +70,7 @@ TEST(LicenseAgreementModel, WithoutShippedTermsNothingIsAskedOrRecorded)
     LicenseAgreementModel model(store, std::nullopt, bus);
     EXPECT_FALSE(model.needsAcceptance());
     FakeDialogs dialogs;
-    awaitTask(ended(model.agree(dialogs)));
+    awaitTask(ended(model.agree(&dialogs)));
     EXPECT_FALSE(store.acceptance());
 }
 
