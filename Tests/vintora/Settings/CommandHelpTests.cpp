@@ -10,8 +10,6 @@
 
 #include <gmock/gmock.h>
 
-using testing::ElementsAre;
-
 namespace {
 
 const QList<CLIHelp::Group> catalogue{
