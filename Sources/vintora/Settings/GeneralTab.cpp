@@ -40,8 +40,11 @@ QWidget* section(const QString& title, QVBoxLayout*& layout)
 QFrame* divider()
 {
     auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
+    line->setFixedHeight(1);
+    Look::shared().watch(line, [line] {
+        line->setStyleSheet(QStringLiteral("background: %1;")
+                                .arg(Look::shared().theme().colour(ThemeToken::fieldBorder).name(QColor::HexArgb)));
+    });
     return line;
 }
 
