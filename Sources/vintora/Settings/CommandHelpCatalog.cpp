@@ -1,18 +1,8 @@
 #include "vintora/Settings/CommandHelpCatalog.h"
 
-namespace {
+#include "vintora/Controls/TextTrimming.h"
 
-QString trimmedOfSpacesAndTabs(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
+namespace {
 
 bool matches(const CommandHelp& help, const QString& query)
 {
