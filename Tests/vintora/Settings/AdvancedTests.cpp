@@ -1,8 +1,12 @@
+#include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Accounts/AccountSetup.h"
+#include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Sites/AccountSites.h"
 #include "vintora/Kit/AwaitTask.h"
 #include "vintora/Settings/AdvancedModel.h"
+#include "vintora/Settings/AdvancedTab.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include <gmock/gmock.h>
@@ -172,4 +176,33 @@ TEST(AdvancedModel, ReportsTheBackupByItsFileName)
     EXPECT_EQ(model.message(), (StripMessage{"Backup saved to x.json", false}));
     model.setHelper(true);
     EXPECT_FALSE(model.message());
+}
+
+TEST(AdvancedTab, AsksForAdministratorAccessOnlyWhenFirstShown)
+{
+    TemporaryFolder home;
+    ConfigStore config({.file = home.file("config.json"),
+                        .brewPrefix = "/opt/homebrew",
+                        .machine = "arm64",
+                        .fileExists = [](const QString&) { return false; }});
+    int built = 0;
+    Mac mac;
+    AdvancedTab tab(config, {}, [&] {
+        ++built;
+        return mac.services();
+    });
+    EXPECT_EQ(built, 0);
+    EXPECT_FALSE(tab.model());
+    tab.show();
+    EXPECT_EQ(built, 1);
+    QCoreApplication::processEvents();
+    QStringList shown;
+    for (QPushButton* button : tab.findChildren<QPushButton*>())
+        if (button->isVisibleTo(&tab))
+            shown.append(button->text());
+    EXPECT_TRUE(shown.contains("Set Up…"));
+    EXPECT_FALSE(shown.contains("Remove for Everyone…"));
+    tab.hide();
+    tab.show();
+    EXPECT_EQ(built, 1);
 }
