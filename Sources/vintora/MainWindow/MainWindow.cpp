@@ -19,8 +19,10 @@
 #include "vintora/Models/SidebarRows.h"
 #include "vintora/Models/SiteActions.h"
 #include "vintora/Models/SiteSaves.h"
+#include "vintora/Setup/SetupWizardSheet.h"
 #include "vintora/Status/ApacheFailureBanner.h"
 #include "vintora/Status/ApacheStatusChip.h"
+#include "vintora/Templates/ImportSitesSheet.h"
 #include "vintora/Theme/AppDefaults.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
@@ -531,6 +533,20 @@ void MainWindow::handleCommand(Command command)
         if (site)
             confirmAndDelete(*site);
         break;
+    case Command::checkSetup: {
+        auto* wizard = new SetupWizardSheet(
+            this, {.createFirstSite = [] { CommandBus::shared().post(Command::addDomain); },
+                   .reviewExistingSites =
+                       [this] {
+                           auto* import = new ImportSitesSheet(
+                               m_domains, std::nullopt, [this](const auto&) { loadDomains(); }, this);
+                           import->setAttribute(Qt::WA_DeleteOnClose);
+                           import->open();
+                       }});
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        wizard->open();
+        break;
+    }
     default:
         // The forms, drives, dumps and backups come with their own windows.
         break;
