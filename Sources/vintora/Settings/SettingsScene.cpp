@@ -4,8 +4,10 @@
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Setup/CLIManager.h"
 #include "vintora/Settings/AdvancedTab.h"
+#include "vintora/Settings/EnvironmentHealthSection.h"
 #include "vintora/Settings/GeneralTab.h"
 #include "vintora/Settings/InfoTab.h"
+#include "vintora/Settings/OpcacheSection.h"
 #include "vintora/Settings/SSLTab.h"
 #include "vintora/Settings/SettingsWindow.h"
 #include "vintora/Settings/Updater.h"
@@ -22,7 +24,9 @@ QWidget* makeSettingsScene(std::function<QWidget*()> appearance, std::function<v
             .appearance = appearance,
             .advanced =
                 [restoreEnded] {
-                    auto* tab = new AdvancedTab(ConfigStore::shared());
+                    auto* tab =
+                        new AdvancedTab(ConfigStore::shared(), {.opcache = [] { return new OpcacheSection; },
+                                                                .health = [] { return new EnvironmentHealthSection; }});
                     if (restoreEnded)
                         QObject::connect(tab, &AdvancedTab::restoreEnded, tab, restoreEnded);
                     return tab;
