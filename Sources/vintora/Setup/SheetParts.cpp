@@ -36,6 +36,8 @@ QWidget* symbolLabel(QStringView symbol, const QString& text, TextLook look, std
     auto* icon = new QLabel;
     QLabel* label = styledLabel(text, look, colour);
     label->setWordWrap(true);
+    // The symbol sits beside the first line, however many lines the text wraps to.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(label, 1);
     Look::shared().watch(row, [row, icon, layout, name = symbol.toString(), look, colour] {
