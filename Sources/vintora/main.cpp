@@ -82,7 +82,8 @@ int main(int argc, char** argv)
     // The settings, the command-line help and the update check, beside the menus of the window.
     QMenu* menu = window.menuBar()->actions().first()->menu();
     const std::unique_ptr<QWidget> settings(makeSettingsScene({}, [&window] { window.loadDomains(); }));
-    menu->addAction(QStringLiteral("Settings…"), QKeySequence::Preferences, settings.get(), &QWidget::show);
+    menu->addAction(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), settings.get(),
+                    &QWidget::show);
     menu->addAction(QStringLiteral("Check for Updates…"), [] { Updater::shared().checkForUpdates(); });
     CommandHelpWindow help;
     menu->addAction(QStringLiteral("Command-Line Help"), &help, &QWidget::show);
