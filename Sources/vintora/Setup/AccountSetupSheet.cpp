@@ -44,7 +44,7 @@ AccountSetupSheet::AccountSetupSheet(AccountSetup setup, QWidget* window, Accoun
         layout->setContentsMargins(edge, edge, edge, edge);
         layout->setSpacing(look.rem(16));
         m_rows->setSpacing(look.rem(16));
-        setFixedWidth(look.rem(460));
+        fitToWidth(this, look.rem(460));
     });
     connect(&m_model, &AccountSetupModel::changed, this, [this] {
         rebuildRows();
@@ -120,4 +120,5 @@ void AccountSetupSheet::refreshMessage()
     const Theme theme = Look::shared().theme();
     const QColor colour = m_model.isError() ? theme.statusError() : theme.textMuted();
     m_message->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
+    fitToWidth(this, Look::shared().rem(460));
 }

@@ -110,7 +110,7 @@ NginxSetupSheet::NginxSetupSheet(std::function<void()> onFinished, QWidget* wind
         layout->setContentsMargins(edge, edge, edge, edge);
         layout->setSpacing(look.rem(12));
         steps->setSpacing(look.rem(4));
-        setFixedWidth(look.rem(460));
+        fitToWidth(this, look.rem(460));
     });
     refresh();
 }
@@ -163,4 +163,5 @@ void NginxSetupSheet::refresh()
     m_dismiss->setText(m_done ? QStringLiteral("Done") : QStringLiteral("Cancel"));
     m_setUp->setVisible(!m_done);
     m_setUp->setEnabled(!m_running);
+    fitToWidth(this, Look::shared().rem(460));
 }

@@ -28,7 +28,7 @@ PHPInstallProgressSheet::PHPInstallProgressSheet(RecipeRunModel& model, const QS
         const int padding = look.rem(20);
         layout->setContentsMargins(padding, padding, padding, padding);
         layout->setSpacing(look.rem(12));
-        setFixedWidth(look.rem(440));
+        fitToWidth(this, look.rem(440));
     });
     connect(&model, &RecipeRunModel::changed, this, &PHPInstallProgressSheet::refresh);
     refresh();
@@ -38,4 +38,5 @@ void PHPInstallProgressSheet::refresh()
 {
     m_error->setText(m_model.errorMessage().value_or(QString()));
     m_error->setVisible(m_model.errorMessage().has_value());
+    fitToWidth(this, Look::shared().rem(440));
 }

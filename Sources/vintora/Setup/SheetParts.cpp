@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 
 namespace {
@@ -21,9 +22,10 @@ QLabel* styledLabel(const QString& text, TextLook look, std::optional<ThemeToken
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     Look::shared().watch(label, [label, look, colour] {
-        label->setFont(Look::shared().font(look));
+        // A style sheet polishes the font again, so the font comes second.
         label->setStyleSheet(
             QStringLiteral("color: %1;").arg(colourOf(Look::shared().theme(), colour).name(QColor::HexArgb)));
+        label->setFont(Look::shared().font(look));
     });
     return label;
 }
@@ -65,4 +67,12 @@ QPushButton* prominentButton(const QString& title)
                                   .arg(theme.textMuted().name(QColor::HexArgb)));
     });
     return button;
+}
+
+void fitToWidth(QWidget* sheet, int width)
+{
+    QLayout* layout = sheet->layout();
+    layout->activate();
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->sizeHint().height();
+    sheet->setFixedSize(width, std::max(height, layout->totalMinimumSize().height()));
 }

@@ -21,5 +21,8 @@ QLabel* styledLabel(const QString& text, TextLook look = {}, std::optional<Theme
 // label is the row's one `QLabel`.
 QWidget* symbolLabel(QStringView symbol, const QString& text, TextLook look = {},
                      std::optional<ThemeToken> colour = {});
+// Makes `sheet` `width` wide and as tall as its wrapping texts need at that width; call it again when they change.
+// A window does not follow its layout's height for width by itself.
+void fitToWidth(QWidget* sheet, int width);
 // The one button of a screen that carries it forward, filled with the accent colour.
 QPushButton* prominentButton(const QString& title);
