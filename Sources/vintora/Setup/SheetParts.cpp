@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QMetaObject>
 #include <QPushButton>
 
 namespace {
@@ -15,6 +16,15 @@ QColor colourOf(const Theme& theme, std::optional<ThemeToken> colour)
     return colour ? theme.colour(*colour) : theme.primaryText();
 }
 
+void fitNow(QWidget* sheet, int width)
+{
+    QLayout* layout = sheet->layout();
+    layout->invalidate();
+    layout->activate();
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->sizeHint().height();
+    sheet->setFixedSize(width, std::max(height, layout->totalMinimumSize().height()));
+}
+
 } // namespace
 
 QLabel* styledLabel(const QString& text, TextLook look, std::optional<ThemeToken> colour)
@@ -22,10 +32,9 @@ QLabel* styledLabel(const QString& text, TextLook look, std::optional<ThemeToken
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     Look::shared().watch(label, [label, look, colour] {
-        // A style sheet polishes the font again, so the font comes second.
+        label->setFont(Look::shared().font(look));
         label->setStyleSheet(
             QStringLiteral("color: %1;").arg(colourOf(Look::shared().theme(), colour).name(QColor::HexArgb)));
-        label->setFont(Look::shared().font(look));
     });
     return label;
 }
@@ -71,8 +80,7 @@ QPushButton* prominentButton(const QString& title)
 
 void fitToWidth(QWidget* sheet, int width)
 {
-    QLayout* layout = sheet->layout();
-    layout->activate();
-    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->sizeHint().height();
-    sheet->setFixedSize(width, std::max(height, layout->totalMinimumSize().height()));
+    fitNow(sheet, width);
+    // Widgets just added to a sheet on screen show themselves a moment later, and only then count.
+    QMetaObject::invokeMethod(sheet, [sheet, width] { fitNow(sheet, width); }, Qt::QueuedConnection);
 }
