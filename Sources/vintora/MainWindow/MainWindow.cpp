@@ -19,7 +19,9 @@
 #include "vintora/Models/SidebarRows.h"
 #include "vintora/Models/SiteActions.h"
 #include "vintora/Models/SiteSaves.h"
+#include "vintora/Setup/SetupBanner.h"
 #include "vintora/Setup/SetupWizardSheet.h"
+#include "vintora/Setup/StackStatusModel.h"
 #include "vintora/Status/ApacheFailureBanner.h"
 #include "vintora/Status/ApacheStatusChip.h"
 #include "vintora/Templates/ImportSitesSheet.h"
@@ -232,6 +234,17 @@ QWidget* MainWindow::buildDetail()
     detail->setMinimumWidth(440);
     auto* layout = new QVBoxLayout(detail);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Above the Apache banner: the setup steps still missing, and the way back into the setup.
+    auto* stack = new StackStatusModel(StackStatusServices::live(), detail);
+    auto* setupBanner = new SetupBanner;
+    setupBanner->hide();
+    connect(stack, &StackStatusModel::changed, setupBanner, [stack, setupBanner] {
+        setupBanner->setMissing(stack->missing());
+        setupBanner->setVisible(!stack->missing().isEmpty());
+    });
+    connect(setupBanner, &SetupBanner::continueRequested, this, [] { CommandBus::shared().post(Command::checkSetup); });
+    layout->addWidget(setupBanner);
+    stack->refresh();
     m_banner = new ApacheFailureBanner;
     m_banner->setVisible(false);
     ApacheStatusMonitor& monitor = ApacheStatusMonitor::shared();
