@@ -6,11 +6,17 @@
 #include "vintora/Detail/DriveDatabaseLifecycle.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/SiteSaves.h"
+#include "vintora/Settings/CommandHelpWindow.h"
+#include "vintora/Settings/SettingsScene.h"
+#include "vintora/Settings/Updater.h"
 #include "vintora/Theme/Look.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QMenuBar>
+
+#include <memory>
 
 namespace {
 
@@ -81,8 +87,18 @@ int main(int argc, char** argv)
     });
     monitor.startWatching();
 
+    // The settings, the command-line help and the update check, beside the menus of the window.
+    QMenu* menu = window.menuBar()->actions().first()->menu();
+    const std::unique_ptr<QWidget> settings(makeSettingsScene({}, [&window] { window.loadDomains(); }));
+    menu->addAction(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), settings.get(),
+                    &QWidget::show);
+    menu->addAction(QStringLiteral("Check for Updates…"), [] { Updater::shared().checkForUpdates(); });
+    CommandHelpWindow help;
+    menu->addAction(QStringLiteral("Command-Line Help"), &help, &QWidget::show);
+
     window.resize(1080, 700);
     window.show();
     window.loadDomains();
+    startUpdatesAndHelper();
     return QApplication::exec();
 }

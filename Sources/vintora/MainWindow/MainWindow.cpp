@@ -33,8 +33,12 @@
 #include "vintora/Models/SidebarRows.h"
 #include "vintora/Models/SiteActions.h"
 #include "vintora/Models/SiteSaves.h"
+#include "vintora/Setup/SetupBanner.h"
+#include "vintora/Setup/SetupWizardSheet.h"
+#include "vintora/Setup/StackStatusModel.h"
 #include "vintora/Status/ApacheFailureBanner.h"
 #include "vintora/Status/ApacheStatusChip.h"
+#include "vintora/Templates/ImportSitesSheet.h"
 #include "vintora/Theme/AppDefaults.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
@@ -257,6 +261,17 @@ QWidget* MainWindow::buildDetail()
     detail->setMinimumWidth(440);
     auto* layout = new QVBoxLayout(detail);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Above the Apache banner: the setup steps still missing, and the way back into the setup.
+    auto* stack = new StackStatusModel(StackStatusServices::live(), detail);
+    auto* setupBanner = new SetupBanner;
+    setupBanner->hide();
+    connect(stack, &StackStatusModel::changed, setupBanner, [stack, setupBanner] {
+        setupBanner->setMissing(stack->missing());
+        setupBanner->setVisible(!stack->missing().isEmpty());
+    });
+    connect(setupBanner, &SetupBanner::continueRequested, this, [] { CommandBus::shared().post(Command::checkSetup); });
+    layout->addWidget(setupBanner);
+    stack->refresh();
     m_banner = new ApacheFailureBanner;
     m_banner->setVisible(false);
     ApacheStatusMonitor& monitor = ApacheStatusMonitor::shared();
@@ -582,6 +597,20 @@ void MainWindow::handleCommand(Command command)
         if (site)
             openEditSite(*site);
         break;
+    case Command::checkSetup: {
+        auto* wizard = new SetupWizardSheet(
+            this, {.createFirstSite = [] { CommandBus::shared().post(Command::addDomain); },
+                   .reviewExistingSites =
+                       [this] {
+                           auto* import = new ImportSitesSheet(
+                               m_domains, std::nullopt, [this](const auto&) { loadDomains(); }, this);
+                           import->setAttribute(Qt::WA_DeleteOnClose);
+                           import->open();
+                       }});
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        wizard->open();
+        break;
+    }
     default:
         // The forms, drives, dumps and backups come with their own windows.
         break;

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QList>
+#include <QMetaObject>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+// Hands what a worker reports over to the main thread, in the order reported. Each report wakes the main thread,
+// which applies whatever has arrived; `drain()` applies the rest at once, so that a caller that drains after the
+// worker has returned has seen every report. Nothing is applied once `receiver` has gone.
+template <typename Report>
+class ProgressRelay {
+public:
+    ProgressRelay(QObject* receiver, std::function<void(const Report&)> apply)
+        : m_state(std::make_shared<State>(receiver, std::move(apply)))
+    {
+    }
+
+    // Any thread; never blocks for long.
+    std::function<void(const Report&)> reporter() const
+    {
+        return [state = m_state](const Report& report) {
+            {
+                QMutexLocker lock(&state->mutex);
+                state->waiting.append(report);
+            }
+            // The wake-up goes to the application, which outlives every receiver.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [state] { state->drain(); });
+        };
+    }
+
+    // Main thread.
+    void drain() const { m_state->drain(); }
+
+private:
+    struct State {
+        State(QObject* receiver, std::function<void(const Report&)> apply)
+            : receiver(receiver)
+            , apply(std::move(apply))
+        {
+        }
+
+        void drain()
+        {
+            QList<Report> reports;
+            {
+                QMutexLocker lock(&mutex);
+                reports.swap(waiting);
+            }
+            for (const Report& report : reports)
+                if (receiver)
+                    apply(report);
+        }
+
+        QPointer<QObject> receiver;
+        std::function<void(const Report&)> apply;
+        QMutex mutex;
+        QList<Report> waiting;
+    };
+
+    std::shared_ptr<State> m_state;
+};

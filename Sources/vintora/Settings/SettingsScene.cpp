@@ -1,0 +1,45 @@
+#include "vintora/Settings/SettingsScene.h"
+
+#include "VintoraCore/Certificates/SSLCManager.h"
+#include "VintoraCore/Records/ConfigStore.h"
+#include "VintoraCore/Setup/CLIManager.h"
+#include "vintora/Settings/AdvancedTab.h"
+#include "vintora/Settings/EnvironmentHealthSection.h"
+#include "vintora/Settings/GeneralTab.h"
+#include "vintora/Settings/InfoTab.h"
+#include "vintora/Settings/OpcacheSection.h"
+#include "vintora/Settings/SSLTab.h"
+#include "vintora/Settings/SettingsWindow.h"
+#include "vintora/Settings/Updater.h"
+#include "vintora/Setup/DriveHelper.h"
+#include "vintora/Setup/LicenseAgreementGate.h"
+#include "vintora/Setup/LicenseAgreementModel.h"
+
+QWidget* makeSettingsScene(std::function<QWidget*()> appearance, std::function<void()> restoreEnded)
+{
+    auto* gate = new LicenseAgreementGate(LicenseAgreementModel::shared(), true, [appearance, restoreEnded] {
+        return new SettingsWindow({
+            .general = [] { return new GeneralTab(ConfigStore::shared(), CLIManager::shared(), Updater::shared()); },
+            .ssl = [] { return new SSLTab(ConfigStore::shared(), SSLCManager::shared()); },
+            .appearance = appearance,
+            .advanced =
+                [restoreEnded] {
+                    auto* tab =
+                        new AdvancedTab(ConfigStore::shared(), {.opcache = [] { return new OpcacheSection; },
+                                                                .health = [] { return new EnvironmentHealthSection; }});
+                    if (restoreEnded)
+                        QObject::connect(tab, &AdvancedTab::restoreEnded, tab, restoreEnded);
+                    return tab;
+                },
+            .info = [] { return new InfoTab; },
+        });
+    });
+    gate->setWindowTitle(QStringLiteral("Settings"));
+    return gate;
+}
+
+void startUpdatesAndHelper()
+{
+    Updater::shared();
+    DriveHelper::shared().ensureRunning();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QTabWidget>
+
+#include <functional>
+
+// The settings: General, SSL, Appearance, Advanced and Info, reopened on the tab chosen last, also after a relaunch.
+// The tabs are made by the caller, in that order; a tab that is not given is left out.
+class SettingsWindow : public QTabWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString tabKey = QStringLiteral("vn.settingsTab");
+
+    struct Tabs {
+        std::function<QWidget*()> general;
+        std::function<QWidget*()> ssl;
+        std::function<QWidget*()> appearance;
+        std::function<QWidget*()> advanced;
+        std::function<QWidget*()> info;
+    };
+
+    explicit SettingsWindow(const Tabs& tabs, QWidget* parent = nullptr);
+
+    // The tag of the tab on show: "general", "ssl", "appearance", "advanced" or "info".
+    QString currentTag() const;
+};

@@ -1,0 +1,228 @@
+#include "vintora/Settings/Updater.h"
+
+#include "VintoraCore/Support/AppVersion.h"
+#include "VintoraCore/Support/Background.h"
+#include "VintoraCore/Support/CommandRunning.h"
+#include "VintoraCore/Support/Error.h"
+#include "vintora/Controls/Dialogs.h"
+#include "vintora/Controls/WindowDialogs.h"
+#include "vintora/Settings/BundleReplacement.h"
+#include "vintora/Settings/UpdateFeed.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryFile>
+
+namespace {
+
+QByteArray fetchBlocking(const QUrl& address)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = network.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError)
+        throw Error(reply->errorString());
+    return reply->readAll();
+}
+
+const QString updateError = QStringLiteral("Update Error!");
+
+} // namespace
+
+UpdaterSetting UpdaterSetting::live()
+{
+    return {
+        .feedAddress = QStringLiteral(VINTORA_UPDATE_FEED),
+        .publicKey = QByteArray::fromBase64(QByteArrayLiteral(VINTORA_UPDATE_PUBLIC_KEY)),
+        .currentVersion = QString::fromUtf8(AppVersion::version),
+        .bundle = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")),
+        .fetch = fetchBlocking,
+        .replaceBundle = [](const QString& archive,
+                            const QString& bundle) { ::replaceBundle(archive, bundle, ShellRunner::shared()); },
+        .relaunch =
+            [](const QString& bundle) {
+                QProcess::startDetached(bundle + QStringLiteral("/Contents/MacOS/vintora"), {});
+                QCoreApplication::quit();
+            },
+    };
+}
+
+Updater::Updater(UpdaterSetting setting, Dialogs& dialogs, QObject* parent)
+    : QObject(parent)
+    , m_setting(std::move(setting))
+    , m_dialogs(dialogs)
+{
+    const QVariant stored = QSettings().value(lastCheckKey);
+    if (stored.isValid())
+        m_lastCheck = stored.toDateTime();
+    m_daily.setSingleShot(true);
+    connect(&m_daily, &QTimer::timeout, this, [this] { checkForUpdates(false); });
+    scheduleAutomaticCheck();
+}
+
+Updater& Updater::shared()
+{
+    static auto* dialogs = new WindowDialogs(nullptr);
+    static auto* updater = new Updater(UpdaterSetting::live(), *dialogs);
+    return *updater;
+}
+
+QString Updater::feedAddress() const
+{
+    const QVariant stored = QSettings().value(feedOverrideKey);
+    return stored.isValid() ? stored.toString() : m_setting.feedAddress;
+}
+
+bool Updater::canCheckForUpdates() const
+{
+    return !m_checking && !feedAddress().isEmpty() && !m_setting.publicKey.isEmpty();
+}
+
+bool Updater::automaticallyChecks() const
+{
+    return QSettings().value(automaticKey, true).toBool();
+}
+
+void Updater::setAutomaticallyChecks(bool on)
+{
+    QSettings().setValue(automaticKey, on);
+    scheduleAutomaticCheck();
+    emit changed();
+}
+
+void Updater::scheduleAutomaticCheck()
+{
+    m_daily.stop();
+    if (!automaticallyChecks() || !canCheckForUpdates())
+        return;
+    const auto sinceLast = m_lastCheck ? std::chrono::milliseconds(m_lastCheck->msecsTo(QDateTime::currentDateTime()))
+                                       : m_setting.checkInterval;
+    m_daily.start(
+        std::clamp(m_setting.checkInterval - sinceLast, std::chrono::milliseconds(0), m_setting.checkInterval));
+}
+
+QCoro::Task<> Updater::checkForUpdates(bool byUser)
+{
+    if (!canCheckForUpdates())
+        co_return;
+    m_checking = true;
+    emit changed();
+    QPointer<Updater> self(this);
+    std::optional<UpdateFeed> feed;
+    std::optional<QString> failure;
+    try {
+        const QByteArray document =
+            co_await background([fetch = m_setting.fetch, address = QUrl(feedAddress())] { return fetch(address); });
+        feed = UpdateFeed::parse(document);
+        if (!feed)
+            failure = QStringLiteral("The update feed could not be read.");
+    } catch (const Error& error) {
+        failure = error.message();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        endCycle();
+        if (byUser)
+            co_await m_dialogs.tell(updateError,
+                                    QStringLiteral("An error occurred in retrieving update information. ") + *failure);
+        co_return;
+    }
+    if (!feed->isNewerThan(m_setting.currentVersion)) {
+        endCycle();
+        if (byUser)
+            co_await m_dialogs.tell(
+                QStringLiteral("You’re up to date!"),
+                QStringLiteral("Vintora %1 is currently the newest version available.").arg(m_setting.currentVersion));
+        co_return;
+    }
+    const int answer = co_await m_dialogs.ask(
+        {.title = QStringLiteral("A new version of Vintora is available!"),
+         .message = QStringLiteral("Vintora %1 is now available—you have %2. Would you like to install it now?")
+                        .arg(feed->version, m_setting.currentVersion),
+         .buttons = {{QStringLiteral("Install Update")},
+                     {QStringLiteral("Remind Me Later"), Alert::Button::Role::cancel}}});
+    if (!self)
+        co_return;
+    if (answer != 0) {
+        endCycle();
+        co_return;
+    }
+    co_await install(*feed);
+}
+
+QCoro::Task<> Updater::install(UpdateFeed feed)
+{
+    QPointer<Updater> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await background([setting = m_setting, feed] {
+            const QByteArray archive = setting.fetch(feed.address);
+            if (!signatureVerifies(archive, feed.signature, setting.publicKey))
+                throw Error(QStringLiteral("The update is improperly signed and could not be validated. Nothing was "
+                                           "installed."));
+            QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vintora-update-XXXXXX.tar.gz"));
+            if (!file.open() || file.write(archive) != archive.size() || !file.flush())
+                throw Error(QStringLiteral("The update could not be saved: ") + file.errorString());
+            setting.replaceBundle(file.fileName(), setting.bundle);
+        });
+    } catch (const Error& error) {
+        failure = error.message();
+    }
+    if (!self)
+        co_return;
+    endCycle();
+    if (failure) {
+        co_await m_dialogs.tell(updateError, *failure);
+        co_return;
+    }
+    // The new bundle is in place; the relaunch waits for the long jobs, as a restart mid-dump would cut it short.
+    const auto relaunch = [relaunch = m_setting.relaunch, bundle = m_setting.bundle] { relaunch(bundle); };
+    if (m_setting.busy->isBusy())
+        m_setting.busy->whenIdle(relaunch);
+    else
+        relaunch();
+}
+
+void Updater::endCycle()
+{
+    m_checking = false;
+    m_lastCheck = QDateTime::currentDateTime();
+    QSettings().setValue(lastCheckKey, *m_lastCheck);
+    scheduleAutomaticCheck();
+    emit changed();
+}
+
+QString lastCheckedText(const std::optional<QDateTime>& lastCheck, const QDateTime& now)
+{
+    if (!lastCheck)
+        return QStringLiteral("Never checked");
+    const qint64 seconds = std::max<qint64>(0, lastCheck->secsTo(now));
+    const auto ago = [](qint64 count, const char* unit) {
+        return QStringLiteral("%1 %2%3 ago").arg(count).arg(QString::fromUtf8(unit), count == 1 ? "" : "s");
+    };
+    QString when;
+    if (seconds < 60)
+        when = ago(seconds, "second");
+    else if (seconds < 3600)
+        when = ago(seconds / 60, "minute");
+    else if (seconds < 86400)
+        when = ago(seconds / 3600, "hour");
+    else if (seconds < 7 * 86400)
+        when = ago(seconds / 86400, "day");
+    else
+        when = ago(seconds / (7 * 86400), "week");
+    return QStringLiteral("Last checked: ") + when;
+}

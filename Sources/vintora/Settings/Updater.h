@@ -1,0 +1,80 @@
+#pragma once
+
+#include "VintoraCore/Support/BusyTracker.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class Dialogs;
+struct UpdateFeed;
+
+// Where updates come from and what installing one touches. The feed address and the public key are build settings,
+// empty by default; without both, nothing is ever checked.
+struct UpdaterSetting {
+    QString feedAddress;
+    // The raw 32-byte Ed25519 key that signs every archive.
+    QByteArray publicKey;
+    QString currentVersion;
+    // ".../Vintora.app"
+    QString bundle;
+    // Fetches a document; throws `Error`. Off the main thread.
+    std::function<QByteArray(const QUrl&)> fetch;
+    // Off the main thread; throws `Error`.
+    std::function<void(const QString& archive, const QString& bundle)> replaceBundle;
+    // Starts the bundle's program again and ends this one.
+    std::function<void(const QString& bundle)> relaunch;
+    BusyTracker* busy = &BusyTracker::shared();
+    std::chrono::milliseconds checkInterval = std::chrono::hours(24);
+
+    static UpdaterSetting live();
+};
+
+// The app's software update: a daily check of the feed when automatic checks are on, a check on request, the
+// standard questions and reports, and an install that replaces the bundle only once the archive's signature
+// verifies, then relaunches as soon as no long job runs. Main thread only.
+class Updater : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString feedOverrideKey = QStringLiteral("vn.updateFeedOverride");
+    static inline const QString automaticKey = QStringLiteral("vn.updateAutomaticChecks");
+    static inline const QString lastCheckKey = QStringLiteral("vn.updateLastCheck");
+
+    Updater(UpdaterSetting setting, Dialogs& dialogs, QObject* parent = nullptr);
+    static Updater& shared();
+
+    bool canCheckForUpdates() const;
+    const std::optional<QDateTime>& lastCheckDate() const { return m_lastCheck; }
+    bool automaticallyChecks() const;
+    void setAutomaticallyChecks(bool on);
+
+    // The stored override of the feed address, handed over as it is; else the configured one.
+    QString feedAddress() const;
+
+    // `byUser`: report "up to date" and failures too; an automatic check only offers an update it found.
+    QCoro::Task<> checkForUpdates(bool byUser = true);
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> install(UpdateFeed feed);
+    void endCycle();
+    void scheduleAutomaticCheck();
+
+    UpdaterSetting m_setting;
+    Dialogs& m_dialogs;
+    bool m_checking = false;
+    std::optional<QDateTime> m_lastCheck;
+    QTimer m_daily;
+};
+
+// "Never checked", or "Last checked: " and how long ago, in words.
+QString lastCheckedText(const std::optional<QDateTime>& lastCheck, const QDateTime& now = QDateTime::currentDateTime());

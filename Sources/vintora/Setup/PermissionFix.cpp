@@ -1,0 +1,44 @@
+#include "vintora/Setup/PermissionFix.h"
+
+#include "VintoraCore/Sites/ConfigFileManager.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+qsizetype stillListed(const QList<PermissionFinding>& findings, const QList<PermissionFinding>& found)
+{
+    QSet<QString> remaining;
+    for (const PermissionFinding& finding : found)
+        remaining.insert(finding.id());
+    return std::ranges::count_if(findings,
+                                 [&](const PermissionFinding& finding) { return remaining.contains(finding.id()); });
+}
+
+} // namespace
+
+PermissionFixServices PermissionFixServices::live()
+{
+    return {.fixAll = [](const QList<PermissionFinding>& findings) { PermissionAuditor::shared().fixAll(findings); },
+            .rescan = [] { return PermissionAuditor::shared().scan(ConfigFileManager::shared().parseDomains()); }};
+}
+
+PermissionFixOutcome fixFindings(const QList<PermissionFinding>& findings, const PermissionFixServices& services)
+{
+    const auto total = findings.size();
+    try {
+        services.fixAll(findings);
+        return {.report = QStringLiteral("Fixed %1 ownership issue(s).").arg(total)};
+    } catch (const Error& error) {
+        auto left = total;
+        ignoringFailure("without a fresh scan the repair counts as having changed nothing",
+                        [&] { left = stillListed(findings, services.rescan()); });
+        if (left == 0 || left >= total)
+            return {.error = error.message()};
+        return {.report =
+                    QStringLiteral("Fixed %1 ownership issue(s); %2 could not be changed.").arg(total - left).arg(left),
+                .reportIsFailure = true};
+    }
+}

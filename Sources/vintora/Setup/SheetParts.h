@@ -1,0 +1,28 @@
+#pragma once
+
+#include "VintoraCore/Appearance/ThemeToken.h"
+#include "vintora/Theme/Typography.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// The pieces that the setup and settings screens are built from. Each keeps its own look up to date with the
+// theme and the text scale.
+
+// Plain text, verbatim, in `text` style; in `colour`, else the theme's primary text colour.
+QLabel* styledLabel(const QString& text, TextLook look = {}, std::optional<ThemeToken> colour = {});
+// The same text behind one of our symbols, which is drawn in the text's colour and as tall as one line of it. The
+// label is the row's one `QLabel`.
+QWidget* symbolLabel(QStringView symbol, const QString& text, TextLook look = {},
+                     std::optional<ThemeToken> colour = {});
+// Makes `sheet` `width` wide and as tall as its wrapping texts need at that width; call it again when they change.
+// A window does not follow its layout's height for width by itself.
+void fitToWidth(QWidget* sheet, int width);
+// The one button of a screen that carries it forward, filled with the accent colour.
+QPushButton* prominentButton(const QString& title);

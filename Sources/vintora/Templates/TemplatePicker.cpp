@@ -1,0 +1,157 @@
+#include "vintora/Templates/TemplatePicker.h"
+
+#include "vintora/Theme/Look.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* caption(const QString& text = {})
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    Look::shared().watch(label, [label] {
+        label->setFont(Look::shared().font({.style = TextStyle::caption}));
+        label->setStyleSheet(
+            QStringLiteral("color: %1;").arg(Look::shared().theme().textMuted().name(QColor::HexArgb)));
+    });
+    return label;
+}
+
+} // namespace
+
+TemplatePicker::TemplatePicker(bool supportsFPM, QList<SiteTemplate> templates, QList<PHPVersion> php, QWidget* parent)
+    : QWidget(parent)
+    , m_state(templates)
+    , m_php(std::move(php))
+    , m_starter(new QComboBox)
+    , m_summary(caption())
+    , m_details(new QWidget)
+    , m_version(new QComboBox)
+    , m_proToggle(new QToolButton)
+    , m_pro(new QWidget)
+    , m_proPHP(new QWidget)
+    , m_proExtras(new QVBoxLayout)
+    , m_defaults(caption())
+    , m_database(new QLineEdit)
+    , m_versionForm(new QFormLayout)
+    , m_databaseForm(new QFormLayout)
+{
+    // Disabled entries need a model of items; "None" first.
+    auto* entries = new QStandardItemModel(m_starter);
+    for (const StarterEntry& entry : starterEntries(templates, supportsFPM)) {
+        auto* item = new QStandardItem(entry.label);
+        item->setData(entry.id, Qt::UserRole);
+        item->setEnabled(entry.enabled);
+        entries->appendRow(item);
+    }
+    m_starter->setModel(entries);
+    m_starter->setAccessibleName(QStringLiteral("Starter"));
+    for (const PHPVersion& version : m_php)
+        m_version->addItem(QStringLiteral("PHP ") + version.version, version.version);
+    m_version->setAccessibleName(QStringLiteral("PHP version"));
+
+    m_proToggle->setText(QStringLiteral("Pro options"));
+    m_proToggle->setCheckable(true);
+    m_proToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_proToggle->setAutoRaise(true);
+    m_database->setAccessibleName(QStringLiteral("Database name (blank = from the domain)"));
+
+    auto* proPHP = new QVBoxLayout(m_proPHP);
+    proPHP->setContentsMargins(0, 0, 0, 0);
+    proPHP->addLayout(m_proExtras);
+    proPHP->addWidget(m_defaults);
+    auto* databaseForm = m_databaseForm;
+    databaseForm->addRow(QStringLiteral("Database name (blank = from the domain)"), m_database);
+    auto* pro = new QVBoxLayout(m_pro);
+    pro->addWidget(m_proPHP);
+    pro->addLayout(databaseForm);
+
+    auto* details = new QVBoxLayout(m_details);
+    details->setContentsMargins(0, 0, 0, 0);
+    details->addWidget(caption(QStringLiteral("The folder you pick becomes the project root. Existing files are never "
+                                              "overwritten.")));
+    auto* versionForm = m_versionForm;
+    versionForm->addRow(QStringLiteral("PHP version"), m_version);
+    details->addLayout(versionForm);
+    details->addWidget(m_proToggle, 0, Qt::AlignLeft);
+    details->addWidget(m_pro);
+
+    auto* starterForm = new QFormLayout;
+    starterForm->addRow(QStringLiteral("Starter"), m_starter);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(starterForm);
+    layout->addWidget(m_summary);
+    layout->addWidget(m_details);
+    Look::shared().watch(this, [layout, details, pro] {
+        const int gap = Look::shared().rem(8);
+        layout->setSpacing(gap);
+        details->setSpacing(gap);
+        pro->setSpacing(gap);
+        pro->setContentsMargins(0, Look::shared().rem(4), 0, 0);
+    });
+
+    connect(m_starter, &QComboBox::activated, this, [this](int index) {
+        const QString before = m_state.choice();
+        m_state.choose(m_starter->itemData(index).toString());
+        if (m_state.choice() != before)
+            m_database->clear();
+        refresh();
+    });
+    connect(m_version, &QComboBox::activated, this, [this](int index) {
+        m_state.setPHPChoice(m_version->itemData(index).toString());
+        refresh();
+    });
+    connect(m_database, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_state.setDatabaseName(text);
+        emit changed();
+    });
+    connect(m_proToggle, &QToolButton::toggled, this, [this](bool open) {
+        m_state.setShowPro(open);
+        refresh();
+    });
+    refresh();
+}
+
+void TemplatePicker::setIniRows(const QList<TemplatePickerState::IniRow>& rows)
+{
+    m_state.setIniRows(rows);
+    emit changed();
+}
+
+void TemplatePicker::setServer(SiteEnvironment::Server server)
+{
+    m_state.setServer(server);
+    emit changed();
+}
+
+void TemplatePicker::refresh()
+{
+    const auto& selection = m_state.selection();
+    const bool usesPHP = selection && selection->usesPHP();
+    m_summary->setText(m_state.summary());
+    m_details->setVisible(selection.has_value());
+    m_versionForm->setRowVisible(0, usesPHP);
+    // A default that the catalogue lacks shows no entry until the user picks one.
+    m_version->setCurrentIndex(m_version->findData(m_state.phpChoice()));
+    {
+        const QSignalBlocker quiet(m_proToggle);
+        m_proToggle->setChecked(m_state.showPro());
+    }
+    m_proToggle->setArrowType(m_state.showPro() ? Qt::DownArrow : Qt::RightArrow);
+    m_pro->setVisible(m_state.showPro());
+    m_proPHP->setVisible(usesPHP);
+    m_defaults->setText(m_state.templateDefaults().value_or(QString()));
+    m_defaults->setVisible(m_state.templateDefaults().has_value());
+    m_databaseForm->setRowVisible(0, selection && selection->needsDatabase);
+    emit changed();
+}

@@ -1,0 +1,210 @@
+#include "vintora/Settings/Updater.h"
+
+#include "Kit/FakeRunner.h"
+#include "Kit/TemporaryFolder.h"
+#include "VintoraCore/Support/CommandRunning.h"
+#include "VintoraCore/Support/Error.h"
+#include "vintora/Kit/AwaitTask.h"
+#include "vintora/Kit/FakeDialogs.h"
+#include "vintora/Settings/BundleReplacement.h"
+#include "vintora/Settings/UpdateFeed.h"
+
+#include <QFile>
+#include <QSettings>
+
+#include <gmock/gmock.h>
+
+#include <openssl/evp.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<bool> ended(QCoro::Task<> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
+// A fresh Ed25519 key pair, as the release machine keeps one.
+struct SigningKey {
+    SigningKey()
+    {
+        EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+        EVP_PKEY_keygen_init(context);
+        EVP_PKEY_keygen(context, &key);
+        EVP_PKEY_CTX_free(context);
+    }
+    ~SigningKey() { EVP_PKEY_free(key); }
+    SigningKey(const SigningKey&) = delete;
+    SigningKey& operator=(const SigningKey&) = delete;
+
+    QByteArray publicKey() const
+    {
+        QByteArray raw(32, '\0');
+        size_t size = 32;
+        EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char*>(raw.data()), &size);
+        return raw;
+    }
+    QByteArray sign(const QByteArray& data) const
+    {
+        QByteArray signature(64, '\0');
+        size_t size = 64;
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key);
+        EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &size,
+                       reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
+        EVP_MD_CTX_free(context);
+        return signature;
+    }
+
+    EVP_PKEY* key = nullptr;
+};
+
+QByteArray feedJson(const QString& version, const QString& address, const QByteArray& signature)
+{
+    return QStringLiteral(R"({"version": "%1", "address": "%2", "signature": "%3"})")
+        .arg(version, address, QString::fromLatin1(signature.toBase64()))
+        .toUtf8();
+}
+
+// An installed app and a newer one packed as the feed hands it out.
+struct Release {
+    Release()
+    {
+        folder.write("Applications/Vintora.app/Contents/MacOS/vintora", "0.304");
+        folder.write("build/Vintora.app/Contents/MacOS/vintora", "0.305");
+        ShellRunner::shared().run("/usr/bin/tar -czf " + folder.file("Vintora-0.305.tar.gz") + " -C "
+                                  + folder.file("build") + " Vintora.app");
+        archive = folder.read("Vintora-0.305.tar.gz");
+    }
+
+    UpdaterSetting setting(const QByteArray& feed, BusyTracker& busy)
+    {
+        return {.feedAddress = "file://" + folder.file("feed.json"),
+                .publicKey = key.publicKey(),
+                .currentVersion = "0.304",
+                .bundle = folder.file("Applications/Vintora.app"),
+                .fetch =
+                    [this, feed](const QUrl& address) {
+                        if (address.fileName() == "feed.json")
+                            return feed;
+                        return folder.read(address.fileName());
+                    },
+                .replaceBundle = [](const QString& archive,
+                                    const QString& bundle) { replaceBundle(archive, bundle, ShellRunner::shared()); },
+                .relaunch = [this](const QString& bundle) { relaunched.append(bundle); },
+                .busy = &busy,
+                .checkInterval = 24h};
+    }
+
+    QString installed() const { return folder.read("Applications/Vintora.app/Contents/MacOS/vintora"); }
+
+    TemporaryFolder folder;
+    SigningKey key;
+    QByteArray archive;
+    QStringList relaunched;
+};
+
+} // namespace
+
+TEST(UpdateFeed, ReadsOnlyACompleteDocument)
+{
+    EXPECT_TRUE(UpdateFeed::parse(feedJson("0.305", "https://example.org/Vintora.tar.gz", QByteArray(64, 'x'))));
+    for (const auto& [name, json] : {
+             std::pair{"no signature", QByteArray(R"({"version": "1.0", "address": "https://example.org/a"})")},
+             std::pair{"relative address", feedJson("1.0", "Vintora.tar.gz", QByteArray(64, 'x'))},
+             std::pair{"no version", feedJson("", "https://example.org/a", QByteArray(64, 'x'))},
+             std::pair{"signature not base64", QByteArray(R"({"version": "1.0", "address": "https://example.org/a",
+                                                            "signature": "%%%"})")},
+         }) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(UpdateFeed::parse(json));
+    }
+    EXPECT_TRUE((UpdateFeed{"0.310", {}, {}}.isNewerThan("0.304")));
+    EXPECT_FALSE((UpdateFeed{"0.304", {}, {}}.isNewerThan("0.304")));
+}
+
+TEST(UpdateFeed, AcceptsOnlyTheSignatureOfTheKeyOverTheSameBytes)
+{
+    const SigningKey key;
+    const SigningKey other;
+    const QByteArray data = "archive bytes";
+    EXPECT_TRUE(signatureVerifies(data, key.sign(data), key.publicKey()));
+    EXPECT_FALSE(signatureVerifies(data + "!", key.sign(data), key.publicKey()));
+    EXPECT_FALSE(signatureVerifies(data, other.sign(data), key.publicKey()));
+    EXPECT_FALSE(signatureVerifies(data, key.sign(data).left(63), key.publicKey()));
+    EXPECT_FALSE(signatureVerifies(data, key.sign(data), {}));
+}
+
+TEST(Updater, ASignedUpdateReplacesTheBundleAndRelaunchesOnceTheRunningJobEnds)
+{
+    Release release;
+    BusyTracker busy;
+    FakeDialogs dialogs;
+    dialogs.answers = {0};
+    Updater updater(
+        release.setting(feedJson("0.305", "file:///Vintora-0.305.tar.gz", release.key.sign(release.archive)), busy),
+        dialogs);
+    ASSERT_TRUE(updater.canCheckForUpdates());
+    const auto dump = busy.begin("Dump");
+    awaitTask(ended(updater.checkForUpdates()));
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].title, "A new version of Vintora is available!");
+    EXPECT_EQ(release.installed(), "0.305");
+    processEventsUntil([] { return false; }, 50);
+    EXPECT_TRUE(release.relaunched.isEmpty());
+
+    busy.end(dump);
+    ASSERT_TRUE(processEventsUntil([&] { return !release.relaunched.isEmpty(); }));
+    EXPECT_EQ(release.relaunched, QStringList{release.folder.file("Applications/Vintora.app")});
+    EXPECT_TRUE(updater.lastCheckDate());
+}
+
+TEST(Updater, AnUpdateWithABadSignatureIsRefusedAndChangesNothing)
+{
+    Release release;
+    BusyTracker busy;
+    FakeDialogs dialogs;
+    dialogs.answers = {0};
+    const SigningKey stranger;
+    Updater updater(
+        release.setting(feedJson("0.305", "file:///Vintora-0.305.tar.gz", stranger.sign(release.archive)), busy),
+        dialogs);
+    awaitTask(ended(updater.checkForUpdates()));
+    ASSERT_EQ(dialogs.asked.size(), 2);
+    EXPECT_EQ(dialogs.asked[1].title, "Update Error!");
+    EXPECT_THAT(dialogs.asked[1].message.toStdString(), testing::HasSubstr("improperly signed"));
+    EXPECT_EQ(release.installed(), "0.304");
+    processEventsUntil([] { return false; }, 20);
+    EXPECT_TRUE(release.relaunched.isEmpty());
+}
+
+TEST(Updater, SaysUpToDateAndChecksNothingWithoutAFeed)
+{
+    Release release;
+    BusyTracker busy;
+    FakeDialogs dialogs;
+    Updater updater(release.setting(feedJson("0.304", "file:///x.tar.gz", QByteArray(64, 'x')), busy), dialogs);
+    awaitTask(ended(updater.checkForUpdates()));
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].title, "You’re up to date!");
+
+    auto setting = release.setting({}, busy);
+    setting.feedAddress.clear();
+    Updater unconfigured(setting, dialogs);
+    EXPECT_FALSE(unconfigured.canCheckForUpdates());
+    QSettings().setValue(Updater::feedOverrideKey, "file:///elsewhere/feed.json");
+    EXPECT_TRUE(unconfigured.canCheckForUpdates());
+    EXPECT_EQ(unconfigured.feedAddress(), "file:///elsewhere/feed.json");
+    QSettings().remove(Updater::feedOverrideKey);
+}
+
+TEST(Updater, WritesHowLongAgoItLastChecked)
+{
+    const QDateTime now(QDate(2026, 12, 15), QTime(12, 0));
+    EXPECT_EQ(lastCheckedText(std::nullopt, now), "Never checked");
+    EXPECT_EQ(lastCheckedText(now.addSecs(-2 * 3600), now), "Last checked: 2 hours ago");
+    EXPECT_EQ(lastCheckedText(now.addSecs(-60), now), "Last checked: 1 minute ago");
+    EXPECT_EQ(lastCheckedText(now.addDays(-3), now), "Last checked: 3 days ago");
+}

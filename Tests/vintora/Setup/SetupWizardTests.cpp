@@ -1,0 +1,288 @@
+#include "Kit/FakeRunner.h"
+#include "VintoraCore/Setup/BaseStack.h"
+#include "VintoraCore/Support/Error.h"
+#include "vintora/Kit/AwaitTask.h"
+#include "vintora/Setup/SetupWizardLook.h"
+#include "vintora/Setup/SetupWizardModel.h"
+#include "vintora/Setup/SetupWizardSheet.h"
+
+#include <QMutex>
+#include <QPushButton>
+#include <QSemaphore>
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+
+using testing::ElementsAre;
+
+namespace {
+
+QCoro::Task<bool> ended(QCoro::Task<> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
+// This Mac as the wizard finds it: the steps done already by title, what Homebrew has installed, and what the
+// wizard wrote. Change it only while nothing runs.
+struct Mac {
+    QList<PHPVersion> catalog{{"8.4", "php"}, {"8.3", "php@8.3"}, {"8.2", "shivammathur/php/php@8.2"}};
+    QSet<QString> done;
+    QSet<QString> installed;
+    std::optional<QString> stored;
+    QString failing;
+    int importable = 0;
+    // Once set, holds the first look at a step until released, with the answer it had when it began.
+    QSemaphore* hold = nullptr;
+    std::atomic<int> looks = 0;
+    std::atomic<bool> held = false;
+
+    std::optional<QString> storedVersion;
+    int markedDone = 0;
+    int counted = 0;
+
+    SetupWizardServices services()
+    {
+        struct Executor : RecipeExecuting {
+            explicit Executor(Mac& mac)
+                : mac(mac)
+            {
+            }
+            void execute(const RecipeStep& step) override
+            {
+                if (step.title() == mac.failing)
+                    throw Error("no network");
+            }
+            Mac& mac;
+        };
+        return {
+            .recipes = {.executor = [this] { return std::make_unique<Executor>(*this); },
+                        .isSatisfied =
+                            [this](const RecipeStep& step) {
+                                const bool answer = done.contains(step.title());
+                                if (hold && looks++ == 0) {
+                                    held = true;
+                                    hold->acquire();
+                                }
+                                return answer;
+                            }},
+            .catalog = [this] { return catalog; },
+            .installedFormulae = [this] { return installed; },
+            .storedPHPVersion = [this] { return stored; },
+            .storePHPVersion = [this](const QString& version) { storedVersion = version; },
+            .markSetupDone = [this] { ++markedDone; },
+            .countImportable =
+                [this] {
+                    ++counted;
+                    return importable;
+                },
+            .intelNotice = [] { return std::optional<QString>(); },
+            .homebrewAsks = [] { return false; },
+        };
+    }
+
+    // Every step of the base stack for `version`, by title.
+    void everythingDone(const QString& version)
+    {
+        for (const RecipeStep& step : BaseStack::recipe(version, true, catalog).steps)
+            done.insert(step.title());
+    }
+};
+
+} // namespace
+
+TEST(SetupWizardModel, StartsAtTheStoredVersionAndNeverMovesAPickedOne)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> stored;
+        QString picked;
+        QString expected;
+    };
+    for (const auto& [name, stored, picked, expected] : {
+             Case{"nothing stored: the first installed version", {}, {}, "8.3"},
+             Case{"a stored version that is not installed stays", "8.2", {}, "8.2"},
+             Case{"a stored version the catalog lacks is not used", "7.4", {}, "8.3"},
+             Case{"a picked version that is not installed stays", {}, "8.4", "8.4"},
+         }) {
+        SCOPED_TRACE(name);
+        Mac mac{.installed = {"php@8.3", "php@8.2"}, .stored = stored};
+        SetupWizardModel wizard(mac.services());
+        awaitTask(ended(wizard.recheck()));
+        if (!picked.isEmpty())
+            awaitTask(ended(wizard.pick(picked)));
+        EXPECT_EQ(wizard.phpVersion(), expected);
+    }
+}
+
+TEST(SetupWizardModel, AnEmptyCatalogOffersNothingToStart)
+{
+    Mac mac{.catalog = {}};
+    SetupWizardModel wizard(mac.services());
+    awaitTask(ended(wizard.recheck()));
+    EXPECT_TRUE(wizard.phpVersion().isEmpty());
+    const auto look = lookOf(wizard, {});
+    EXPECT_TRUE(look.startTitle);
+    EXPECT_FALSE(look.startEnabled);
+}
+
+TEST(SetupWizardModel, ACheckThatANewerOneOvertookIsDropped)
+{
+    Mac mac{.installed = {"php"}};
+    SetupWizardModel wizard(mac.services());
+    QSemaphore hold;
+    mac.hold = &hold;
+    auto slow = ended(wizard.recheck());
+    // The slow look is stuck at its first step, which it found undone; a newer one finds everything done and ends
+    // first.
+    ASSERT_TRUE(processEventsUntil([&] { return mac.held.load(); }));
+    mac.everythingDone("8.4");
+    awaitTask(ended(wizard.pick("8.4")));
+    ASSERT_TRUE(wizard.allDone());
+    hold.release();
+    EXPECT_TRUE(awaitTask(std::move(slow)));
+    EXPECT_TRUE(wizard.allDone());
+}
+
+TEST(SetupWizardModel, ASuccessStoresTheVersionItInstalledAndMarksSetupDoneOnFinish)
+{
+    Mac mac{.done = {"Install httpd"}, .importable = 2};
+    SetupWizardModel wizard(mac.services());
+    awaitTask(ended(wizard.recheck()));
+    wizard.finish();
+    EXPECT_EQ(mac.markedDone, 0);
+    EXPECT_EQ(lookOf(wizard, {}).startTitle, "Finish Setup");
+
+    awaitTask(ended(wizard.start()));
+    EXPECT_TRUE(wizard.succeeded());
+    EXPECT_EQ(mac.storedVersion, "8.4");
+    ASSERT_TRUE(processEventsUntil([&] { return wizard.importable() == 2; }));
+    const auto look = lookOf(wizard, {.createFirstSite = true, .reviewExistingSites = true});
+    EXPECT_TRUE(look.complete);
+    EXPECT_FALSE(look.hostsNotice);
+    EXPECT_FALSE(look.picker);
+    EXPECT_FALSE(look.startTitle);
+    EXPECT_FALSE(look.checkAgain);
+    EXPECT_EQ(look.closeTitle, "Later");
+    EXPECT_TRUE(look.createFirstSite);
+    EXPECT_TRUE(look.restartNow);
+    EXPECT_EQ(look.importOffer, "Apache already serves 2 simple sites that Vintora can take over.");
+    wizard.finish();
+    EXPECT_EQ(mac.markedDone, 1);
+    EXPECT_EQ(mac.counted, 1);
+}
+
+TEST(SetupWizardModel, AFailedRunOffersRetryAndACheckClearsTheError)
+{
+    Mac mac{.failing = "Install mariadb"};
+    SetupWizardModel wizard(mac.services());
+    awaitTask(ended(wizard.recheck()));
+    EXPECT_EQ(lookOf(wizard, {}).startTitle, "Start");
+    awaitTask(ended(wizard.start()));
+    EXPECT_FALSE(wizard.succeeded());
+    EXPECT_FALSE(mac.storedVersion);
+    auto look = lookOf(wizard, {});
+    EXPECT_EQ(look.startTitle, "Retry");
+    EXPECT_THAT(look.error.value_or("").toStdString(), testing::EndsWith("(Install mariadb) failed: no network"));
+
+    mac.done = {"Install httpd"};
+    awaitTask(ended(wizard.recheck()));
+    look = lookOf(wizard, {});
+    EXPECT_FALSE(look.error);
+    EXPECT_EQ(look.startTitle, "Finish Setup");
+    wizard.finish();
+    EXPECT_EQ(mac.markedDone, 0);
+}
+
+TEST(SetupWizardModel, NothingLeftToDoOffersOnlyCloseAndTheImport)
+{
+    Mac mac{.installed = {"php"}, .importable = 1};
+    mac.everythingDone("8.4");
+    SetupWizardModel wizard(mac.services());
+    awaitTask(ended(wizard.recheck()));
+    ASSERT_TRUE(processEventsUntil([&] { return wizard.importable() == 1; }));
+    auto look = lookOf(wizard, {.reviewExistingSites = true});
+    EXPECT_TRUE(look.everythingSetUp);
+    EXPECT_FALSE(look.startTitle);
+    EXPECT_TRUE(look.checkAgain);
+    EXPECT_TRUE(look.prompts.isEmpty());
+    EXPECT_FALSE(look.backgroundNotice);
+    EXPECT_EQ(look.importOffer, "Apache already serves 1 simple site that Vintora can take over.");
+    EXPECT_FALSE(lookOf(wizard, {}).importOffer);
+    wizard.finish();
+    EXPECT_EQ(mac.markedDone, 1);
+}
+
+TEST(SetupWizardModel, ThePasswordPlanFollowsThePendingSteps)
+{
+    Mac mac;
+    SetupWizardModel wizard(mac.services());
+    awaitTask(ended(wizard.recheck()));
+    const auto look = lookOf(wizard, {});
+    ASSERT_EQ(look.prompts.size(), 2);
+    EXPECT_THAT(look.prompts[0].toStdString(), testing::StartsWith("Right at the start"));
+    EXPECT_TRUE(look.backgroundNotice);
+    EXPECT_TRUE(look.hostsNotice);
+}
+
+TEST(SetupWizard, RestartsTheMacThroughSystemEventsAndIgnoresARefusal)
+{
+    FakeRunner runner;
+    runner.failOn("osascript", "not allowed");
+    restartMac(runner);
+    EXPECT_THAT(runner.commands(),
+                ElementsAre("/usr/bin/osascript -e 'tell application \"System Events\" to restart'"));
+}
+
+namespace {
+
+QPushButton* buttonTitled(QWidget& parent, const QString& title)
+{
+    for (QPushButton* button : parent.findChildren<QPushButton*>())
+        if (button->text() == title)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(SetupWizardSheet, EscapeWaitsForTheRunAndFollowUpsCloseTheSheetFirst)
+{
+    Mac mac{.importable = 1};
+    QSemaphore hold;
+    int created = 0;
+    bool closedFirst = false;
+    QWidget window;
+    SetupWizardSheet* sheet = nullptr;
+    sheet = new SetupWizardSheet(&window,
+                                 {.createFirstSite =
+                                      [&] {
+                                          ++created;
+                                          closedFirst = !sheet->isVisible();
+                                      },
+                                  .reviewExistingSites = [] {}},
+                                 mac.services());
+    sheet->open();
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet->model().run().steps().isEmpty(); }));
+    QPushButton* start = buttonTitled(*sheet, "Start");
+    ASSERT_TRUE(start && start->isVisible());
+
+    mac.hold = &hold;
+    start->click();
+    ASSERT_TRUE(processEventsUntil([&] { return mac.held.load(); }));
+    sheet->reject();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(buttonTitled(*sheet, "Close")->isEnabled());
+    hold.release();
+    ASSERT_TRUE(processEventsUntil([&] { return sheet->model().succeeded(); }));
+
+    QPushButton* create = buttonTitled(*sheet, "Create your first site");
+    ASSERT_TRUE(create && create->isVisible());
+    EXPECT_TRUE(buttonTitled(*sheet, "Restart Now")->isVisible());
+    EXPECT_FALSE(buttonTitled(*sheet, "Check Again")->isVisible());
+    create->click();
+    EXPECT_EQ(created, 1);
+    EXPECT_TRUE(closedFirst);
+    EXPECT_EQ(mac.markedDone, 1);
+}

@@ -1,0 +1,183 @@
+#include "VintoraCore/Support/Error.h"
+#include "vintora/Kit/AwaitTask.h"
+#include "vintora/Setup/PermissionAuditSheet.h"
+#include "vintora/Setup/PermissionFix.h"
+#include "vintora/Setup/SetupBanner.h"
+#include "vintora/Setup/StackStatusModel.h"
+
+#include <QLabel>
+#include <QMutex>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+
+using namespace std::chrono_literals;
+using Kind = RecipeStep::Kind;
+
+namespace {
+
+QCoro::Task<bool> ended(QCoro::Task<> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
+QList<StackCheck::Item> undone(const QList<RecipeStep>& steps)
+{
+    QList<StackCheck::Item> items;
+    for (const RecipeStep& step : steps)
+        items.append({step, false});
+    return items;
+}
+
+struct Stack {
+    std::atomic<bool> applies = true;
+    std::atomic<double> uptime = 3600;
+    QMutex mutex;
+    QList<StackCheck::Item> items;
+    std::atomic<int> looks = 0;
+
+    StackStatusServices services(std::chrono::milliseconds interval = 1h)
+    {
+        return {.applies = [this] { return applies.load(); },
+                .items =
+                    [this] {
+                        ++looks;
+                        QMutexLocker lock(&mutex);
+                        return items;
+                    },
+                .uptime = [this] { return uptime.load(); },
+                .recheckInterval = interval};
+    }
+};
+
+} // namespace
+
+TEST(StackStatusModel, ListsOnlyTheEssentialStepsAndNothingWhereTheCheckDoesNotApply)
+{
+    Stack stack;
+    stack.items = undone({RecipeStep(Kind::shellProfile), RecipeStep(Kind::administratorAccess),
+                          RecipeStep::brewInstall("mailpit"), RecipeStep(Kind::startMailpit)});
+    StackStatusModel model(stack.services());
+    awaitTask(ended(model.refresh()));
+    EXPECT_TRUE(model.missing().isEmpty());
+    EXPECT_FALSE(model.rechecking());
+
+    stack.items.append({RecipeStep(Kind::configureApache), false});
+    awaitTask(ended(model.refresh()));
+    EXPECT_EQ(model.missing(), QList{RecipeStep(Kind::configureApache)});
+    EXPECT_TRUE(model.rechecking());
+
+    stack.applies = false;
+    awaitTask(ended(model.refresh()));
+    EXPECT_TRUE(model.missing().isEmpty());
+}
+
+TEST(StackStatusModel, HidesStartingServicesJustAfterBootButKeepsLooking)
+{
+    Stack stack;
+    stack.uptime = 30;
+    stack.items = undone({RecipeStep(Kind::startApache)});
+    StackStatusModel model(stack.services(1ms));
+    awaitTask(ended(model.refresh()));
+    EXPECT_TRUE(model.missing().isEmpty());
+    EXPECT_TRUE(model.rechecking());
+
+    stack.uptime = 200;
+    ASSERT_TRUE(processEventsUntil([&] { return !model.missing().isEmpty(); }));
+    EXPECT_EQ(model.missing(), QList{RecipeStep(Kind::startApache)});
+
+    {
+        QMutexLocker lock(&stack.mutex);
+        stack.items.clear();
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return model.missing().isEmpty(); }));
+    const int looks = stack.looks;
+    processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(stack.looks, looks);
+}
+
+TEST(SetupBanner, CountsTheStepsLeftAndOnlyAsksToContinue)
+{
+    SetupBanner banner;
+    banner.setMissing({RecipeStep(Kind::configureApache)});
+    EXPECT_EQ(banner.text(), "Setup is not finished (1 step left: Configure Apache (ports 80/443, vhosts, user)).");
+    banner.setMissing(
+        {RecipeStep::brewInstall("httpd"), RecipeStep(Kind::startApache), RecipeStep(Kind::startMariaDB)});
+    EXPECT_EQ(banner.text(), "Setup is not finished (3 steps left, starting with: Install httpd).");
+    QSignalSpy asked(&banner, &SetupBanner::continueRequested);
+    banner.findChild<QPushButton*>()->click();
+    EXPECT_EQ(asked.size(), 1);
+}
+
+namespace {
+
+PermissionFinding finding(const QString& site, const QString& path)
+{
+    return {.domain = site, .path = path, .currentOwner = "root:wheel", .expectedOwner = "alice:staff"};
+}
+
+} // namespace
+
+TEST(PermissionFix, ReportsWhatTheRepairReallyChanged)
+{
+    const QList findings{finding("shop.test", "/Users/alice/Sites/shop"),
+                         finding("blog.test", "/Users/alice/Sites/shop"),
+                         finding("blog.test", "/Users/alice/Sites/blog/logs")};
+    struct Case {
+        const char* name;
+        std::optional<QString> failure;
+        QList<PermissionFinding> left;
+        PermissionFixOutcome outcome;
+    };
+    for (const auto& [name, failure, left, outcome] : {
+             Case{"every item fixed", {}, {}, {.report = "Fixed 3 ownership issue(s)."}},
+             Case{"one left over",
+                  "1 item(s) could not be repaired: /Users/alice/Sites/blog/logs",
+                  {findings[2]},
+                  {.report = "Fixed 2 ownership issue(s); 1 could not be changed.", .reportIsFailure = true}},
+             Case{"a cancelled prompt changes nothing",
+                  "The password dialog was cancelled.",
+                  findings,
+                  {.error = "The password dialog was cancelled."}},
+         }) {
+        SCOPED_TRACE(name);
+        const PermissionFixServices services{.fixAll =
+                                                 [failure](const auto&) {
+                                                     if (failure)
+                                                         throw Error(*failure);
+                                                 },
+                                             .rescan = [left] { return left; }};
+        EXPECT_EQ(fixFindings(findings, services), outcome);
+    }
+}
+
+TEST(PermissionAuditSheet, AFixThatChangedNothingStaysOpenWithItsError)
+{
+    QWidget window;
+    int reports = 0;
+    PermissionAuditSheet sheet({finding("shop.test", "/Users/alice/Sites/shop")},
+                               [&](const QString&, bool) { ++reports; }, &window,
+                               {.fixAll = [](const auto&) { throw Error("The password dialog was cancelled."); },
+                                .rescan = [] { return QList{finding("shop.test", "/Users/alice/Sites/shop")}; }});
+    sheet.open();
+    QPushButton* fix = nullptr;
+    for (QPushButton* button : sheet.findChildren<QPushButton*>())
+        if (button->text() == "Fix All")
+            fix = button;
+    ASSERT_TRUE(fix);
+    fix->click();
+    const auto shown = [&] {
+        for (QLabel* label : sheet.findChildren<QLabel*>())
+            if (label->text() == "The password dialog was cancelled." && label->isVisible())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(processEventsUntil(shown));
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(fix->isEnabled());
+    EXPECT_EQ(reports, 0);
+}

@@ -1,0 +1,140 @@
+#include "vintora/Templates/TemplateRunModel.h"
+
+#include "VintoraCore/Templates/TemplateApplyService.h"
+#include "VintoraCore/Templates/TemplateError.h"
+#include "vintora/Kit/AwaitTask.h"
+
+#include <QCoreApplication>
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+using Kind = StepState::Kind;
+
+namespace {
+
+QCoro::Task<bool> ended(QCoro::Task<> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
+RecipeProgress progress(int index, int total, const QString& title, RecipeProgress::State state,
+                        const QString& message = {})
+{
+    return {.index = index, .total = total, .step = RecipeStep::note(title), .state = state, .message = message};
+}
+
+RecipeProgress rollback(RecipeProgress::State state)
+{
+    return {.index = 1, .total = 3, .step = TemplateExecutor::rollbackStep(), .state = state};
+}
+
+SiteTemplate phpTemplate()
+{
+    SiteTemplate siteTemplate;
+    siteTemplate.id = "plain-php";
+    siteTemplate.defaultPHP = "8.4";
+    return siteTemplate;
+}
+
+Domain shop()
+{
+    Domain site;
+    site.name = "shop.test";
+    site.path = "/Users/alice/Sites/shop";
+    return site;
+}
+
+// What the model saw at each change: its rows and flags, and whether the "Template" job was still registered.
+struct Watch {
+    QList<bool> rollingBack;
+    QList<bool> busyWhileCommitting;
+};
+
+} // namespace
+
+TEST(TemplateRunModel, FollowsThePlanAndHoldsTheJobUntilTheSiteIsSaved)
+{
+    BusyTracker busy;
+    QStringList committed;
+    bool busyAtCommit = false;
+    TemplateRunModel model(
+        {.apply =
+             [](const auto&, const auto&, const auto&, const TemplateExecutor::Progress& report) {
+                 report(progress(0, 3, "Create folder /Users/alice/Sites/shop/public", RecipeProgress::State::running));
+                 report(progress(0, 3, "Create folder /Users/alice/Sites/shop/public", RecipeProgress::State::done));
+                 report(progress(5, 3, "beyond the plan", RecipeProgress::State::done));
+                 return TemplateReport{.newDocroot = "/Users/alice/Sites/shop/public"};
+             },
+         .commit =
+             [&](const TemplateReport& report, const SiteTemplate&, const QString& name) {
+                 busyAtCommit = busy.activeLabels() == QStringList{"Template"};
+                 committed.append(name + " " + report.newDocroot.value_or(""));
+             },
+         .busy = &busy});
+    bool sawCommitting = false;
+    QObject::connect(&model, &TemplateRunModel::changed, [&] { sawCommitting |= model.committing(); });
+    awaitTask(ended(model.run(phpTemplate(), shop(), {})));
+
+    ASSERT_EQ(model.steps().size(), 3);
+    EXPECT_EQ(model.steps()[0], (ProgressRow{"Create folder /Users/alice/Sites/shop/public", {Kind::done, {}}}));
+    EXPECT_EQ(model.steps()[1], ProgressRow{});
+    EXPECT_THAT(committed, ElementsAre("shop.test /Users/alice/Sites/shop/public"));
+    EXPECT_TRUE(busyAtCommit);
+    EXPECT_TRUE(sawCommitting);
+    EXPECT_FALSE(busy.isBusy());
+    EXPECT_TRUE(model.finished());
+    EXPECT_FALSE(model.isRunning());
+    EXPECT_FALSE(model.committing());
+    EXPECT_FALSE(model.errorMessage());
+}
+
+TEST(TemplateRunModel, AFailureShowsItsRollbackAndReportAndSavesNothing)
+{
+    BusyTracker busy;
+    int commits = 0;
+    TemplateRunModel model(
+        {.apply = [](const auto&, const auto&, const auto&,
+                     const TemplateExecutor::Progress& report) -> TemplateReport {
+             report(progress(0, 2, "Write index.php", RecipeProgress::State::done));
+             report(progress(1, 3, "Create database shop_test", RecipeProgress::State::failed, "access denied"));
+             report(rollback(RecipeProgress::State::running));
+             report(rollback(RecipeProgress::State::done));
+             throw TemplateError::applyFailed("Step 2 (Create database shop_test) failed: access denied",
+                                              {.rolledBack = {"index.php"}});
+         },
+         .commit = [&](const auto&, const auto&, const auto&) { ++commits; },
+         .busy = &busy});
+    QList<bool> rollingBack;
+    QObject::connect(&model, &TemplateRunModel::changed, [&] { rollingBack.append(model.rollingBack()); });
+    awaitTask(ended(model.run(phpTemplate(), shop(), {})));
+
+    ASSERT_EQ(model.steps().size(), 3);
+    EXPECT_EQ(model.steps()[0], ProgressRow{});
+    EXPECT_EQ(model.steps()[1].state, StepState::failed("access denied"));
+    EXPECT_TRUE(rollingBack.contains(true));
+    EXPECT_FALSE(model.rollingBack());
+    EXPECT_EQ(model.errorMessage(), "Step 2 (Create database shop_test) failed: access denied");
+    ASSERT_TRUE(model.report());
+    EXPECT_THAT(model.report()->rolledBack, ElementsAre("index.php"));
+    EXPECT_EQ(commits, 0);
+    EXPECT_FALSE(busy.isBusy());
+}
+
+TEST(TemplateRunModel, AFailedSaveKeepsTheReport)
+{
+    BusyTracker busy;
+    TemplateRunModel model(
+        {.apply = [](const auto&, const auto&, const auto&,
+                     const auto&) { return TemplateReport{.created = {"index.php"}}; },
+         .commit = [](const auto&, const auto&,
+                      const QString& name) { throw TemplateApplyService::CommitError::siteRemoved(name); },
+         .busy = &busy});
+    awaitTask(ended(model.run(phpTemplate(), shop(), {})));
+    EXPECT_THAT(model.errorMessage().value_or("").toStdString(),
+                testing::StartsWith("The site 'shop.test' was removed meanwhile."));
+    ASSERT_TRUE(model.report());
+    EXPECT_THAT(model.report()->created, ElementsAre("index.php"));
+    EXPECT_TRUE(model.finished());
+}
