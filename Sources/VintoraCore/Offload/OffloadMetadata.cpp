@@ -3,6 +3,7 @@
 #include "VintoraCore/Support/Error.h"
 #include "VintoraCore/Support/JsonFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -103,6 +104,26 @@ std::optional<OffloadMetadata> OffloadMetadata::fromJson(const QJsonObject& obje
         return std::nullopt;
     }
     return metadata;
+}
+
+bool OffloadMetadata::keepsDatabase(const QString& id, const QString& name) const
+{
+    if (dbInstance != id)
+        return false;
+    const QList<GroupMember> group = members.value_or(QList<GroupMember>{});
+    return database == name || std::any_of(group.begin(), group.end(), [&](const GroupMember& member) {
+               return member.database == name;
+           });
+}
+
+QList<OffloadMetadata> OffloadMetadata::readAllIn(const QString& destination)
+{
+    QList<OffloadMetadata> found;
+    for (const QString& name : QDir(destination).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (auto metadata = read(destination + u'/' + name))
+            found.append(*metadata);
+    }
+    return found;
 }
 
 std::optional<OffloadMetadata> OffloadMetadata::read(const QString& offloadFolder)

@@ -54,11 +54,18 @@ struct OffloadProcedure::Run {
 
 namespace {
 
+// The folder of an attempt's dumps, named with the attempt's token.
+const QRegularExpression& dumpFolderPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\Adatabase-([0-9a-f]{8})\\z"));
+    return pattern;
+}
+
 // What an unfinished attempt in the same offload folder leaves, and a rerun may replace.
 bool isLeftover(const QString& name)
 {
-    static const QRegularExpression dumpFolder(QStringLiteral("\\Adatabase-[0-9a-f]{8}\\z"));
-    return name == u"site" || name == u"files.tar.gz" || name == u".DS_Store" || dumpFolder.match(name).hasMatch();
+    return name == u"site" || name == u"files.tar.gz" || name == u".DS_Store"
+           || dumpFolderPattern().match(name).hasMatch();
 }
 
 QString folderKey(const QString& path)
@@ -320,11 +327,16 @@ void OffloadProcedure::importDatabases(Run& run)
         m_databases.startDriveServer(*run.serverID, *run.dataDir);
         for (const QString& name : run.databases) {
             MySQLClient::checkedName(name);
-            if (m_databases.databaseExists(name, run.serverID))
-                throw OffloadError::commandFailed(
-                    QStringLiteral("A database named '%1' already exists on this drive's database server (another "
-                                   "offloaded site or a leftover). Restore that site first, or pick another folder.")
-                        .arg(name));
+            if (!m_databases.databaseExists(name, run.serverID))
+                continue;
+            if (leftByUnfinishedAttempt(run, name)) {
+                m_databases.dropDatabase(name, run.serverID);
+                continue;
+            }
+            throw OffloadError::commandFailed(
+                QStringLiteral("A database named '%1' already exists on this drive's database server (another "
+                               "offloaded site or a leftover). Restore that site first, or pick another folder.")
+                    .arg(name));
         }
         for (const QString& name : run.databases) {
             m_manager.setProgress(QStringLiteral("Importing '%1' into the drive's database…").arg(name));
@@ -558,6 +570,31 @@ void OffloadProcedure::finish(Run& run)
     if (run.dropFailure)
         std::rethrow_exception(run.dropFailure);
     m_manager.setProgress(QStringLiteral("Offload complete."));
+}
+
+bool OffloadProcedure::leftByUnfinishedAttempt(const Run& run, const QString& name)
+{
+    bool exported = false;
+    for (const QString& folder : QDir(run.offloadFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch match = dumpFolderPattern().match(folder);
+        if (!match.hasMatch() || folder == run.dumpFolderName)
+            continue;
+        const QString ending = u'_' + match.captured(1) + QStringLiteral(".sql.gz");
+        for (const QString& file : QDir(run.offloadFolder + u'/' + folder).entryList(QDir::Files))
+            exported |= file.startsWith(name + u'_') && file.endsWith(ending);
+    }
+    if (!exported)
+        return false;
+
+    const auto records = m_manager.records();
+    const bool recorded = std::any_of(records.begin(), records.end(), [&](const OffloadRecord& record) {
+        return record.dbInstance == run.serverID && record.database == name;
+    });
+    const QList<OffloadMetadata> others = OffloadMetadata::readAllIn(run.destination);
+    const bool described = std::any_of(others.begin(), others.end(), [&](const OffloadMetadata& other) {
+        return other.keepsDatabase(*run.serverID, name);
+    });
+    return !recorded && !described && m_databases.tableCount(name, std::nullopt) > 0;
 }
 
 void OffloadProcedure::abortExternal(const Run& run, const QStringList& databases)

@@ -321,11 +321,9 @@ void RestoreProcedure::tidyDrive(Run& run)
         QFile idFile(shared + QStringLiteral("/id"));
         const bool sameServer =
             idFile.open(QIODevice::ReadOnly) && QString::fromUtf8(idFile.readAll()).trimmed() == *id;
-        bool namedElsewhere = false;
-        for (const QString& name : QDir(destination).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const auto other = OffloadMetadata::read(destination + u'/' + name);
-            namedElsewhere |= other && other->dbInstance == id;
-        }
+        const QList<OffloadMetadata> others = OffloadMetadata::readAllIn(destination);
+        const bool namedElsewhere = std::any_of(others.begin(), others.end(),
+                                                [&](const OffloadMetadata& other) { return other.dbInstance == id; });
         if (sameServer && !namedElsewhere)
             OffloadTransfer::removeAll(shared);
     }
