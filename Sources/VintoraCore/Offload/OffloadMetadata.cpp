@@ -1,5 +1,6 @@
 #include "VintoraCore/Offload/OffloadMetadata.h"
 
+#include "VintoraCore/Support/AtomicFile.h"
 #include "VintoraCore/Support/Error.h"
 #include "VintoraCore/Support/JsonFile.h"
 
@@ -139,9 +140,5 @@ std::optional<OffloadMetadata> OffloadMetadata::read(const QString& offloadFolde
 
 void OffloadMetadata::write(const QString& offloadFolder) const
 {
-    const QString path = fileIn(offloadFolder);
-    QFile file(path);
-    const QByteArray bytes = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw Error(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    writeAtomically(fileIn(offloadFolder), QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
 }

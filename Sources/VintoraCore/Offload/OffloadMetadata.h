@@ -56,6 +56,7 @@ struct OffloadMetadata {
     static std::optional<OffloadMetadata> read(const QString& offloadFolder);
     // The offload.json of each folder in `destination` that has one that decodes.
     static QList<OffloadMetadata> readAllIn(const QString& destination);
-    // Pretty-printed, in place: the drive may not be able to rename. Throws `Error` when it cannot be written whole.
+    // Pretty-printed, through `writeAtomically`: a write cut short leaves the old file or none, never a part of one
+    // that would hide the offload from every later look. Throws `Error` when it cannot be written whole.
     void write(const QString& offloadFolder) const;
 };

@@ -8,7 +8,9 @@
 #include "VintoraCore/Offload/OffloadPaths.h"
 #include "VintoraCore/Records/DriveOperationLock.h"
 #include "VintoraCore/Sites/SiteLink.h"
+#include "VintoraCore/Support/AtomicFile.h"
 #include "VintoraCore/Support/CommandFailed.h"
+#include "VintoraCore/Support/Quoting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,11 +63,12 @@ const QRegularExpression& dumpFolderPattern()
     return pattern;
 }
 
-// What an unfinished attempt in the same offload folder leaves, and a rerun may replace.
+// What an unfinished attempt in the same offload folder leaves, and a rerun may replace: the staged copy of an
+// offload.json that was never moved into place among it.
 bool isLeftover(const QString& name)
 {
     return name == u"site" || name == u"files.tar.gz" || name == u".DS_Store"
-           || dumpFolderPattern().match(name).hasMatch();
+           || isStagedCopyOf(name, QStringLiteral("offload.json")) || dumpFolderPattern().match(name).hasMatch();
 }
 
 QString folderKey(const QString& path)
@@ -180,19 +183,30 @@ void OffloadProcedure::checkDestination(Run& run)
     // The folder may hold the only copy of another offload: of a site marked restored, of another Mac, of a group
     // with the same project name.
     const QFileInfo existing(run.offloadFolder);
-    bool taken = std::any_of(records.begin(), records.end(), [&](const OffloadRecord& record) {
+    const bool recorded = std::any_of(records.begin(), records.end(), [&](const OffloadRecord& record) {
         return Domain::normalizedPath(record.offloadPath) == run.offloadFolder;
     });
+    bool taken = recorded;
     if (existing.exists() || existing.isSymLink()) {
         taken |= !existing.isDir() || existing.isSymLink();
         const QStringList entries =
             QDir(run.offloadFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         taken |= !std::all_of(entries.begin(), entries.end(), isLeftover);
     }
-    if (taken)
+    if (taken) {
+        // These very sites, offloaded there and recorded nowhere: most likely an attempt that was cut short once it
+        // had verified the copy and described it. Adopting it keeps both copies until the restore.
+        const auto metadata = OffloadMetadata::read(run.offloadFolder);
+        if (metadata && metadata->name == run.label && !recorded)
+            throw OffloadError::commandFailed(
+                QStringLiteral("%1 holds an offload of %2 that is not recorded on this Mac, perhaps one that was cut "
+                               "short. Adopt it with `vnta recover-offload %3`, then bring the site back with `vnta "
+                               "restore-site %4`, or pick another folder. Offload aborted.")
+                    .arg(run.offloadFolder, run.label, shellQuoted(run.offloadFolder), run.site.name));
         throw OffloadError::commandFailed(
             run.offloadFolder
             + QStringLiteral(" already holds another offload or other files. Pick another folder. Offload aborted."));
+    }
 
     // Any other site below the project folder would be packed up and emptied with it, without a record.
     const QString root = folderKey(run.transfer.root);

@@ -259,6 +259,18 @@ TEST_F(Offload, RefusesBeforeWritingAnything)
                 "folder holds other files", [](Offload& t) { t.folder.write("Volumes/T7/shop.test/notes.txt", "x"); },
                 "Command failed: " + drive
                     + "/shop.test already holds another offload or other files. Pick another folder. Offload aborted."},
+            Case{"an offload of this site that nothing records",
+                 [](Offload& t) {
+                     t.folder.write("Volumes/T7/shop.test/offload.json",
+                                    R"({"name": "shop.test", "originalPath": "/Users/me/Sites/shop/public",
+                                        "offloadDate": "2025-01-05", "mode": "external"})");
+                 },
+                 "Command failed: " + drive
+                     + "/shop.test holds an offload of shop.test that is not recorded on this "
+                       "Mac, perhaps one that was cut short. Adopt it with `vnta recover-offload '"
+                     + drive
+                     + "/shop.test'`, then bring the site back with `vnta restore-site shop.test`, or pick another "
+                       "folder. Offload aborted."},
             Case{"another site inside the project",
                  [](Offload& t) {
                      t.saveSites(
