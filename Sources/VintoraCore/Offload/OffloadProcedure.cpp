@@ -194,10 +194,15 @@ void OffloadProcedure::checkDestination(Run& run)
         taken |= !std::all_of(entries.begin(), entries.end(), isLeftover);
     }
     if (taken) {
-        // These very sites, offloaded there and recorded nowhere: most likely an attempt that was cut short once it
-        // had verified the copy and described it. Adopting it keeps both copies until the restore.
+        // These very sites, offloaded there and recorded nowhere, with the dumps that only an unfinished offload
+        // leaves: an attempt that was cut short once it had verified the copy and described it. Adopting it keeps
+        // both copies until the restore.
         const auto metadata = OffloadMetadata::read(run.offloadFolder);
-        if (metadata && metadata->name == run.label && !recorded)
+        const QStringList dumps = QDir(run.offloadFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const bool unfinished = std::any_of(
+            dumps.begin(), dumps.end(), [](const QString& name) { return dumpFolderPattern().match(name).hasMatch(); });
+        if (metadata && metadata->name == run.label && metadata->mode == OffloadMode::external && unfinished
+            && !recorded)
             throw OffloadError::commandFailed(
                 QStringLiteral("%1 holds an offload of %2 that is not recorded on this Mac, perhaps one that was cut "
                                "short. Adopt it with `vnta recover-offload %3`, then bring the site back with `vnta "
@@ -445,6 +450,8 @@ void OffloadProcedure::writeMetadata(Run& run)
     }
     try {
         metadata.write(run.offloadFolder);
+        // Nothing on the Mac may go before the copy is on the drive's disk, and not only in its cache.
+        OffloadTransfer::flushToDisk(run.offloadFolder);
     } catch (const Error&) {
         // Without it the drive's databases would name no site, and every later attempt would find them in its way.
         abortExternal(run, run.databases);

@@ -269,7 +269,9 @@ void RestoreProcedure::unpackArchive(Run& run)
 
 void RestoreProcedure::forgetRecords(Run& run)
 {
-    // The point of no return: until this is saved, the drive's copy is what the records say is the site.
+    // The point of no return: until this is saved, the drive's copy is what the records say is the site. The
+    // files brought back must be on the Mac's disk by then.
+    OffloadTransfer::flushToDisk(run.restoreRoot);
     m_manager.updateRecords([&](QMap<QString, OffloadRecord>& records) {
         for (const OffloadRecord& member : run.members)
             records.remove(member.domainName);
@@ -327,6 +329,8 @@ void RestoreProcedure::tidyDrive(Run& run)
         if (sameServer && !namedElsewhere)
             OffloadTransfer::removeAll(shared);
     }
+    // A drive pulled soon after must not bring back the copy it no longer holds.
+    ignoring([&] { OffloadTransfer::flushToDisk(QFileInfo(run.offloadFolder).path()); });
     m_manager.setProgress(QStringLiteral("Restore complete."));
 }
 

@@ -259,8 +259,9 @@ TEST_F(Offload, RefusesBeforeWritingAnything)
                 "folder holds other files", [](Offload& t) { t.folder.write("Volumes/T7/shop.test/notes.txt", "x"); },
                 "Command failed: " + drive
                     + "/shop.test already holds another offload or other files. Pick another folder. Offload aborted."},
-            Case{"an offload of this site that nothing records",
+            Case{"an unfinished offload of this site that nothing records",
                  [](Offload& t) {
+                     t.folder.write("Volumes/T7/shop.test/database-0123abcd/shop_20250105_101500_0123abcd.sql.gz", "x");
                      t.folder.write("Volumes/T7/shop.test/offload.json",
                                     R"({"name": "shop.test", "originalPath": "/Users/me/Sites/shop/public",
                                         "offloadDate": "2025-01-05", "mode": "external"})");
@@ -271,6 +272,15 @@ TEST_F(Offload, RefusesBeforeWritingAnything)
                      + drive
                      + "/shop.test'`, then bring the site back with `vnta restore-site shop.test`, or pick another "
                        "folder. Offload aborted."},
+            Case{
+                "a finished offload of this site that nothing records",
+                [](Offload& t) {
+                    t.folder.write("Volumes/T7/shop.test/offload.json",
+                                   R"({"name": "shop.test", "originalPath": "/Users/me/Sites/shop/public",
+                                        "offloadDate": "2025-01-05", "mode": "external"})");
+                },
+                "Command failed: " + drive
+                    + "/shop.test already holds another offload or other files. Pick another folder. Offload aborted."},
             Case{"another site inside the project",
                  [](Offload& t) {
                      t.saveSites(
