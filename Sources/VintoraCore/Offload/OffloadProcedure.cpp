@@ -588,6 +588,8 @@ void OffloadProcedure::finish(Run& run)
     if (run.external() && run.dumpFolderName)
         OffloadTransfer::removeAll(run.dumpFolder());
     m_surroundings.moveDumps(run.localDumpFolder, run.offloadFolder + u'/' + DatabaseDump::driveFolderName);
+    // A drive pulled soon after must not bring back the dumps of an unfinished offload.
+    ignoringFailure("the offload is recorded whole", [&] { OffloadTransfer::flushToDisk(run.offloadFolder); });
     if (run.dropFailure)
         std::rethrow_exception(run.dropFailure);
     m_manager.setProgress(QStringLiteral("Offload complete."));

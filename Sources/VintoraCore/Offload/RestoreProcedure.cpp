@@ -304,6 +304,9 @@ void RestoreProcedure::tidyDrive(Run& run)
     const bool ours = run.offloadFolder.split(u'/', Qt::SkipEmptyParts).size() >= 2
                       && QFileInfo::exists(OffloadMetadata::fileIn(run.offloadFolder));
     if (ours) {
+        // First what names the copy an offload: should the removal stop halfway, what is left is what an unfinished
+        // offload leaves, which the next offload into this folder replaces.
+        QFile::remove(OffloadMetadata::fileIn(run.offloadFolder));
         // Dumps that could not be moved back are the user's only copy of them.
         if (entriesOf(dumps).isEmpty()) {
             OffloadTransfer::removeAll(run.offloadFolder);
