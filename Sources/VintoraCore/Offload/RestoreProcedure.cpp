@@ -292,6 +292,17 @@ void RestoreProcedure::tidyDrive(Run& run)
             if (!entry.keepLocal)
                 ignoring([&] { m_databases.dropDatabase(entry.name, run.serverID); });
         }
+    }
+    // Then what names the copy an offload: should the rest stop halfway, what is left is what an unfinished offload
+    // leaves, which the next offload into this folder replaces.
+    const bool ours = run.offloadFolder.split(u'/', Qt::SkipEmptyParts).size() >= 2
+                      && QFileInfo::exists(OffloadMetadata::fileIn(run.offloadFolder));
+    if (ours) {
+        QFile::remove(OffloadMetadata::fileIn(run.offloadFolder));
+        ignoring([&] { OffloadTransfer::flushToDisk(run.offloadFolder); });
+    }
+
+    if (run.external() && run.serverID) {
         if (!serverStillUsed(*run.serverID)) {
             m_manager.setProgress(QStringLiteral("Stopping the drive's database server…"));
             m_databases.retireDriveServer(*run.serverID);
@@ -301,12 +312,7 @@ void RestoreProcedure::tidyDrive(Run& run)
     m_surroundings.restoreDumps(dumps, run.label);
 
     m_manager.setProgress(QStringLiteral("Removing the copy from the drive…"));
-    const bool ours = run.offloadFolder.split(u'/', Qt::SkipEmptyParts).size() >= 2
-                      && QFileInfo::exists(OffloadMetadata::fileIn(run.offloadFolder));
     if (ours) {
-        // First what names the copy an offload: should the removal stop halfway, what is left is what an unfinished
-        // offload leaves, which the next offload into this folder replaces.
-        QFile::remove(OffloadMetadata::fileIn(run.offloadFolder));
         // Dumps that could not be moved back are the user's only copy of them.
         if (entriesOf(dumps).isEmpty()) {
             OffloadTransfer::removeAll(run.offloadFolder);
