@@ -43,6 +43,12 @@ void say(const QString& line)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
+void sayNow(const QString& line)
+{
+    say(line);
+    std::fflush(stdout);
+}
+
 int sayError(const QString& message)
 {
     say("Error: " + message);

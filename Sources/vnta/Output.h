@@ -9,6 +9,8 @@
 // How vnta speaks. Every message is one line on standard output, errors and usage lines included, so that a
 // redirected run keeps all of it in one file; only the warning of an unfinished folder rename goes to standard error.
 void say(const QString& line);
+// One line that is written out at once, also to a file or a pipe: a step of long work as it begins.
+void sayNow(const QString& line);
 // Prints "Error: " and `message`, and returns 1, the status of every failed command.
 int sayError(const QString& message);
 // Writes `text` as it is and at once, after the lines printed so far: the spinner's frames.

@@ -27,13 +27,15 @@ sites() {
     } >"$vhosts"
 }
 
-# The CHECKSUM TABLE lines of every base table of a database, in name order.
+# The CHECKSUM TABLE lines of every base table of a database, in name order; of the server at the socket when one
+# is given.
 checksums() {
-    local tables
-    tables=$(mysql -N -e "SELECT GROUP_CONCAT(CONCAT('\`', table_name, '\`') ORDER BY table_name) FROM
+    local tables server=()
+    [ -z "${2:-}" ] || server=(--no-defaults -S "$2")
+    tables=$(mysql "${server[@]}" -N -e "SELECT GROUP_CONCAT(CONCAT('\`', table_name, '\`') ORDER BY table_name) FROM
         information_schema.tables WHERE table_schema = '$1' AND table_type = 'BASE TABLE'")
     [ "$tables" != NULL ] || return 0
-    mysql -N -D "$1" -e "CHECKSUM TABLE $tables EXTENDED"
+    mysql "${server[@]}" -N -D "$1" -e "CHECKSUM TABLE $tables EXTENDED"
 }
 
 # What a database holds besides its tables: its views, triggers and routines with their definitions.

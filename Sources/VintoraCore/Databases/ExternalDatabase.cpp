@@ -17,6 +17,8 @@
 #include <QUuid>
 
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -668,18 +670,35 @@ void ExternalDatabase::initialize(const QString& dataDir)
     const Tools tools = locateTools();
     if (QFileInfo::exists(dataDir + QStringLiteral("/mysql")))
         return;
-    makeFolder(dataDir);
+    // Made beside the data folder and moved into place once whole: a full drive, a pulled cable or a stopped run
+    // must not leave a data folder that no server starts from and that every later start would stumble over.
+    const QString staging = dataDir + QStringLiteral(".initializing");
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(staging).toStdString(), ignored);
+    makeFolder(staging);
     const QString command = tools.installDB
-                                ? q(*tools.installDB) + QStringLiteral(" --no-defaults --datadir=") + q(dataDir)
+                                ? q(*tools.installDB) + QStringLiteral(" --no-defaults --datadir=") + q(staging)
                                       + QStringLiteral(" --basedir=") + q(tools.basedir)
                                       + QStringLiteral(" --auth-root-authentication-method=normal --skip-test-db")
                                 : q(tools.server) + QStringLiteral(" --no-defaults --initialize-insecure --datadir=")
-                                      + q(dataDir) + QStringLiteral(" --basedir=") + q(tools.basedir);
+                                      + q(staging) + QStringLiteral(" --basedir=") + q(tools.basedir);
     try {
         m_setting.runner->run(command);
     } catch (const Error& failure) {
+        std::filesystem::remove_all(QFile::encodeName(staging).toStdString(), ignored);
         throw DBError(DBError::Kind::initFailed, failure.message());
     }
+    // A data folder without its system tables was never one a server ran on; it is kept aside all the same.
+    const QFileInfo existing(dataDir);
+    if (existing.exists() || existing.isSymLink()) {
+        const QString aside =
+            dataDir + QStringLiteral(".unusable-") + m_setting.clock->now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (::rename(QFile::encodeName(dataDir).constData(), QFile::encodeName(aside).constData()) != 0)
+            throw DBError(DBError::Kind::initFailed,
+                          QStringLiteral("%1 holds no database and could not be moved aside.").arg(dataDir));
+    }
+    if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(dataDir).constData()) != 0)
+        throw DBError(DBError::Kind::initFailed, QStringLiteral("%1 could not be moved into place.").arg(staging));
 }
 
 QList<ExternalDatabase::ActiveWork> ExternalDatabase::activeWork(const QString& id) const

@@ -35,14 +35,17 @@ public:
     qint64 databaseBytes(const Domain& site) override { return DatabaseSniffer::shared().getDatabaseBytes(site); }
     QString dumpCommand(const QString& name) override { return MySQLClient::shared().dumpCommand(name); }
     QString driveServerID(const QString& destination) override { return ExternalDatabase::instanceID(destination); }
+    // An offload or a restore is asked for there and then: a server that crashed before, as one does when its drive
+    // is pulled, gets the one deliberate retry that Start databases would give it, and fails with its report again
+    // when its data is damaged.
     void startDriveServer(const QString& id, const QString& dataDir) override
     {
         ExternalDatabase::shared().initialize(dataDir);
-        ExternalDatabase::shared().start(id, dataDir, false);
+        ExternalDatabase::shared().start(id, dataDir, true);
     }
     void resumeDriveServer(const QString& id, const QString& dataDir) override
     {
-        ExternalDatabase::shared().start(id, dataDir, false);
+        ExternalDatabase::shared().start(id, dataDir, true);
     }
     void retireDriveServer(const QString& id) override
     {

@@ -1,8 +1,10 @@
 #include "VintoraCore/Offload/OffloadMetadata.h"
 
+#include "VintoraCore/Support/AtomicFile.h"
 #include "VintoraCore/Support/Error.h"
 #include "VintoraCore/Support/JsonFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -105,6 +107,26 @@ std::optional<OffloadMetadata> OffloadMetadata::fromJson(const QJsonObject& obje
     return metadata;
 }
 
+bool OffloadMetadata::keepsDatabase(const QString& id, const QString& name) const
+{
+    if (dbInstance != id)
+        return false;
+    const QList<GroupMember> group = members.value_or(QList<GroupMember>{});
+    return database == name || std::any_of(group.begin(), group.end(), [&](const GroupMember& member) {
+               return member.database == name;
+           });
+}
+
+QList<OffloadMetadata> OffloadMetadata::readAllIn(const QString& destination)
+{
+    QList<OffloadMetadata> found;
+    for (const QString& name : QDir(destination).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (auto metadata = read(destination + u'/' + name))
+            found.append(*metadata);
+    }
+    return found;
+}
+
 std::optional<OffloadMetadata> OffloadMetadata::read(const QString& offloadFolder)
 {
     QFile file(fileIn(offloadFolder));
@@ -118,9 +140,5 @@ std::optional<OffloadMetadata> OffloadMetadata::read(const QString& offloadFolde
 
 void OffloadMetadata::write(const QString& offloadFolder) const
 {
-    const QString path = fileIn(offloadFolder);
-    QFile file(path);
-    const QByteArray bytes = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw Error(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    writeAtomically(fileIn(offloadFolder), QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
 }

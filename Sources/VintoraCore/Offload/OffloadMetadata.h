@@ -49,8 +49,14 @@ struct OffloadMetadata {
     // Nothing when a required key is missing or of another type, or `mode` is not one of the two.
     static std::optional<OffloadMetadata> fromJson(const QJsonObject& object);
 
+    // Whether it keeps the database `name` on the drive server `id`, for the site or for one of its members.
+    bool keepsDatabase(const QString& id, const QString& name) const;
+
     // Nothing when the file is missing, unreadable or does not decode.
     static std::optional<OffloadMetadata> read(const QString& offloadFolder);
-    // Pretty-printed, in place: the drive may not be able to rename. Throws `Error` when it cannot be written whole.
+    // The offload.json of each folder in `destination` that has one that decodes.
+    static QList<OffloadMetadata> readAllIn(const QString& destination);
+    // Pretty-printed, through `writeAtomically`: a write cut short leaves the old file or none, never a part of one
+    // that would hide the offload from every later look. Throws `Error` when it cannot be written whole.
     void write(const QString& offloadFolder) const;
 };

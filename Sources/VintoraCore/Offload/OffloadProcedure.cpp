@@ -8,7 +8,9 @@
 #include "VintoraCore/Offload/OffloadPaths.h"
 #include "VintoraCore/Records/DriveOperationLock.h"
 #include "VintoraCore/Sites/SiteLink.h"
+#include "VintoraCore/Support/AtomicFile.h"
 #include "VintoraCore/Support/CommandFailed.h"
+#include "VintoraCore/Support/Quoting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,11 +56,19 @@ struct OffloadProcedure::Run {
 
 namespace {
 
-// What an unfinished attempt in the same offload folder leaves, and a rerun may replace.
+// The folder of an attempt's dumps, named with the attempt's token.
+const QRegularExpression& dumpFolderPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\Adatabase-([0-9a-f]{8})\\z"));
+    return pattern;
+}
+
+// What an unfinished attempt in the same offload folder leaves, and a rerun may replace: the staged copy of an
+// offload.json that was never moved into place among it.
 bool isLeftover(const QString& name)
 {
-    static const QRegularExpression dumpFolder(QStringLiteral("\\Adatabase-[0-9a-f]{8}\\z"));
-    return name == u"site" || name == u"files.tar.gz" || name == u".DS_Store" || dumpFolder.match(name).hasMatch();
+    return name == u"site" || name == u"files.tar.gz" || name == u".DS_Store"
+           || isStagedCopyOf(name, QStringLiteral("offload.json")) || dumpFolderPattern().match(name).hasMatch();
 }
 
 QString folderKey(const QString& path)
@@ -173,19 +183,35 @@ void OffloadProcedure::checkDestination(Run& run)
     // The folder may hold the only copy of another offload: of a site marked restored, of another Mac, of a group
     // with the same project name.
     const QFileInfo existing(run.offloadFolder);
-    bool taken = std::any_of(records.begin(), records.end(), [&](const OffloadRecord& record) {
+    const bool recorded = std::any_of(records.begin(), records.end(), [&](const OffloadRecord& record) {
         return Domain::normalizedPath(record.offloadPath) == run.offloadFolder;
     });
+    bool taken = recorded;
     if (existing.exists() || existing.isSymLink()) {
         taken |= !existing.isDir() || existing.isSymLink();
         const QStringList entries =
             QDir(run.offloadFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         taken |= !std::all_of(entries.begin(), entries.end(), isLeftover);
     }
-    if (taken)
+    if (taken) {
+        // These very sites, offloaded there and recorded nowhere, with the dumps that only an unfinished offload
+        // leaves: an attempt that was cut short once it had verified the copy and described it. Adopting it keeps
+        // both copies until the restore.
+        const auto metadata = OffloadMetadata::read(run.offloadFolder);
+        const QStringList dumps = QDir(run.offloadFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const bool unfinished = std::any_of(
+            dumps.begin(), dumps.end(), [](const QString& name) { return dumpFolderPattern().match(name).hasMatch(); });
+        if (metadata && metadata->name == run.label && metadata->mode == OffloadMode::external && unfinished
+            && !recorded)
+            throw OffloadError::commandFailed(
+                QStringLiteral("%1 holds an offload of %2 that is not recorded on this Mac, perhaps one that was cut "
+                               "short. Adopt it with `vnta recover-offload %3`, then bring the site back with `vnta "
+                               "restore-site %4`, or pick another folder. Offload aborted.")
+                    .arg(run.offloadFolder, run.label, shellQuoted(run.offloadFolder), run.site.name));
         throw OffloadError::commandFailed(
             run.offloadFolder
             + QStringLiteral(" already holds another offload or other files. Pick another folder. Offload aborted."));
+    }
 
     // Any other site below the project folder would be packed up and emptied with it, without a record.
     const QString root = folderKey(run.transfer.root);
@@ -320,11 +346,16 @@ void OffloadProcedure::importDatabases(Run& run)
         m_databases.startDriveServer(*run.serverID, *run.dataDir);
         for (const QString& name : run.databases) {
             MySQLClient::checkedName(name);
-            if (m_databases.databaseExists(name, run.serverID))
-                throw OffloadError::commandFailed(
-                    QStringLiteral("A database named '%1' already exists on this drive's database server (another "
-                                   "offloaded site or a leftover). Restore that site first, or pick another folder.")
-                        .arg(name));
+            if (!m_databases.databaseExists(name, run.serverID))
+                continue;
+            if (leftByUnfinishedAttempt(run, name)) {
+                m_databases.dropDatabase(name, run.serverID);
+                continue;
+            }
+            throw OffloadError::commandFailed(
+                QStringLiteral("A database named '%1' already exists on this drive's database server (another "
+                               "offloaded site or a leftover). Restore that site first, or pick another folder.")
+                    .arg(name));
         }
         for (const QString& name : run.databases) {
             m_manager.setProgress(QStringLiteral("Importing '%1' into the drive's database…").arg(name));
@@ -419,6 +450,8 @@ void OffloadProcedure::writeMetadata(Run& run)
     }
     try {
         metadata.write(run.offloadFolder);
+        // Nothing on the Mac may go before the copy is on the drive's disk, and not only in its cache.
+        OffloadTransfer::flushToDisk(run.offloadFolder);
     } catch (const Error&) {
         // Without it the drive's databases would name no site, and every later attempt would find them in its way.
         abortExternal(run, run.databases);
@@ -555,9 +588,36 @@ void OffloadProcedure::finish(Run& run)
     if (run.external() && run.dumpFolderName)
         OffloadTransfer::removeAll(run.dumpFolder());
     m_surroundings.moveDumps(run.localDumpFolder, run.offloadFolder + u'/' + DatabaseDump::driveFolderName);
+    // A drive pulled soon after must not bring back the dumps of an unfinished offload.
+    ignoringFailure("the offload is recorded whole", [&] { OffloadTransfer::flushToDisk(run.offloadFolder); });
     if (run.dropFailure)
         std::rethrow_exception(run.dropFailure);
     m_manager.setProgress(QStringLiteral("Offload complete."));
+}
+
+bool OffloadProcedure::leftByUnfinishedAttempt(const Run& run, const QString& name)
+{
+    bool exported = false;
+    for (const QString& folder : QDir(run.offloadFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch match = dumpFolderPattern().match(folder);
+        if (!match.hasMatch() || folder == run.dumpFolderName)
+            continue;
+        const QString ending = u'_' + match.captured(1) + QStringLiteral(".sql.gz");
+        for (const QString& file : QDir(run.offloadFolder + u'/' + folder).entryList(QDir::Files))
+            exported |= file.startsWith(name + u'_') && file.endsWith(ending);
+    }
+    if (!exported)
+        return false;
+
+    const auto records = m_manager.records();
+    const bool recorded = std::any_of(records.begin(), records.end(), [&](const OffloadRecord& record) {
+        return record.dbInstance == run.serverID && record.database == name;
+    });
+    const QList<OffloadMetadata> others = OffloadMetadata::readAllIn(run.destination);
+    const bool described = std::any_of(others.begin(), others.end(), [&](const OffloadMetadata& other) {
+        return other.keepsDatabase(*run.serverID, name);
+    });
+    return !recorded && !described && m_databases.tableCount(name, std::nullopt) > 0;
 }
 
 void OffloadProcedure::abortExternal(const Run& run, const QStringList& databases)

@@ -1,6 +1,7 @@
 #include "VintoraCore/Offload/OffloadTransfer.h"
 
 #include "VintoraCore/Offload/OffloadError.h"
+#include "VintoraCore/Platform/SystemFailure.h"
 #include "VintoraCore/Platform/Volumes.h"
 #include "VintoraCore/Support/Quoting.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -147,4 +149,14 @@ void OffloadTransfer::removeAll(const QString& path)
 {
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path).toStdString()), ignored);
+}
+
+void OffloadTransfer::flushToDisk(const QString& path)
+{
+    try {
+        flushVolume(path);
+    } catch (const SystemFailure& failure) {
+        throw Error(QStringLiteral("Could not write %1 to the disk: %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(failure.code()))));
+    }
 }

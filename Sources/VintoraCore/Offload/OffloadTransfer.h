@@ -54,6 +54,9 @@ public:
     static void clearDirectoryContents(const QString& folder);
     // Removes `path` and everything below it, never following a link at `path` itself.
     static void removeAll(const QString& path);
+    // Writes everything of the volume that holds `path` to the disk, so that a copy there outlives a pulled cable or
+    // a power cut. Throws `Error` when the volume reports that it could not.
+    static void flushToDisk(const QString& path);
 
 private:
     CommandRunning& m_runner;

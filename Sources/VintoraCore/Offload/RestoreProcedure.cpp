@@ -269,7 +269,9 @@ void RestoreProcedure::unpackArchive(Run& run)
 
 void RestoreProcedure::forgetRecords(Run& run)
 {
-    // The point of no return: until this is saved, the drive's copy is what the records say is the site.
+    // The point of no return: until this is saved, the drive's copy is what the records say is the site. The
+    // files brought back must be on the Mac's disk by then.
+    OffloadTransfer::flushToDisk(run.restoreRoot);
     m_manager.updateRecords([&](QMap<QString, OffloadRecord>& records) {
         for (const OffloadRecord& member : run.members)
             records.remove(member.domainName);
@@ -290,6 +292,17 @@ void RestoreProcedure::tidyDrive(Run& run)
             if (!entry.keepLocal)
                 ignoring([&] { m_databases.dropDatabase(entry.name, run.serverID); });
         }
+    }
+    // Then what names the copy an offload: should the rest stop halfway, what is left is what an unfinished offload
+    // leaves, which the next offload into this folder replaces.
+    const bool ours = run.offloadFolder.split(u'/', Qt::SkipEmptyParts).size() >= 2
+                      && QFileInfo::exists(OffloadMetadata::fileIn(run.offloadFolder));
+    if (ours) {
+        QFile::remove(OffloadMetadata::fileIn(run.offloadFolder));
+        ignoring([&] { OffloadTransfer::flushToDisk(run.offloadFolder); });
+    }
+
+    if (run.external() && run.serverID) {
         if (!serverStillUsed(*run.serverID)) {
             m_manager.setProgress(QStringLiteral("Stopping the drive's database server…"));
             m_databases.retireDriveServer(*run.serverID);
@@ -299,8 +312,6 @@ void RestoreProcedure::tidyDrive(Run& run)
     m_surroundings.restoreDumps(dumps, run.label);
 
     m_manager.setProgress(QStringLiteral("Removing the copy from the drive…"));
-    const bool ours = run.offloadFolder.split(u'/', Qt::SkipEmptyParts).size() >= 2
-                      && QFileInfo::exists(OffloadMetadata::fileIn(run.offloadFolder));
     if (ours) {
         // Dumps that could not be moved back are the user's only copy of them.
         if (entriesOf(dumps).isEmpty()) {
@@ -321,14 +332,14 @@ void RestoreProcedure::tidyDrive(Run& run)
         QFile idFile(shared + QStringLiteral("/id"));
         const bool sameServer =
             idFile.open(QIODevice::ReadOnly) && QString::fromUtf8(idFile.readAll()).trimmed() == *id;
-        bool namedElsewhere = false;
-        for (const QString& name : QDir(destination).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const auto other = OffloadMetadata::read(destination + u'/' + name);
-            namedElsewhere |= other && other->dbInstance == id;
-        }
+        const QList<OffloadMetadata> others = OffloadMetadata::readAllIn(destination);
+        const bool namedElsewhere = std::any_of(others.begin(), others.end(),
+                                                [&](const OffloadMetadata& other) { return other.dbInstance == id; });
         if (sameServer && !namedElsewhere)
             OffloadTransfer::removeAll(shared);
     }
+    // A drive pulled soon after must not bring back the copy it no longer holds.
+    ignoring([&] { OffloadTransfer::flushToDisk(QFileInfo(run.offloadFolder).path()); });
     m_manager.setProgress(QStringLiteral("Restore complete."));
 }
 

@@ -42,6 +42,10 @@ struct VolumeFormat {
 // nor the ownership switch; any other volume, or a drive that diskutil does not know, is what the mount table says.
 std::optional<VolumeFormat> volumeFormat(const QString& path);
 
+// Writes every change made on the volume that holds `path` to the disk itself, and returns once it is there. Throws
+// `SystemFailure` when the volume cannot be reached or reports a write error.
+void flushVolume(const QString& path);
+
 // The format in the property list that `diskutil info -plist` prints: "FilesystemType", and ownership ignored when
 // "GlobalPermissionsEnabled" is false. None without a "FilesystemType" string.
 std::optional<VolumeFormat> formatFromDiskInfo(const QByteArray& plist);

@@ -5,6 +5,7 @@
 #include "VintoraCore/Platform/SystemFailure.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSet>
@@ -174,3 +175,15 @@ VolumeWatcher::VolumeWatcher(QObject* parent)
 }
 
 VolumeWatcher::~VolumeWatcher() = default;
+
+void flushVolume(const QString& path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw SystemFailure("open " + path.toStdString(), errno);
+    const int status = ::syncfs(descriptor);
+    const int error = errno;
+    ::close(descriptor);
+    if (status != 0)
+        throw SystemFailure("syncfs " + path.toStdString(), error);
+}

@@ -1,7 +1,12 @@
 #include "VintoraCore/Platform/Volumes.h"
 
+#include "VintoraCore/Platform/SystemFailure.h"
+
 #import <AppKit/AppKit.h>
+#include <QFile>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 #include <sys/param.h>
 
 QList<MountedFileSystem> mountedFileSystems()
@@ -54,4 +59,19 @@ VolumeWatcher::~VolumeWatcher()
 {
     for (id observer : m_source->observers)
         [NSWorkspace.sharedWorkspace.notificationCenter removeObserver:observer];
+}
+
+void flushVolume(const QString& path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw SystemFailure("open " + path.toStdString(), errno);
+    // sync() hands every dirty buffer to the disks; F_FULLFSYNC then waits until the drive holding `path` has
+    // written its own cache out too.
+    ::sync();
+    const int status = ::fcntl(descriptor, F_FULLFSYNC);
+    const int error = errno;
+    ::close(descriptor);
+    if (status != 0)
+        throw SystemFailure("F_FULLFSYNC " + path.toStdString(), error);
 }

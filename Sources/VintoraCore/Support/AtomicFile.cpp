@@ -18,6 +18,8 @@ QString reason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+constexpr char stagingMark[] = ".vnta.";
+
 [[noreturn]] void fail(const QString& path, const QString& what, int error)
 {
     throw Error(QStringLiteral("Could not write %1: %2 (%3)").arg(path, what, reason(error)), Error::Written::nothing);
@@ -93,7 +95,7 @@ void writeAtomically(const QString& path, const QByteArray& content, std::option
     const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
     const unsigned mode = modeFor(target, permissions);
 
-    QByteArray pattern = target + ".vnta.XXXXXX";
+    QByteArray pattern = target + stagingMark + "XXXXXX";
     const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0)
         fail(path, QStringLiteral("no new file could be made beside it"), errno);
@@ -119,4 +121,10 @@ void writeAtomically(const QString& path, const QByteArray& content, std::option
         ::fsync(folderDescriptor);
         ::close(folderDescriptor);
     }
+}
+
+bool isStagedCopyOf(const QString& name, const QString& target)
+{
+    const QString prefix = target + QString::fromLatin1(stagingMark);
+    return name.size() == prefix.size() + 6 && name.startsWith(prefix);
 }

@@ -11,3 +11,7 @@
 // without them an existing file keeps its mode and a new one gets 0644. Throws `Error`, leaving the old file as it
 // was, when any step fails (a full disk, a folder that cannot be written).
 void writeAtomically(const QString& path, const QByteArray& content, std::optional<unsigned> permissions = {});
+
+// Whether the file name `name` is a copy that `writeAtomically` staged beside the file named `target` and never
+// moved into place, because the program was stopped first.
+bool isStagedCopyOf(const QString& name, const QString& target);

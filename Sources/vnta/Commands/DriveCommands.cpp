@@ -23,7 +23,7 @@ int eject(const Invocation& invocation, const DriveControl& drives)
     const QString volumePath = volume.startsWith(u'/') ? volume : QStringLiteral("/Volumes/") + volume;
 
     const EjectResult result = drives.eject(volumePath, invocation.has(QStringLiteral("--close-sessions")),
-                                            invocation.has(QStringLiteral("--interrupt-queries")), say);
+                                            invocation.has(QStringLiteral("--interrupt-queries")), sayNow);
     say(result.message);
     if (!result.databaseWork.isEmpty())
         say(QStringLiteral(
@@ -53,7 +53,7 @@ int renameFolder(const Invocation& invocation, const DriveControl& drives)
         const auto direction = flags.contains(QStringLiteral("--finish")) ? FolderRenameJournal::Direction::forward
                                                                           : FolderRenameJournal::Direction::back;
         try {
-            drives.resume(direction, say);
+            drives.resume(direction, sayNow);
         } catch (const Error& failure) {
             return sayError(failure.message());
         }
@@ -100,7 +100,7 @@ int renameFolder(const Invocation& invocation, const DriveControl& drives)
         }
     }
     try {
-        drives.rename(plan, closeSessions, say);
+        drives.rename(plan, closeSessions, sayNow);
     } catch (const Error& failure) {
         return sayError(failure.message());
     }

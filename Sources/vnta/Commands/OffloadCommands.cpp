@@ -26,7 +26,7 @@ int hostNotFound(const QString& name)
 void printProgress(const QString& step)
 {
     if (!step.isEmpty())
-        say(step);
+        sayNow(step);
 }
 
 // The servers of the external offloads, each once, with the state a user can act on.

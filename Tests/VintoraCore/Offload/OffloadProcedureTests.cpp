@@ -161,11 +161,9 @@ TEST_F(Offload, AKilledRunLeavesEverythingWholeOnOneSide)
             EXPECT_TRUE(world.databases.tables("shop", std::nullopt) == 12
                         || (told && (world.databases.tables("shop", id) == 12 || dumped)));
 
-            if (!told) {
-                const QString rerun = failureOf([&] { world.offload(mode); });
-                EXPECT_TRUE(rerun.isEmpty() || rerun.contains("Restore that site first, or pick another folder."))
-                    << text(rerun);
-            }
+            // What a cut-short attempt left on the drive, databases included, is replaced by the rerun.
+            if (!told)
+                EXPECT_EQ(failureOf([&] { world.offload(mode); }), "");
         }
     }
 }
@@ -261,6 +259,28 @@ TEST_F(Offload, RefusesBeforeWritingAnything)
                 "folder holds other files", [](Offload& t) { t.folder.write("Volumes/T7/shop.test/notes.txt", "x"); },
                 "Command failed: " + drive
                     + "/shop.test already holds another offload or other files. Pick another folder. Offload aborted."},
+            Case{"an unfinished offload of this site that nothing records",
+                 [](Offload& t) {
+                     t.folder.write("Volumes/T7/shop.test/database-0123abcd/shop_20250105_101500_0123abcd.sql.gz", "x");
+                     t.folder.write("Volumes/T7/shop.test/offload.json",
+                                    R"({"name": "shop.test", "originalPath": "/Users/me/Sites/shop/public",
+                                        "offloadDate": "2025-01-05", "mode": "external"})");
+                 },
+                 "Command failed: " + drive
+                     + "/shop.test holds an offload of shop.test that is not recorded on this "
+                       "Mac, perhaps one that was cut short. Adopt it with `vnta recover-offload '"
+                     + drive
+                     + "/shop.test'`, then bring the site back with `vnta restore-site shop.test`, or pick another "
+                       "folder. Offload aborted."},
+            Case{
+                "a finished offload of this site that nothing records",
+                [](Offload& t) {
+                    t.folder.write("Volumes/T7/shop.test/offload.json",
+                                   R"({"name": "shop.test", "originalPath": "/Users/me/Sites/shop/public",
+                                        "offloadDate": "2025-01-05", "mode": "external"})");
+                },
+                "Command failed: " + drive
+                    + "/shop.test already holds another offload or other files. Pick another folder. Offload aborted."},
             Case{"another site inside the project",
                  [](Offload& t) {
                      t.saveSites(
@@ -304,6 +324,42 @@ TEST_F(Offload, RefusesBeforeWritingAnything)
         databases.hosts.clear();
         freeBytes.reset();
         QFile::remove(folder.file("folder-rename.json"));
+    }
+}
+
+TEST_F(Offload, ADriveDatabaseIsReplacedOnlyWhenACutShortAttemptHereLeftIt)
+{
+    const QString inTheWay = "Command failed: A database named 'shop' already exists on this drive's database server "
+                             "(another offloaded site or a leftover). Restore that site first, or pick another folder.";
+    struct Case {
+        const char* name;
+        bool dumpLeft;
+        std::function<void(OffloadWorld&)> plant;
+        QString message;
+    };
+    for (const auto& [name, dumpLeft, plant, message] : {
+             Case{"the attempt's dump is still there", true, [](OffloadWorld&) {}, ""},
+             Case{"no dump of an attempt", false, [](OffloadWorld&) {}, inTheWay},
+             Case{"another offload.json keeps it", true,
+                  [&](OffloadWorld& t) {
+                      t.folder.write("Volumes/T7/other/offload.json",
+                                     R"({"name": "other", "originalPath": "/Users/you/Sites/other", "database": "shop",
+                                         "offloadDate": "2025-01-05", "mode": "external", "dbInstance": ")"
+                                         + ExternalDatabase::instanceID(t.drive).toUtf8() + "\"}");
+                  },
+                  inTheWay},
+             Case{"the Mac has no tables of it", true, [](OffloadWorld& t) { t.databases.create("shop", 0); },
+                  inTheWay},
+         }) {
+        SCOPED_TRACE(name);
+        OffloadWorld world;
+        const QString id = ExternalDatabase::instanceID(world.drive);
+        world.databases.create("shop", 3, id);
+        if (dumpLeft)
+            world.folder.write("Volumes/T7/shop.test/database-0123abcd/shop_20250105_101500_0123abcd.sql.gz", "x");
+        plant(world);
+        EXPECT_EQ(failureOf([&] { world.offload(OffloadMode::external); }), message);
+        EXPECT_EQ(world.databases.tables("shop", id), message.isEmpty() ? 12 : 3);
     }
 }
 
