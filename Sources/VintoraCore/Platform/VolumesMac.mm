@@ -2,12 +2,13 @@
 
 #include "VintoraCore/Platform/SystemFailure.h"
 
-#import <AppKit/AppKit.h>
 #include <QFile>
+
+#import <AppKit/AppKit.h>
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <unistd.h>
 #include <sys/param.h>
+#include <unistd.h>
 
 QList<MountedFileSystem> mountedFileSystems()
 {
