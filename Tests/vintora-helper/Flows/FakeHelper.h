@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <qcoro/qcorotimer.h>
 
+#include <condition_variable>
 #include <mutex>
 
 // The core as a test sets it up: each answer is a field, and every call that changes something is written down.
@@ -42,10 +43,26 @@ public:
         const std::scoped_lock lock(m_mutex);
         return driveList;
     }
+    // Holds every start of the databases until `openStarts`, so that a test sees what shows while they start.
+    void holdStarts()
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_startsHeld = true;
+    }
+    void openStarts()
+    {
+        {
+            const std::scoped_lock lock(m_mutex);
+            m_startsHeld = false;
+        }
+        m_startsOpened.notify_all();
+    }
+
     QStringList startDatabases(bool retryAfterCrash, const std::optional<QString>& volumePath) override
     {
         note(QStringLiteral("start retry=") + word(retryAfterCrash) + (volumePath ? u' ' + *volumePath : QString()));
-        const std::scoped_lock lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_startsOpened.wait(lock, [this] { return !m_startsHeld; });
         if (drivesAfterStart)
             driveList = *drivesAfterStart;
         return discardedOnStart;
@@ -122,6 +139,8 @@ private:
     }
 
     mutable std::mutex m_mutex;
+    std::condition_variable m_startsOpened;
+    bool m_startsHeld = false;
     QStringList m_calls;
 };
 
