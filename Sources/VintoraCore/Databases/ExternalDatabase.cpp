@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStorageInfo>
 #include <QStringDecoder>
 #include <QUuid>
 
@@ -676,6 +677,13 @@ void ExternalDatabase::initialize(const QString& dataDir)
     std::error_code ignored;
     std::filesystem::remove_all(QFile::encodeName(staging).toStdString(), ignored);
     makeFolder(staging);
+    // A server set up on a full drive waits for space that never comes instead of failing.
+    const QStorageInfo volume(staging);
+    if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < initialSize) {
+        std::filesystem::remove_all(QFile::encodeName(staging).toStdString(), ignored);
+        throw DBError(DBError::Kind::initFailed,
+                      QStringLiteral("The drive has too little free space for a database server."));
+    }
     const QString command = tools.installDB
                                 ? q(*tools.installDB) + QStringLiteral(" --no-defaults --datadir=") + q(staging)
                                       + QStringLiteral(" --basedir=") + q(tools.basedir)

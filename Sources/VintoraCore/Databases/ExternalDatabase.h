@@ -130,6 +130,8 @@ public:
     void removeAgent(const QString& id);
     // Gives a drive an initialised data folder, unless it has one.
     void initialize(const QString& dataDir);
+    // What a new data folder takes of a drive.
+    static constexpr qint64 initialSize = 200 * 1024 * 1024;
 
     bool isRunning(const QString& id) const;
     std::optional<pid_t> pid(const QString& id) const;

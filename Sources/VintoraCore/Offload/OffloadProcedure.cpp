@@ -1,6 +1,7 @@
 #include "VintoraCore/Offload/OffloadProcedure.h"
 
 #include "VintoraCore/Databases/DatabaseDump.h"
+#include "VintoraCore/Databases/ExternalDatabase.h"
 #include "VintoraCore/Databases/MySQLClient.h"
 #include "VintoraCore/Offload/OffloadError.h"
 #include "VintoraCore/Offload/OffloadMetadata.h"
@@ -297,7 +298,7 @@ void OffloadProcedure::checkSpace(Run& run)
             databaseBytes += m_databases.databaseBytes(run.firstMember[name]);
         required += qint64(double(databaseBytes) * 2.2);
         if (!QFileInfo::exists(run.destination + QStringLiteral("/.vintora-db/data/mysql")))
-            required += 209715200;
+            required += ExternalDatabase::initialSize;
     }
     const auto available = m_surroundings.freeBytes(run.destination);
     if (available && *available < required)
