@@ -20,6 +20,8 @@
 #include <QSettings>
 #include <QTemporaryFile>
 
+#include <memory>
+
 namespace {
 
 QByteArray fetchBlocking(const QUrl& address)
@@ -166,17 +168,19 @@ QCoro::Task<> Updater::checkForUpdates(bool byUser)
 QCoro::Task<> Updater::install(UpdateFeed feed)
 {
     QPointer<Updater> self(this);
+    std::shared_ptr<QTemporaryFile> archive;
     std::optional<QString> failure;
     try {
-        co_await background([setting = m_setting, feed] {
-            const QByteArray archive = setting.fetch(feed.address);
-            if (!signatureVerifies(archive, feed.signature, setting.publicKey))
+        archive = co_await background([setting = m_setting, feed] {
+            const QByteArray bytes = setting.fetch(feed.address);
+            if (!signatureVerifies(bytes, feed.signature, setting.publicKey))
                 throw Error(QStringLiteral("The update is improperly signed and could not be validated. Nothing was "
                                            "installed."));
-            QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vintora-update-XXXXXX.tar.gz"));
-            if (!file.open() || file.write(archive) != archive.size() || !file.flush())
-                throw Error(QStringLiteral("The update could not be saved: ") + file.errorString());
-            setting.replaceBundle(file.fileName(), setting.bundle);
+            auto file =
+                std::make_shared<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vintora-update-XXXXXX.tar.gz"));
+            if (!file->open() || file->write(bytes) != bytes.size() || !file->flush())
+                throw Error(QStringLiteral("The update could not be saved: ") + file->errorString());
+            return file;
         });
     } catch (const Error& error) {
         failure = error.message();
@@ -188,12 +192,33 @@ QCoro::Task<> Updater::install(UpdateFeed feed)
         co_await m_dialogs.tell(updateError, *failure);
         co_return;
     }
-    // The new bundle is in place; the relaunch waits for the long jobs, as a restart mid-dump would cut it short.
-    const auto relaunch = [relaunch = m_setting.relaunch, bundle = m_setting.bundle] { relaunch(bundle); };
+    // Replacing the bundle and relaunching wait for the long jobs, as a restart mid-dump would cut it short.
     if (m_setting.busy->isBusy())
-        m_setting.busy->whenIdle(relaunch);
+        m_setting.busy->whenIdle([self, archive] {
+            if (self)
+                self->replaceAndRelaunch(archive);
+        });
     else
-        relaunch();
+        replaceAndRelaunch(archive);
+}
+
+QCoro::Task<> Updater::replaceAndRelaunch(std::shared_ptr<QTemporaryFile> archive)
+{
+    QPointer<Updater> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await background([replace = m_setting.replaceBundle, path = archive->fileName(), bundle = m_setting.bundle] {
+            replace(path, bundle);
+        });
+    } catch (const Error& error) {
+        failure = error.message();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        co_await m_dialogs.tell(updateError, *failure);
+    else
+        m_setting.relaunch(m_setting.bundle);
 }
 
 void Updater::endCycle()
@@ -213,6 +238,10 @@ QString lastCheckedText(const std::optional<QDateTime>& lastCheck, const QDateTi
     const auto ago = [](qint64 count, const char* unit) {
         return QStringLiteral("%1 %2%3 ago").arg(count).arg(QString::fromUtf8(unit), count == 1 ? "" : "s");
     };
+    // Whole calendar months, as a person counts them: from December 15 to January 14 is not yet a month.
+    int months = (now.date().year() - lastCheck->date().year()) * 12 + now.date().month() - lastCheck->date().month();
+    if (months > 0 && lastCheck->addMonths(months) > now)
+        --months;
     QString when;
     if (seconds < 60)
         when = ago(seconds, "second");
@@ -222,7 +251,11 @@ QString lastCheckedText(const std::optional<QDateTime>& lastCheck, const QDateTi
         when = ago(seconds / 3600, "hour");
     else if (seconds < 7 * 86400)
         when = ago(seconds / 86400, "day");
-    else
+    else if (months < 1)
         when = ago(seconds / (7 * 86400), "week");
+    else if (months < 12)
+        when = ago(months, "month");
+    else
+        when = ago(months / 12, "year");
     return QStringLiteral("Last checked: ") + when;
 }

@@ -10,9 +10,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Dialogs;
+class QTemporaryFile;
 struct UpdateFeed;
 
 // Where updates come from and what installing one touches. The feed address and the public key are build settings,
@@ -37,8 +39,8 @@ struct UpdaterSetting {
 };
 
 // The app's software update: a daily check of the feed when automatic checks are on, a check on request, the
-// standard questions and reports, and an install that replaces the bundle only once the archive's signature
-// verifies, then relaunches as soon as no long job runs. Main thread only.
+// standard questions and reports, and an install that downloads the archive and verifies its signature at once, then
+// replaces the bundle and relaunches as soon as no long job runs. Main thread only.
 class Updater : public QObject {
     Q_OBJECT
 
@@ -66,6 +68,7 @@ signals:
 
 private:
     QCoro::Task<> install(UpdateFeed feed);
+    QCoro::Task<> replaceAndRelaunch(std::shared_ptr<QTemporaryFile> archive);
     void endCycle();
     void scheduleAutomaticCheck();
 

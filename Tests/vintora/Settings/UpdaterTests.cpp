@@ -137,7 +137,7 @@ TEST(UpdateFeed, AcceptsOnlyTheSignatureOfTheKeyOverTheSameBytes)
     EXPECT_FALSE(signatureVerifies(data, key.sign(data), {}));
 }
 
-TEST(Updater, ASignedUpdateReplacesTheBundleAndRelaunchesOnceTheRunningJobEnds)
+TEST(Updater, ASignedUpdateReplacesTheBundleAndRelaunchesOnlyOnceTheRunningJobEnds)
 {
     Release release;
     BusyTracker busy;
@@ -151,12 +151,13 @@ TEST(Updater, ASignedUpdateReplacesTheBundleAndRelaunchesOnceTheRunningJobEnds)
     awaitTask(ended(updater.checkForUpdates()));
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked[0].title, "A new version of Vintora is available!");
-    EXPECT_EQ(release.installed(), "0.305");
     processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(release.installed(), "0.304");
     EXPECT_TRUE(release.relaunched.isEmpty());
 
     busy.end(dump);
     ASSERT_TRUE(processEventsUntil([&] { return !release.relaunched.isEmpty(); }));
+    EXPECT_EQ(release.installed(), "0.305");
     EXPECT_EQ(release.relaunched, QStringList{release.folder.file("Applications/Vintora.app")});
     EXPECT_TRUE(updater.lastCheckDate());
 }
@@ -207,4 +208,7 @@ TEST(Updater, WritesHowLongAgoItLastChecked)
     EXPECT_EQ(lastCheckedText(now.addSecs(-2 * 3600), now), "Last checked: 2 hours ago");
     EXPECT_EQ(lastCheckedText(now.addSecs(-60), now), "Last checked: 1 minute ago");
     EXPECT_EQ(lastCheckedText(now.addDays(-3), now), "Last checked: 3 days ago");
+    EXPECT_EQ(lastCheckedText(now.addDays(-29), now), "Last checked: 4 weeks ago");
+    EXPECT_EQ(lastCheckedText(now.addMonths(-2), now), "Last checked: 2 months ago");
+    EXPECT_EQ(lastCheckedText(now.addMonths(-14), now), "Last checked: 1 year ago");
 }
