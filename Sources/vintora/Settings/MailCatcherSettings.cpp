@@ -13,6 +13,8 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -101,7 +103,6 @@ MailCatcherSettings::MailCatcherSettings(ConfigStore& config, MailCatcherModel& 
         layout->addWidget(part);
     Look::shared().watch(this, [this, layout] {
         layout->setSpacing(Look::shared().rem(10));
-        m_enabled->setFont(Look::shared().font({}));
         redraw();
     });
     connect(&m_model, &MailCatcherModel::changed, this, &MailCatcherSettings::redraw);
@@ -122,8 +123,7 @@ QWidget* MailCatcherSettings::statusRow()
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_dot = new QWidget;
-    m_dot->setAttribute(Qt::WA_StyledBackground);
+    m_dot = new QLabel;
     m_status = styledLabel({}, caption, ThemeToken::textMuted);
     m_action = new QPushButton;
     m_browser = new QPushButton(QStringLiteral("Open in Browser"));
@@ -166,10 +166,15 @@ void MailCatcherSettings::redraw()
     const MailCatcherRow row = mailCatcherRow(m_model.installed(), m_model.running(), m_model.unread(), m_homebrew());
     m_enabled->setChecked(m_config.config().mailCatcherEnabled());
     const int dot = Look::shared().rem(dotSize);
-    m_dot->setFixedSize(dot, dot);
-    m_dot->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                             .arg(Look::shared().theme().colour(row.dot).name(QColor::HexArgb))
-                             .arg(dot / 2.0));
+    QPixmap disc(QSize(dot, dot) * devicePixelRatioF());
+    disc.setDevicePixelRatio(devicePixelRatioF());
+    disc.fill(Qt::transparent);
+    QPainter painter(&disc);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Look::shared().theme().colour(row.dot));
+    painter.drawEllipse(QRectF(0, 0, dot, dot));
+    m_dot->setPixmap(disc);
     m_status->setText(row.status);
     m_action->setVisible(row.action.has_value());
     m_action->setText(QString(row.action.value_or(QString())).replace(u'&', QStringLiteral("&&")));

@@ -60,7 +60,7 @@ private:
     RecipeRunModel& m_install;
     std::function<bool()> m_homebrew;
     QCheckBox* m_enabled = nullptr;
-    QWidget* m_dot = nullptr;
+    QLabel* m_dot = nullptr;
     QLabel* m_status = nullptr;
     QPushButton* m_action = nullptr;
     QPushButton* m_browser = nullptr;
