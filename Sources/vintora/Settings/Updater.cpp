@@ -66,9 +66,15 @@ Updater::Updater(UpdaterSetting setting, Dialogs& dialogs, QObject* parent)
     , m_setting(std::move(setting))
     , m_dialogs(dialogs)
 {
-    const QVariant stored = QSettings().value(lastCheckKey);
+    QSettings defaults;
+    const QVariant stored = defaults.value(lastCheckKey);
     if (stored.isValid())
         m_lastCheck = stored.toDateTime();
+    m_firstLaunch = defaults.value(firstLaunchKey).toDateTime();
+    if (!m_firstLaunch.isValid()) {
+        m_firstLaunch = QDateTime::currentDateTime();
+        defaults.setValue(firstLaunchKey, m_firstLaunch);
+    }
     m_daily.setSingleShot(true);
     connect(&m_daily, &QTimer::timeout, this, [this] { checkForUpdates(false); });
     scheduleAutomaticCheck();
@@ -109,8 +115,10 @@ void Updater::scheduleAutomaticCheck()
     m_daily.stop();
     if (!automaticallyChecks() || !canCheckForUpdates())
         return;
-    const auto sinceLast = m_lastCheck ? std::chrono::milliseconds(m_lastCheck->msecsTo(QDateTime::currentDateTime()))
-                                       : m_setting.checkInterval;
+    // Never checked: the first look comes a whole interval after the first launch, as a new app has just been
+    // downloaded and a question about updates at its first start would only be in the way.
+    const QDateTime since = m_lastCheck.value_or(m_firstLaunch);
+    const auto sinceLast = std::chrono::milliseconds(since.msecsTo(QDateTime::currentDateTime()));
     m_daily.start(
         std::clamp(m_setting.checkInterval - sinceLast, std::chrono::milliseconds(0), m_setting.checkInterval));
 }

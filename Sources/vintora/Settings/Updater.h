@@ -48,6 +48,8 @@ public:
     static inline const QString feedOverrideKey = QStringLiteral("vn.updateFeedOverride");
     static inline const QString automaticKey = QStringLiteral("vn.updateAutomaticChecks");
     static inline const QString lastCheckKey = QStringLiteral("vn.updateLastCheck");
+    // When the app first ran with updates on: the first automatic check comes one interval later, not at launch.
+    static inline const QString firstLaunchKey = QStringLiteral("vn.updateFirstLaunch");
 
     Updater(UpdaterSetting setting, Dialogs& dialogs, QObject* parent = nullptr);
     static Updater& shared();
@@ -76,6 +78,7 @@ private:
     Dialogs& m_dialogs;
     bool m_checking = false;
     std::optional<QDateTime> m_lastCheck;
+    QDateTime m_firstLaunch;
     QTimer m_daily;
 };
 

@@ -201,6 +201,32 @@ TEST(Updater, SaysUpToDateAndChecksNothingWithoutAFeed)
     QSettings().remove(Updater::feedOverrideKey);
 }
 
+TEST(Updater, ChecksByItselfOneIntervalAfterTheFirstLaunchNotAtIt)
+{
+    for (const QString& key : {Updater::lastCheckKey, Updater::firstLaunchKey, Updater::automaticKey})
+        QSettings().remove(key);
+    Release release;
+    BusyTracker busy;
+    FakeDialogs dialogs;
+    auto setting = release.setting(feedJson("0.305", "file:///x.tar.gz", QByteArray(64, 'x')), busy);
+    setting.checkInterval = 300ms;
+    {
+        Updater updater(setting, dialogs);
+        processEventsUntil([] { return false; }, 100);
+        EXPECT_TRUE(dialogs.asked.isEmpty());
+        ASSERT_TRUE(processEventsUntil([&] { return !dialogs.asked.isEmpty(); }));
+        EXPECT_EQ(dialogs.asked[0].title, "A new version of Vintora is available!");
+        EXPECT_TRUE(updater.lastCheckDate());
+    }
+    // Later launches count from the first one, not from their own start.
+    QSettings().remove(Updater::lastCheckKey);
+    dialogs.asked.clear();
+    Updater relaunched(setting, dialogs);
+    ASSERT_TRUE(processEventsUntil([&] { return !dialogs.asked.isEmpty(); }, 100));
+    QSettings().remove(Updater::lastCheckKey);
+    QSettings().remove(Updater::firstLaunchKey);
+}
+
 TEST(Updater, WritesHowLongAgoItLastChecked)
 {
     const QDateTime now(QDate(2026, 12, 15), QTime(12, 0));
