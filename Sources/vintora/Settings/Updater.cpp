@@ -17,10 +17,9 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryFile>
-
-#include <memory>
 
 namespace {
 
@@ -176,7 +175,7 @@ QCoro::Task<> Updater::checkForUpdates(bool byUser)
 QCoro::Task<> Updater::install(UpdateFeed feed)
 {
     QPointer<Updater> self(this);
-    std::shared_ptr<QTemporaryFile> archive;
+    QString archive;
     std::optional<QString> failure;
     try {
         archive = co_await background([setting = m_setting, feed] {
@@ -184,11 +183,12 @@ QCoro::Task<> Updater::install(UpdateFeed feed)
             if (!signatureVerifies(bytes, feed.signature, setting.publicKey))
                 throw Error(QStringLiteral("The update is improperly signed and could not be validated. Nothing was "
                                            "installed."));
-            auto file =
-                std::make_shared<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vintora-update-XXXXXX.tar.gz"));
-            if (!file->open() || file->write(bytes) != bytes.size() || !file->flush())
-                throw Error(QStringLiteral("The update could not be saved: ") + file->errorString());
-            return file;
+            QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vintora-update-XXXXXX.tar.gz"));
+            if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+                throw Error(QStringLiteral("The update could not be saved: ") + file.errorString());
+            // It waits for the long jobs to end; the replacement removes it.
+            file.setAutoRemove(false);
+            return file.fileName();
         });
     } catch (const Error& error) {
         failure = error.message();
@@ -210,13 +210,14 @@ QCoro::Task<> Updater::install(UpdateFeed feed)
         replaceAndRelaunch(archive);
 }
 
-QCoro::Task<> Updater::replaceAndRelaunch(std::shared_ptr<QTemporaryFile> archive)
+QCoro::Task<> Updater::replaceAndRelaunch(QString archive)
 {
     QPointer<Updater> self(this);
     std::optional<QString> failure;
     try {
-        co_await background([replace = m_setting.replaceBundle, path = archive->fileName(), bundle = m_setting.bundle] {
-            replace(path, bundle);
+        co_await background([replace = m_setting.replaceBundle, archive, bundle = m_setting.bundle] {
+            const auto removeArchive = qScopeGuard([&] { QFile::remove(archive); });
+            replace(archive, bundle);
         });
     } catch (const Error& error) {
         failure = error.message();

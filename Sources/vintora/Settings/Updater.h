@@ -10,11 +10,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class Dialogs;
-class QTemporaryFile;
 struct UpdateFeed;
 
 // Where updates come from and what installing one touches. The feed address and the public key are build settings,
@@ -48,7 +46,7 @@ public:
     static inline const QString feedOverrideKey = QStringLiteral("vn.updateFeedOverride");
     static inline const QString automaticKey = QStringLiteral("vn.updateAutomaticChecks");
     static inline const QString lastCheckKey = QStringLiteral("vn.updateLastCheck");
-    // When the app first ran with updates on: the first automatic check comes one interval later, not at launch.
+    // When the updater first ran: its first automatic check comes one interval later, not at that launch.
     static inline const QString firstLaunchKey = QStringLiteral("vn.updateFirstLaunch");
 
     Updater(UpdaterSetting setting, Dialogs& dialogs, QObject* parent = nullptr);
@@ -70,7 +68,7 @@ signals:
 
 private:
     QCoro::Task<> install(UpdateFeed feed);
-    QCoro::Task<> replaceAndRelaunch(std::shared_ptr<QTemporaryFile> archive);
+    QCoro::Task<> replaceAndRelaunch(QString archive);
     void endCycle();
     void scheduleAutomaticCheck();
 
