@@ -1,6 +1,11 @@
 #include "VintoraCore/Nginx/NginxSetup.h"
 
+#include "VintoraCore/Apache/ApacheModules.h"
+#include "VintoraCore/Apache/VhostRenderer.h"
+#include "VintoraCore/Records/ConfigStore.h"
+#include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/BusyTracker.h"
+#include "VintoraCore/Support/CommandRunning.h"
 
 namespace {
 
@@ -28,6 +33,24 @@ NginxSetup::NginxSetup(const NginxManager& nginx, Steps steps)
     : m_nginx(nginx)
     , m_steps(std::move(steps))
 {
+}
+
+NginxSetup NginxSetup::live()
+{
+    return NginxSetup(
+        NginxManager::shared(),
+        {
+            .usesHomebrewApache =
+                [] {
+                    return VhostSettings::supportsFPM(ConfigStore::shared().config(), BrewManager::shared().prefix());
+                },
+            .brewPrefix = [] { return BrewManager::shared().prefix(); },
+            .installFormula = [](const QString& formula) { BrewManager::shared().install(formula); },
+            .enableProxyModules =
+                [](const QString& prefix) {
+                    ApacheModules::ensureFCGI(prefix, ShellRunner::shared(), ApacheModules::nginxProxyModules);
+                },
+        });
 }
 
 void NginxSetup::run(const Progress& progress) const

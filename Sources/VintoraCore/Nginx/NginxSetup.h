@@ -43,6 +43,8 @@ public:
 
     // `nginx` must outlive the setup.
     NginxSetup(const NginxManager& nginx, Steps steps);
+    // The setup of this Mac, with its Homebrew and the Apache that the configuration names.
+    static NginxSetup live();
 
     // Reports each step through `progress` before it starts, on the calling thread. Runs as the job "nginx setup".
     // Throws `SetupError`, or the failure of a step unchanged; Apache's configuration is untouched unless the

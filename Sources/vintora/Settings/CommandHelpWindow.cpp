@@ -53,6 +53,8 @@ CommandHelpWindow::CommandHelpWindow(QList<CLIHelp::Group> catalogue, QWidget* p
 
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The pane scrolls only downwards: a line longer than the pane wraps, its indentation kept.
+    m_text->setWordWrap(true);
     auto* copyButton = new QPushButton(QStringLiteral("Copy"));
     connect(copyButton, &QPushButton::clicked, this, &CommandHelpWindow::copy);
     auto* hint = new QLabel(QStringLiteral("Install the <code>vnta</code> command in Settings → General. In Terminal, "
@@ -68,6 +70,7 @@ CommandHelpWindow::CommandHelpWindow(QList<CLIHelp::Group> catalogue, QWidget* p
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(page);
     QLabel* nothing = styledLabel(QStringLiteral("No command selected"), {}, ThemeToken::textMuted);
     nothing->setAlignment(Qt::AlignCenter);

@@ -1,12 +1,8 @@
 #include "vintora/Settings/EnvironmentHealthSection.h"
 
-#include "VintoraCore/Apache/VhostRenderer.h"
-#include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/EnvironmentStore.h"
-#include "VintoraCore/Records/VintoraFolders.h"
-#include "VintoraCore/Sites/ConfigFileManager.h"
+#include "VintoraCore/Setup/LiveHealthReport.h"
 #include "VintoraCore/Support/Background.h"
-#include "VintoraCore/Support/BrewManager.h"
 #include "vintora/Controls/Spinner.h"
 #include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Icons.h"
@@ -18,31 +14,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QList<HealthCheck> liveHealthReport()
+QList<HealthCheck> currentHealthReport()
 {
     EnvironmentStore::shared().reload();
-    const QMap<QString, SiteEnvironment> environments = EnvironmentStore::shared().all();
-    QStringList nginxSites;
-    for (auto site = environments.begin(); site != environments.end(); ++site)
-        if (site->usesNginx())
-            nginxSites.append(site.key());
-    nginxSites.sort();
-    const AppConfiguration config = ConfigStore::shared().config();
-    const bool homebrewApache = VhostSettings::supportsFPM(config, BrewManager::shared().prefix());
-    const bool nginxNeedsHTTPS =
-        std::ranges::any_of(ConfigFileManager::shared().parseDomains(),
-                            [&](const Domain& site) { return site.sslEnabled && nginxSites.contains(site.name); });
-    LiveProbe probe(ShellRunner::shared());
-    return EnvironmentHealth::evaluate(
-        probe, {
-                   .environments = environments,
-                   .catalog = PHPCatalog::load(),
-                   .runDir = vintoraConfigFile(QStringLiteral("run")),
-                   .mailEnabled = config.mailCatcherEnabled(),
-                   .vhostsPath = homebrewApache ? std::optional(config.vhostsPath) : std::nullopt,
-                   .nginxSites = nginxSites,
-                   .nginxNeedsHTTPS = nginxNeedsHTTPS,
-               });
+    return liveHealthReport(PHPCatalog::load());
 }
 
 EnvironmentHealthSection::EnvironmentHealthSection(std::function<QList<HealthCheck>()> report, QWidget* parent)

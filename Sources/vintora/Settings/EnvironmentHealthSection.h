@@ -12,14 +12,14 @@ class QPushButton;
 class QVBoxLayout;
 class Spinner;
 
-// The live report over the current sites and settings; blocks.
-QList<HealthCheck> liveHealthReport();
+// The live report over the sites, settings and PHP versions as they are on disk now; blocks.
+QList<HealthCheck> currentHealthReport();
 
 // The card of the Advanced tab that checks, when it is shown and on request, whether the stack can serve the sites.
 // Without a meta-object: moc cannot read the report's header, and nothing here needs one.
 class EnvironmentHealthSection : public QWidget {
 public:
-    explicit EnvironmentHealthSection(std::function<QList<HealthCheck>()> report = liveHealthReport,
+    explicit EnvironmentHealthSection(std::function<QList<HealthCheck>()> report = currentHealthReport,
                                       QWidget* parent = nullptr);
 
     bool isChecking() const { return m_checking; }

@@ -9,6 +9,7 @@
 #include "vintora/Settings/GeneralSettings.h"
 #include "vintora/Settings/SettingField.h"
 #include "vintora/Settings/UpdateSettings.h"
+#include "vintora/Settings/WrappingRow.h"
 #include "vintora/Setup/SetupWizardSheet.h"
 #include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Look.h"
@@ -112,8 +113,10 @@ QWidget* GeneralTab::toolSection()
     QWidget* widget = section(QStringLiteral("Command Line Tool"), layout);
     auto* names = new QVBoxLayout;
     names->addWidget(styledLabel(QStringLiteral("vnta"), {.weight = QFont::DemiBold}));
-    names->addWidget(
-        styledLabel(QStringLiteral("Manage your hosts from the terminal."), caption, ThemeToken::textMuted));
+    QLabel* purpose =
+        styledLabel(QStringLiteral("Manage your hosts from the terminal."), caption, ThemeToken::textMuted);
+    purpose->setWordWrap(true);
+    names->addWidget(purpose);
 
     m_installed = new QWidget;
     auto* installed = new QHBoxLayout(m_installed);
@@ -186,8 +189,8 @@ QWidget* GeneralTab::apacheSection()
                     styledLabel(QStringLiteral("Apache Restart Command"), caption, ThemeToken::textMuted), m_restart,
                     styledLabel(QStringLiteral("MySQL Data Path"), caption, ThemeToken::textMuted), m_mysqlData}));
     auto* presets = new QWidget;
-    auto* row = new QHBoxLayout(presets);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* row = new WrappingRow(presets);
+    Look::shared().watch(presets, [row] { row->setSpacing(Look::shared().rem(6)); });
     for (const ApachePreset& preset : apachePresets(MachineInfo::architecture())) {
         auto* button = new QPushButton(preset.label);
         Look::shared().watch(button, [button] { button->setFont(Look::shared().font(caption)); });
@@ -197,7 +200,6 @@ QWidget* GeneralTab::apacheSection()
         });
         row->addWidget(button);
     }
-    row->addStretch();
     layout->addWidget(fieldGroup({styledLabel(QStringLiteral("Presets:"), caption), presets}));
     return widget;
 }

@@ -5,6 +5,7 @@
 #include "VintoraCore/Support/Background.h"
 #include "vintora/Settings/MessageStrip.h"
 #include "vintora/Settings/SettingField.h"
+#include "vintora/Setup/PageStack.h"
 #include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
@@ -17,7 +18,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -79,7 +79,7 @@ SSLTab::SSLTab(ConfigStore& config, SSLCManager& certificates, CertificateServic
     , m_config(config)
     , m_certificates(certificates)
     , m_generation(std::move(generation))
-    , m_tool(new QStackedWidget)
+    , m_tool(new PageStack)
     , m_certPath(new SettingField(QStringLiteral("Certificate Path")))
     , m_keyPath(new SettingField(QStringLiteral("Key Path")))
     , m_strip(new MessageStrip)
@@ -154,7 +154,7 @@ QWidget* SSLTab::mkcertReady()
     QVBoxLayout* authority = nullptr;
     QWidget* authorityCard = card(authority);
     authority->addWidget(styledLabel(QStringLiteral("Local Certificate Authority"), {.weight = QFont::Medium}));
-    m_authority = new QStackedWidget;
+    m_authority = new PageStack;
     m_authority->addWidget(stateRow(u"checkmark.seal.fill", ThemeToken::statusOK,
                                     QStringLiteral("Trusted CA Installed"),
                                     QStringLiteral("mkcert CA is trusted by System & Browsers.")));

@@ -8,7 +8,7 @@
 class ConfigStore;
 class MessageStrip;
 class QPushButton;
-class QStackedWidget;
+class PageStack;
 class SettingField;
 class SSLCManager;
 
@@ -36,8 +36,8 @@ private:
     SSLCManager& m_certificates;
     CertificateServices m_generation;
     bool m_processing = false;
-    QStackedWidget* m_tool;
-    QStackedWidget* m_authority = nullptr;
+    PageStack* m_tool;
+    PageStack* m_authority = nullptr;
     QPushButton* m_generate = nullptr;
     SettingField* m_certPath;
     SettingField* m_keyPath;

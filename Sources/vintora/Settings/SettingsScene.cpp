@@ -3,10 +3,12 @@
 #include "VintoraCore/Certificates/SSLCManager.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Setup/CLIManager.h"
+#include "vintora/Mail/MailCatcherModel.h"
 #include "vintora/Settings/AdvancedTab.h"
 #include "vintora/Settings/EnvironmentHealthSection.h"
 #include "vintora/Settings/GeneralTab.h"
 #include "vintora/Settings/InfoTab.h"
+#include "vintora/Settings/MailCatcherSettings.h"
 #include "vintora/Settings/OpcacheSection.h"
 #include "vintora/Settings/SSLTab.h"
 #include "vintora/Settings/SettingsWindow.h"
@@ -19,7 +21,11 @@ QWidget* makeSettingsScene(std::function<QWidget*()> appearance, std::function<v
 {
     auto* gate = new LicenseAgreementGate(LicenseAgreementModel::shared(), true, [appearance, restoreEnded] {
         return new SettingsWindow({
-            .general = [] { return new GeneralTab(ConfigStore::shared(), CLIManager::shared(), Updater::shared()); },
+            .general =
+                [] {
+                    return new GeneralTab(ConfigStore::shared(), CLIManager::shared(), Updater::shared(),
+                                          MailCatcherSettings::live());
+                },
             .ssl = [] { return new SSLTab(ConfigStore::shared(), SSLCManager::shared()); },
             .appearance = appearance,
             .advanced =
@@ -42,4 +48,5 @@ void startUpdatesAndHelper()
 {
     Updater::shared();
     DriveHelper::shared().ensureRunning();
+    installRun(MailCatcherModel::shared());
 }

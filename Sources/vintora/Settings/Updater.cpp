@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryFile>
 
@@ -64,9 +65,15 @@ Updater::Updater(UpdaterSetting setting, Dialogs& dialogs, QObject* parent)
     , m_setting(std::move(setting))
     , m_dialogs(dialogs)
 {
-    const QVariant stored = QSettings().value(lastCheckKey);
+    QSettings defaults;
+    const QVariant stored = defaults.value(lastCheckKey);
     if (stored.isValid())
         m_lastCheck = stored.toDateTime();
+    m_firstLaunch = defaults.value(firstLaunchKey).toDateTime();
+    if (!m_firstLaunch.isValid()) {
+        m_firstLaunch = QDateTime::currentDateTime();
+        defaults.setValue(firstLaunchKey, m_firstLaunch);
+    }
     m_daily.setSingleShot(true);
     connect(&m_daily, &QTimer::timeout, this, [this] { checkForUpdates(false); });
     scheduleAutomaticCheck();
@@ -107,8 +114,10 @@ void Updater::scheduleAutomaticCheck()
     m_daily.stop();
     if (!automaticallyChecks() || !canCheckForUpdates())
         return;
-    const auto sinceLast = m_lastCheck ? std::chrono::milliseconds(m_lastCheck->msecsTo(QDateTime::currentDateTime()))
-                                       : m_setting.checkInterval;
+    // Never checked: the first look comes a whole interval after the first launch, as a new app has just been
+    // downloaded and a question about updates at its first start would only be in the way.
+    const QDateTime since = m_lastCheck.value_or(m_firstLaunch);
+    const auto sinceLast = std::chrono::milliseconds(since.msecsTo(QDateTime::currentDateTime()));
     m_daily.start(
         std::clamp(m_setting.checkInterval - sinceLast, std::chrono::milliseconds(0), m_setting.checkInterval));
 }
@@ -166,17 +175,20 @@ QCoro::Task<> Updater::checkForUpdates(bool byUser)
 QCoro::Task<> Updater::install(UpdateFeed feed)
 {
     QPointer<Updater> self(this);
+    QString archive;
     std::optional<QString> failure;
     try {
-        co_await background([setting = m_setting, feed] {
-            const QByteArray archive = setting.fetch(feed.address);
-            if (!signatureVerifies(archive, feed.signature, setting.publicKey))
+        archive = co_await background([setting = m_setting, feed] {
+            const QByteArray bytes = setting.fetch(feed.address);
+            if (!signatureVerifies(bytes, feed.signature, setting.publicKey))
                 throw Error(QStringLiteral("The update is improperly signed and could not be validated. Nothing was "
                                            "installed."));
             QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vintora-update-XXXXXX.tar.gz"));
-            if (!file.open() || file.write(archive) != archive.size() || !file.flush())
+            if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
                 throw Error(QStringLiteral("The update could not be saved: ") + file.errorString());
-            setting.replaceBundle(file.fileName(), setting.bundle);
+            // It waits for the long jobs to end; the replacement removes it.
+            file.setAutoRemove(false);
+            return file.fileName();
         });
     } catch (const Error& error) {
         failure = error.message();
@@ -188,12 +200,34 @@ QCoro::Task<> Updater::install(UpdateFeed feed)
         co_await m_dialogs.tell(updateError, *failure);
         co_return;
     }
-    // The new bundle is in place; the relaunch waits for the long jobs, as a restart mid-dump would cut it short.
-    const auto relaunch = [relaunch = m_setting.relaunch, bundle = m_setting.bundle] { relaunch(bundle); };
+    // Replacing the bundle and relaunching wait for the long jobs, as a restart mid-dump would cut it short.
     if (m_setting.busy->isBusy())
-        m_setting.busy->whenIdle(relaunch);
+        m_setting.busy->whenIdle([self, archive] {
+            if (self)
+                self->replaceAndRelaunch(archive);
+        });
     else
-        relaunch();
+        replaceAndRelaunch(archive);
+}
+
+QCoro::Task<> Updater::replaceAndRelaunch(QString archive)
+{
+    QPointer<Updater> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await background([replace = m_setting.replaceBundle, archive, bundle = m_setting.bundle] {
+            const auto removeArchive = qScopeGuard([&] { QFile::remove(archive); });
+            replace(archive, bundle);
+        });
+    } catch (const Error& error) {
+        failure = error.message();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        co_await m_dialogs.tell(updateError, *failure);
+    else
+        m_setting.relaunch(m_setting.bundle);
 }
 
 void Updater::endCycle()
@@ -213,6 +247,10 @@ QString lastCheckedText(const std::optional<QDateTime>& lastCheck, const QDateTi
     const auto ago = [](qint64 count, const char* unit) {
         return QStringLiteral("%1 %2%3 ago").arg(count).arg(QString::fromUtf8(unit), count == 1 ? "" : "s");
     };
+    // Whole calendar months, as a person counts them: from December 15 to January 14 is not yet a month.
+    int months = (now.date().year() - lastCheck->date().year()) * 12 + now.date().month() - lastCheck->date().month();
+    if (months > 0 && lastCheck->addMonths(months) > now)
+        --months;
     QString when;
     if (seconds < 60)
         when = ago(seconds, "second");
@@ -222,7 +260,11 @@ QString lastCheckedText(const std::optional<QDateTime>& lastCheck, const QDateTi
         when = ago(seconds / 3600, "hour");
     else if (seconds < 7 * 86400)
         when = ago(seconds / 86400, "day");
-    else
+    else if (months < 1)
         when = ago(seconds / (7 * 86400), "week");
+    else if (months < 12)
+        when = ago(months, "month");
+    else
+        when = ago(months / 12, "year");
     return QStringLiteral("Last checked: ") + when;
 }

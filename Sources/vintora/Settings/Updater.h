@@ -37,8 +37,8 @@ struct UpdaterSetting {
 };
 
 // The app's software update: a daily check of the feed when automatic checks are on, a check on request, the
-// standard questions and reports, and an install that replaces the bundle only once the archive's signature
-// verifies, then relaunches as soon as no long job runs. Main thread only.
+// standard questions and reports, and an install that downloads the archive and verifies its signature at once, then
+// replaces the bundle and relaunches as soon as no long job runs. Main thread only.
 class Updater : public QObject {
     Q_OBJECT
 
@@ -46,6 +46,8 @@ public:
     static inline const QString feedOverrideKey = QStringLiteral("vn.updateFeedOverride");
     static inline const QString automaticKey = QStringLiteral("vn.updateAutomaticChecks");
     static inline const QString lastCheckKey = QStringLiteral("vn.updateLastCheck");
+    // When the updater first ran: its first automatic check comes one interval later, not at that launch.
+    static inline const QString firstLaunchKey = QStringLiteral("vn.updateFirstLaunch");
 
     Updater(UpdaterSetting setting, Dialogs& dialogs, QObject* parent = nullptr);
     static Updater& shared();
@@ -66,6 +68,7 @@ signals:
 
 private:
     QCoro::Task<> install(UpdateFeed feed);
+    QCoro::Task<> replaceAndRelaunch(QString archive);
     void endCycle();
     void scheduleAutomaticCheck();
 
@@ -73,6 +76,7 @@ private:
     Dialogs& m_dialogs;
     bool m_checking = false;
     std::optional<QDateTime> m_lastCheck;
+    QDateTime m_firstLaunch;
     QTimer m_daily;
 };
 

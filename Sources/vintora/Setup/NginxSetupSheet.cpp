@@ -1,14 +1,10 @@
 #include "vintora/Setup/NginxSetupSheet.h"
 
-#include "VintoraCore/Apache/ApacheModules.h"
-#include "VintoraCore/Apache/VhostRenderer.h"
-#include "VintoraCore/Nginx/NginxManager.h"
 #include "VintoraCore/Nginx/NginxSetup.h"
-#include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Support/Background.h"
-#include "VintoraCore/Support/BrewManager.h"
 #include "vintora/Controls/Spinner.h"
 #include "vintora/Setup/SheetParts.h"
+#include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 
 #include <QHBoxLayout>
@@ -28,12 +24,18 @@ QWidget* stepRow(const QString& text)
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    QLabel* bullet = styledLabel(QStringLiteral("•"), {.size = 9}, ThemeToken::textMuted);
+    auto* bullet = new QLabel;
     QLabel* label = styledLabel(text, {.style = TextStyle::callout});
     label->setWordWrap(true);
     layout->addWidget(bullet, 0, Qt::AlignTop);
     layout->addWidget(label, 1);
-    Look::shared().watch(row, [layout] { layout->setSpacing(Look::shared().rem(6)); });
+    Look::shared().watch(row, [row, bullet, layout] {
+        const Look& look = Look::shared();
+        layout->setSpacing(look.rem(6));
+        bullet->setContentsMargins(0, look.rem(5), 0, 0);
+        bullet->setPixmap(Icons::pixmap(u"circle.fill", look.theme().colour(ThemeToken::textMuted), look.rem(5),
+                                        row->devicePixelRatioF()));
+    });
     return row;
 }
 
@@ -41,24 +43,7 @@ QWidget* stepRow(const QString& text)
 
 NginxSetupRun liveNginxSetup()
 {
-    return [](const auto& progress) {
-        NginxSetup(NginxManager::shared(),
-                   {
-                       .usesHomebrewApache =
-                           [] {
-                               return VhostSettings::supportsFPM(ConfigStore::shared().config(),
-                                                                 BrewManager::shared().prefix());
-                           },
-                       .brewPrefix = [] { return BrewManager::shared().prefix(); },
-                       .installFormula = [](const QString& formula) { BrewManager::shared().install(formula); },
-                       .enableProxyModules =
-                           [](const QString& prefix) {
-                               ApacheModules::ensureFCGI(prefix, ShellRunner::shared(),
-                                                         ApacheModules::nginxProxyModules);
-                           },
-                   })
-            .run(progress);
-    };
+    return [](const auto& progress) { NginxSetup::live().run(progress); };
 }
 
 NginxSetupSheet::NginxSetupSheet(std::function<void()> onFinished, QWidget* window, NginxSetupRun setup)

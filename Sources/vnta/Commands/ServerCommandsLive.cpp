@@ -1,4 +1,3 @@
-#include "VintoraCore/Apache/ApacheModules.h"
 #include "VintoraCore/Apache/VhostRenderer.h"
 #include "VintoraCore/Nginx/NginxManager.h"
 #include "VintoraCore/Nginx/NginxSetup.h"
@@ -15,21 +14,6 @@ bool homebrewApache()
     return VhostSettings::supportsFPM(ConfigStore::shared().config(), BrewManager::shared().prefix());
 }
 
-NginxSetup liveSetup()
-{
-    return NginxSetup(NginxManager::shared(),
-                      {
-                          .usesHomebrewApache = homebrewApache,
-                          .brewPrefix = [] { return BrewManager::shared().prefix(); },
-                          .installFormula = [](const QString& formula) { BrewManager::shared().install(formula); },
-                          .enableProxyModules =
-                              [](const QString& prefix) {
-                                  ApacheModules::ensureFCGI(prefix, ShellRunner::shared(),
-                                                            ApacheModules::nginxProxyModules);
-                              },
-                      });
-}
-
 } // namespace
 
 ServerChoice ServerChoice::live()
@@ -37,7 +21,7 @@ ServerChoice ServerChoice::live()
     return {
         .nginxInstalled = [] { return NginxManager::shared().isInstalled(); },
         .nginxProblems = [] { return NginxSetup::liveProblems(NginxManager::shared(), false); },
-        .setUpNginx = [](const auto& progress) { liveSetup().run(progress); },
+        .setUpNginx = [](const auto& progress) { NginxSetup::live().run(progress); },
         .supportsFPM = homebrewApache,
         .lockSites = [] { return std::make_unique<SitesLock>(); },
         .sites = [] { return ConfigFileManager::shared().parseDomains(); },

@@ -137,7 +137,7 @@ TEST(UpdateFeed, AcceptsOnlyTheSignatureOfTheKeyOverTheSameBytes)
     EXPECT_FALSE(signatureVerifies(data, key.sign(data), {}));
 }
 
-TEST(Updater, ASignedUpdateReplacesTheBundleAndRelaunchesOnceTheRunningJobEnds)
+TEST(Updater, ASignedUpdateReplacesTheBundleAndRelaunchesOnlyOnceTheRunningJobEnds)
 {
     Release release;
     BusyTracker busy;
@@ -151,12 +151,13 @@ TEST(Updater, ASignedUpdateReplacesTheBundleAndRelaunchesOnceTheRunningJobEnds)
     awaitTask(ended(updater.checkForUpdates()));
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked[0].title, "A new version of Vintora is available!");
-    EXPECT_EQ(release.installed(), "0.305");
     processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(release.installed(), "0.304");
     EXPECT_TRUE(release.relaunched.isEmpty());
 
     busy.end(dump);
     ASSERT_TRUE(processEventsUntil([&] { return !release.relaunched.isEmpty(); }));
+    EXPECT_EQ(release.installed(), "0.305");
     EXPECT_EQ(release.relaunched, QStringList{release.folder.file("Applications/Vintora.app")});
     EXPECT_TRUE(updater.lastCheckDate());
 }
@@ -200,6 +201,32 @@ TEST(Updater, SaysUpToDateAndChecksNothingWithoutAFeed)
     QSettings().remove(Updater::feedOverrideKey);
 }
 
+TEST(Updater, ChecksByItselfOneIntervalAfterTheFirstLaunchNotAtIt)
+{
+    for (const QString& key : {Updater::lastCheckKey, Updater::firstLaunchKey, Updater::automaticKey})
+        QSettings().remove(key);
+    Release release;
+    BusyTracker busy;
+    FakeDialogs dialogs;
+    auto setting = release.setting(feedJson("0.305", "file:///x.tar.gz", QByteArray(64, 'x')), busy);
+    setting.checkInterval = 300ms;
+    {
+        Updater updater(setting, dialogs);
+        processEventsUntil([] { return false; }, 100);
+        EXPECT_TRUE(dialogs.asked.isEmpty());
+        ASSERT_TRUE(processEventsUntil([&] { return !dialogs.asked.isEmpty(); }));
+        EXPECT_EQ(dialogs.asked[0].title, "A new version of Vintora is available!");
+        EXPECT_TRUE(updater.lastCheckDate());
+    }
+    // Later launches count from the first one, not from their own start.
+    QSettings().remove(Updater::lastCheckKey);
+    dialogs.asked.clear();
+    Updater relaunched(setting, dialogs);
+    ASSERT_TRUE(processEventsUntil([&] { return !dialogs.asked.isEmpty(); }, 100));
+    QSettings().remove(Updater::lastCheckKey);
+    QSettings().remove(Updater::firstLaunchKey);
+}
+
 TEST(Updater, WritesHowLongAgoItLastChecked)
 {
     const QDateTime now(QDate(2026, 12, 15), QTime(12, 0));
@@ -207,4 +234,7 @@ TEST(Updater, WritesHowLongAgoItLastChecked)
     EXPECT_EQ(lastCheckedText(now.addSecs(-2 * 3600), now), "Last checked: 2 hours ago");
     EXPECT_EQ(lastCheckedText(now.addSecs(-60), now), "Last checked: 1 minute ago");
     EXPECT_EQ(lastCheckedText(now.addDays(-3), now), "Last checked: 3 days ago");
+    EXPECT_EQ(lastCheckedText(now.addDays(-29), now), "Last checked: 4 weeks ago");
+    EXPECT_EQ(lastCheckedText(now.addMonths(-2), now), "Last checked: 2 months ago");
+    EXPECT_EQ(lastCheckedText(now.addMonths(-14), now), "Last checked: 1 year ago");
 }
