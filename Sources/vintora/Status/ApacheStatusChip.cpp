@@ -48,9 +48,10 @@ ApacheChipLook chipLook(const ApacheStatusReading& reading)
     return look;
 }
 
-ApacheStatusChip::ApacheStatusChip(ApacheStatusMonitor& monitor, QWidget* parent)
+ApacheStatusChip::ApacheStatusChip(ApacheStatusMonitor& monitor, Dialogs& dialogs, QWidget* parent)
     : QAbstractButton(parent)
     , m_monitor(monitor)
+    , m_dialogs(dialogs)
     , m_control(new ServerControl(ServerControl::Services::live(), this))
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -71,7 +72,7 @@ void ApacheStatusChip::togglePopover()
         m_popover->close();
         return;
     }
-    m_popover = new ServerControlPopover(m_monitor, *m_control, this);
+    m_popover = new ServerControlPopover(m_monitor, *m_control, m_dialogs, this);
     m_popover->move(mapToGlobal(QPoint(0, height())));
     m_popover->show();
 }
