@@ -98,7 +98,6 @@ NewSiteSheet::NewSiteSheet(QWidget* window, QList<Domain> existing, Services ser
         m_problem->hide();
         refresh();
     });
-    connect(m_php, &PHPSiteSection::setUpNginxRequested, this, &NewSiteSheet::setUpNginxRequested);
     Look::shared().watch(this, [this] {
         m_problem->setFont(Look::shared().font({.style = TextStyle::caption}));
         m_problem->setStyleSheet(
@@ -162,7 +161,6 @@ EditSiteSheet::EditSiteSheet(QWidget* window, SiteEditCheck check, std::optional
     buttons->addWidget(m_save);
     sheetLayout(this, formOf({m_fields, m_php}), footer, 460, 420);
     connect(m_fields, &SiteFields::changed, this, &EditSiteSheet::refresh);
-    connect(m_php, &PHPSiteSection::setUpNginxRequested, this, &EditSiteSheet::setUpNginxRequested);
     refresh();
 }
 
