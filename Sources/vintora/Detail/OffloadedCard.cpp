@@ -77,6 +77,7 @@ OffloadedCard::OffloadedCard(Services services, QWidget* parent)
     , m_services(std::move(services))
     , m_layout(new QVBoxLayout(this))
 {
+    followTextScale(this);
     setObjectName(QStringLiteral("OffloadedCard"));
     Look::shared().watch(this, [this] { redraw(); });
 }

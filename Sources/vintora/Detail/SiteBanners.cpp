@@ -38,6 +38,7 @@ ConfigErrorBanner::ConfigErrorBanner(QWidget* parent)
     , m_revert(textButton(QStringLiteral("Revert")))
     , m_showLog(textButton(QStringLiteral("Show Log")))
 {
+    followTextScale(this);
     setObjectName(QStringLiteral("ConfigErrorBanner"));
     m_message->setWordWrap(true);
     auto* text = new QVBoxLayout;
@@ -125,6 +126,7 @@ MissingFolderBanner::MissingFolderBanner(QWidget* parent)
     , m_relocate(textButton(QStringLiteral("Relocate…")))
     , m_remove(textButton(QStringLiteral("Remove Site…")))
 {
+    followTextScale(this);
     setObjectName(QStringLiteral("MissingFolderBanner"));
     m_text->setWordWrap(true);
     m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -445,8 +445,14 @@ void SiteDetailPane::restyle()
             .arg(theme.canvas().name(QColor::HexArgb), theme.colour(ThemeToken::fieldBorder).name(QColor::HexArgb))
             .arg(look.rem(6)));
     m_config->setMinimumHeight(look.rem(180));
+    // The buttons, the switch and the menus follow the text scale through the pane's own font.
+    const QFont controls = look.font({.style = TextStyle::callout});
+    widget()->setFont(controls);
+    const int side = QFontMetrics(controls).height();
     const QColor tint = theme.primaryText();
     for (QToolButton* button : widget()->findChildren<QToolButton*>())
-        if (Icons::exists(button->objectName()))
+        if (Icons::exists(button->objectName())) {
             button->setIcon(Icons::icon(button->objectName(), tint, theme.textMuted()));
+            button->setIconSize({side, side});
+        }
 }

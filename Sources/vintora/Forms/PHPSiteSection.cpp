@@ -53,6 +53,7 @@ PHPSiteSection::PHPSiteSection(PHPDraft draft, PHPSectionServices services, QWid
     , m_catalog(m_services.catalog())
     , m_apacheLacksPHP(m_services.apacheLacksPHP())
 {
+    followTextScale(this);
     build();
     checkInstalled();
     Look::shared().watch(this, [this] { redraw(); });
@@ -191,8 +192,6 @@ void PHPSiteSection::redraw()
 {
     const Look& look = Look::shared();
     const Theme theme = look.theme();
-    // The pickers, fields and buttons follow the text scale through the section's own font.
-    setFont(look.font({}));
     const QString warn = QStringLiteral("color: %1;").arg(theme.statusWarn().name(QColor::HexArgb));
     const QString muted = QStringLiteral("color: %1;").arg(theme.textMuted().name(QColor::HexArgb));
     const QFont caption = look.font({.style = TextStyle::caption});

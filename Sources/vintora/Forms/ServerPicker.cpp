@@ -27,13 +27,13 @@ ServerPicker::ServerPicker(SiteEnvironment::Server server, bool frontController,
     , m_showFrontController(showFrontController)
     , m_services(std::move(services))
     , m_picker(new QComboBox)
-    , m_frontControllerBox(new QCheckBox(
-          QStringLiteral("Send unknown paths to index.php (WordPress, Laravel, Drupal, Joomla, Symfony)")))
+    , m_frontControllerBox(new QCheckBox)
     , m_note(plainLabel(QStringLiteral("nginx does not read .htaccess: rewrite rules written for Apache are ignored. "
                                        "Apache still answers on ports 80 and 443 and forwards this site to nginx.")))
     , m_problemLines(plainLabel())
     , m_setUp(textButton(QStringLiteral("Set up nginx…")))
 {
+    followTextScale(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout;
@@ -47,7 +47,10 @@ ServerPicker::ServerPicker(SiteEnvironment::Server server, bool frontController,
     m_frontControllerBox->setChecked(m_frontController);
     m_note->setWordWrap(true);
     m_problemLines->setWordWrap(true);
-    layout->addWidget(m_frontControllerBox);
+    m_frontControllerRow = wrappingCheckRow(
+        m_frontControllerBox,
+        QStringLiteral("Send unknown paths to index.php (WordPress, Laravel, Drupal, Joomla, Symfony)"));
+    layout->addWidget(m_frontControllerRow);
     layout->addWidget(m_note);
     layout->addWidget(m_problemLines);
     layout->addWidget(m_setUp, 0, Qt::AlignLeft);
@@ -97,10 +100,8 @@ void ServerPicker::redraw()
     const Look& look = Look::shared();
     const Theme theme = look.theme();
     const QFont caption = look.font({.style = TextStyle::caption});
-    // The picker, its label, the toggle and the button follow the text scale through the section's own font.
-    setFont(look.font({}));
     const bool nginx = m_server == SiteEnvironment::Server::nginx;
-    m_frontControllerBox->setVisible(nginx && m_showFrontController);
+    m_frontControllerRow->setVisible(nginx && m_showFrontController);
     m_note->setVisible(nginx);
     m_note->setFont(caption);
     m_note->setStyleSheet(QStringLiteral("color: %1;").arg(theme.textMuted().name(QColor::HexArgb)));

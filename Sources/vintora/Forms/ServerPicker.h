@@ -58,6 +58,7 @@ private:
 
     QComboBox* m_picker;
     QCheckBox* m_frontControllerBox;
+    QWidget* m_frontControllerRow = nullptr;
     QLabel* m_note;
     QLabel* m_problemLines;
     QPushButton* m_setUp;

@@ -23,8 +23,11 @@ QVBoxLayout* sheetLayout(Sheet* sheet, QWidget* form, QWidget* footer, int width
 {
     const Look& look = Look::shared();
     sheet->setFixedSize(look.rem(width), look.rem(height));
+    followTextScale(sheet);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
+    // The form wraps to the sheet's width rather than scrolling sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(form);
     auto* layout = new QVBoxLayout(sheet);
