@@ -49,14 +49,14 @@ QCoro::Task<> runOffload(QPointer<QWidget> window, Dialogs* dialogs, Domain site
 QCoro::Task<> offloadToChosenFolder(QPointer<QWidget> window, Dialogs* dialogs, Domain site, OffloadMode mode,
                                     std::function<void()> finished)
 {
-    const auto destination = co_await chooseOffloadDestination(*dialogs, site, mode);
+    const auto destination = co_await chooseOffloadDestination(dialogs, site, mode);
     if (destination && window)
         co_await runOffload(window, dialogs, site, *destination, mode, finished);
 }
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> chooseOffloadDestination(Dialogs& dialogs, Domain site, OffloadMode mode)
+QCoro::Task<std::optional<QString>> chooseOffloadDestination(Dialogs* dialogs, Domain site, OffloadMode mode)
 {
     const bool external = mode == OffloadMode::external;
     const Panel panel{.title = external ? QStringLiteral("Choose Offload Destination")
@@ -67,7 +67,7 @@ QCoro::Task<std::optional<QString>> chooseOffloadDestination(Dialogs& dialogs, D
                       .pick = Panel::Pick::folder,
                       .canCreateFolders = true};
     for (;;) {
-        const auto chosen = co_await dialogs.choose(panel);
+        const auto chosen = co_await dialogs->choose(panel);
         if (!chosen)
             co_return std::nullopt;
         const QString folder = QDir::cleanPath(*chosen);
@@ -75,9 +75,9 @@ QCoro::Task<std::optional<QString>> chooseOffloadDestination(Dialogs& dialogs, D
         if (!nudge)
             co_return folder;
         const int answer =
-            co_await dialogs.ask({.title = SpacedPath::warning,
-                                  .message = nudge->path + QStringLiteral("\n\nSuggested: ") + nudge->suggestion,
-                                  .buttons = {{QStringLiteral("Choose Again")}, {QStringLiteral("Continue Anyway")}}});
+            co_await dialogs->ask({.title = SpacedPath::warning,
+                                   .message = nudge->path + QStringLiteral("\n\nSuggested: ") + nudge->suggestion,
+                                   .buttons = {{QStringLiteral("Choose Again")}, {QStringLiteral("Continue Anyway")}}});
         if (answer == 1)
             co_return folder;
     }

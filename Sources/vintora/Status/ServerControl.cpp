@@ -134,10 +134,10 @@ QCoro::Task<> ServerControl::takeOver()
     }
 }
 
-QCoro::Task<> ServerControl::confirmTakeOver(Dialogs& dialogs, QString account)
+QCoro::Task<> ServerControl::confirmTakeOver(Dialogs* dialogs, QString account)
 {
     QPointer<ServerControl> self(this);
-    const int answer = co_await dialogs.ask(
+    const int answer = co_await dialogs->ask(
         {.title = QStringLiteral("Make your sites live?"),
          .message = account + QStringLiteral("'s sites stop until that account is in front again."),
          .buttons = {{QStringLiteral("Use My Sites")}, {QStringLiteral("Cancel"), Alert::Button::Role::cancel}}});

@@ -62,7 +62,7 @@ public:
     // did not happen and hide a configuration failure.
     QCoro::Task<> takeOver();
     // Asks first whether `account`'s sites may stop, and makes this account's live only on "Use My Sites".
-    QCoro::Task<> confirmTakeOver(Dialogs& dialogs, QString account);
+    QCoro::Task<> confirmTakeOver(Dialogs* dialogs, QString account);
 
 signals:
     void changed();

@@ -82,7 +82,7 @@ void ServerControlPopover::addStates()
         take->setDefault(true);
         // The question closes the panel: the control asks it and carries the answer out.
         connect(take, &QPushButton::clicked, this,
-                [this, account = *account] { m_control.confirmTakeOver(m_dialogs, account); });
+                [this, account = *account] { m_control.confirmTakeOver(&m_dialogs, account); });
         m_layout->addWidget(take, 0, Qt::AlignLeft);
         m_layout->addWidget(divider());
     }

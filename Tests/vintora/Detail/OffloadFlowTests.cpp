@@ -15,7 +15,7 @@ TEST(OffloadDestination, TheDrivePanelSaysWhereTheSiteGoes)
 {
     AnsweringDialogs dialogs;
     dialogs.chosen = {"/Volumes/Backup/sites/"};
-    EXPECT_EQ(awaitTask(chooseOffloadDestination(dialogs, shop, OffloadMode::archive)), "/Volumes/Backup/sites");
+    EXPECT_EQ(awaitTask(chooseOffloadDestination(&dialogs, shop, OffloadMode::archive)), "/Volumes/Backup/sites");
     ASSERT_EQ(dialogs.panels.size(), 1);
     const Panel& panel = dialogs.panels.front();
     EXPECT_EQ(panel.title, "Choose Archive Destination");
@@ -31,7 +31,7 @@ TEST(OffloadDestination, AFolderWithSpacesIsConfirmedAndChooseAgainOpensThePanel
     AnsweringDialogs dialogs;
     dialogs.chosen = {"/Volumes/My Drive/old sites", "/Volumes/My Drive/more sites"};
     dialogs.answers = {0, 1};
-    EXPECT_EQ(awaitTask(chooseOffloadDestination(dialogs, shop, OffloadMode::external)),
+    EXPECT_EQ(awaitTask(chooseOffloadDestination(&dialogs, shop, OffloadMode::external)),
               "/Volumes/My Drive/more sites");
     EXPECT_EQ(dialogs.panels.size(), 2);
     ASSERT_EQ(dialogs.asked.size(), 2);
@@ -48,6 +48,6 @@ TEST(OffloadDestination, ACancelledPanelOffloadsNothing)
     AnsweringDialogs dialogs;
     dialogs.chosen = {"/Volumes/My Drive"};
     dialogs.answers = {0};
-    EXPECT_EQ(awaitTask(chooseOffloadDestination(dialogs, shop, OffloadMode::external)), std::nullopt);
+    EXPECT_EQ(awaitTask(chooseOffloadDestination(&dialogs, shop, OffloadMode::external)), std::nullopt);
     EXPECT_EQ(dialogs.panels.size(), 2);
 }

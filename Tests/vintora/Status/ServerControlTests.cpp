@@ -105,7 +105,7 @@ TEST(ServerControl, TakingOverAsksFirstAndACancelRunsNothing)
     ServerControl control(monitor.services());
     AnsweringDialogs dialogs;
     dialogs.answer = 1;
-    awaitTask(control.confirmTakeOver(dialogs, "ann"));
+    awaitTask(control.confirmTakeOver(&dialogs, "ann"));
     ASSERT_EQ(dialogs.asked.size(), 1);
     const Alert& question = dialogs.asked.front();
     EXPECT_EQ(question.title, "Make your sites live?");
@@ -116,6 +116,6 @@ TEST(ServerControl, TakingOverAsksFirstAndACancelRunsNothing)
     EXPECT_EQ(monitor.reloads, 0);
 
     dialogs.answer = 0;
-    awaitTask(control.confirmTakeOver(dialogs, "ann"));
+    awaitTask(control.confirmTakeOver(&dialogs, "ann"));
     EXPECT_EQ(monitor.reloads, 1);
 }
