@@ -22,12 +22,18 @@ QString colourRule(const QColor& colour)
 
 QString configErrorMessage(const QString& output)
 {
+    // Apache warns of lesser things (a missing document root) before it names what it refused.
+    std::optional<QString> warning;
     for (const QString& line : output.split(u'\n')) {
         const QString said = line.trimmed();
-        if (!said.isEmpty() && said != u"Syntax OK")
+        if (said.isEmpty() || said == u"Syntax OK")
+            continue;
+        if (!said.contains(u"Warning:"))
             return said;
+        if (!warning)
+            warning = said;
     }
-    return output.trimmed();
+    return warning.value_or(output.trimmed());
 }
 
 ConfigErrorBanner::ConfigErrorBanner(QWidget* parent)
@@ -111,7 +117,7 @@ void ConfigErrorBanner::toggleLog()
     scroll->setWidget(output);
     layout->addWidget(scroll);
     popover->resize(look.rem(500), look.rem(200));
-    popover->move(m_showLog->mapToGlobal(QPoint(0, m_showLog->height())));
+    placeBelow(popover, m_showLog);
     m_popover = popover;
     popover->show();
 }

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 class ElidingLabel;
@@ -15,7 +17,8 @@ struct ConfigError {
     bool operator==(const ConfigError&) const = default;
 };
 
-// The short message of `output`: its first line that says more than "Syntax OK", or the whole output trimmed.
+// The short message of `output`: its first line that says more than "Syntax OK" and is no warning, else its first
+// warning, else the whole output trimmed.
 QString configErrorMessage(const QString& output);
 
 // "Apache rejected the new config": the short message in two lines at most, the whole output behind "Show Log", and

@@ -8,6 +8,9 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -84,4 +87,14 @@ QWidget* wrappingCheckRow(QCheckBox* box, const QString& title)
 void followTextScale(QWidget* widget)
 {
     Look::shared().watch(widget, [widget] { widget->setFont(Look::shared().font({})); });
+}
+
+void placeBelow(QWidget* popup, const QWidget* anchor)
+{
+    QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    if (const QScreen* screen = anchor->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - popup->width())));
+    }
+    popup->move(at);
 }

@@ -21,5 +21,7 @@ QWidget* wrappingCheckRow(QCheckBox* box, const QString& title);
 // Gives `widget` the body font at the text scale, now and after every change: its boxes, fields and buttons follow,
 // and what sets a font of its own keeps it.
 void followTextScale(QWidget* widget);
+// Puts `popup`, already at its size, under `anchor` from its left edge, moved left as far as the screen needs.
+void placeBelow(QWidget* popup, const QWidget* anchor);
 // Removes and deletes every item of `layout`, widgets and nested layouts alike.
 void clearLayout(QLayout* layout);

@@ -1,6 +1,7 @@
 #include "vintora/Status/ApacheStatusChip.h"
 
 #include "VintoraCore/Sites/ApacheStatusMonitor.h"
+#include "vintora/Forms/WidgetParts.h"
 #include "vintora/Status/ServerControl.h"
 #include "vintora/Status/ServerControlPopover.h"
 #include "vintora/Theme/Look.h"
@@ -73,7 +74,8 @@ void ApacheStatusChip::togglePopover()
         return;
     }
     m_popover = new ServerControlPopover(m_monitor, *m_control, m_dialogs, this);
-    m_popover->move(mapToGlobal(QPoint(0, height())));
+    m_popover->adjustSize();
+    placeBelow(m_popover, this);
     m_popover->show();
 }
 

@@ -17,6 +17,9 @@ TEST(ConfigErrorBanner, TheMessageIsTheFirstLineThatSaysWhatFailed)
                   "AH00526: Syntax error on line 12 of /etc/vhosts.conf:"},
              Case{"\n  \nSyntax OK\nAH00112: Warning: DocumentRoot does not exist", "AH00112: Warning: DocumentRoot "
                                                                                     "does not exist"},
+             // A warning comes before what Apache refused: the refusal is the message.
+             Case{"AH00112: Warning: DocumentRoot [/Sites/gone] does not exist\nAH00526: Syntax error on line 9:\n",
+                  "AH00526: Syntax error on line 9:"},
              Case{"Syntax OK\n", "Syntax OK"},
          }) {
         SCOPED_TRACE(output);
