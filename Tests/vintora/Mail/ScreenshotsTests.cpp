@@ -1,12 +1,17 @@
 #include "Kit/EventLoop.h"
 #include "Kit/TemporaryFolder.h"
 #include "vintora/Detail/OffloadSheets.h"
+#include "vintora/Detail/OffloadedCard.h"
+#include "vintora/Detail/RenameFolderSheet.h"
 #include "vintora/Detail/SiteDetailPane.h"
+#include "vintora/Detail/SiteHealthSheet.h"
+#include "vintora/Detail/SiteInspector.h"
 #include "vintora/Detail/SiteSizeStore.h"
 #include "vintora/Forms/SiteSheets.h"
 #include "vintora/Logs/LogPane.h"
 #include "vintora/Mail/MailCatcherModel.h"
 #include "vintora/Mail/MailPane.h"
+#include "vintora/Status/ApacheFailureBanner.h"
 #include "vintora/Theme/Look.h"
 #include "vintora/Theme/TextScaleStore.h"
 #include "vintora/Theme/ThemeStore.h"
@@ -130,6 +135,57 @@ TEST(Screenshots, DrawTheSitePanesAndSheetsLightAndDarkAtTheLargestText)
 
         OffloadPreviewSheet preview(&window, site, OffloadMode::external, {site});
         save(preview, QStringLiteral("offload-preview"));
+
+        OffloadProgressSheet progress(&window);
+        progress.present(true, QStringLiteral("Copying files to the drive…"));
+        save(progress, QStringLiteral("offload-progress"));
+
+        const QString drive = QStringLiteral("/Volumes/My Drive/old sites");
+        RenameFolderSheet rename(&window, {.folder = drive},
+                                 {.preflight =
+                                      [drive](const QString&, const QString& name) {
+                                          return FolderRenamePlan{.from = drive,
+                                                                  .to = QStringLiteral("/Volumes/My Drive/") + name,
+                                                                  .sites = {QStringLiteral("shop.test")},
+                                                                  .holders = {QStringLiteral("zsh (4211)")},
+                                                                  .closableHolders = {QStringLiteral("zsh (4211)")}};
+                                      },
+                                  .rename = [](const FolderRenamePlan&, bool, const DriveFolderRename::Progress&) {},
+                                  .resume = [](FolderRenameJournal::Direction, const DriveFolderRename::Progress&) {}});
+        save(rename, QStringLiteral("rename-folder"));
+
+        SiteHealthSheet health(&window,
+                               {{.name = QStringLiteral("shop.test"), .path = site.path},
+                                {.name = QStringLiteral("blog.test"), .path = QStringLiteral("/Users/ann/blog")}});
+        save(health, QStringLiteral("missing-folders"));
+
+        SiteInspector inspector;
+        inspector.resize(320, 400);
+        inspector.present({.original = site, .existing = {site}});
+        save(inspector, QStringLiteral("inspector"));
+
+        OffloadedCard card({.facts =
+                                [](const OffloadRecord&) {
+                                    return OffloadedFacts{.databaseRunning = true,
+                                                          .offloadPaths = {QStringLiteral("/Volumes/My Drive/old "
+                                                                                          "sites/shop.test")}};
+                                },
+                            .reconnect = [](const QString&) {}});
+        card.resize(700, 180);
+        card.present({.domainName = QStringLiteral("shop.test"),
+                      .originalPath = site.path,
+                      .offloadPath = QStringLiteral("/Volumes/My Drive/old sites/shop.test"),
+                      .mode = OffloadMode::external});
+        save(card, QStringLiteral("offloaded-card"));
+
+        ApacheFailureBanner failure;
+        failure.resize(900, 200);
+        failure.present({.rawOutput = QStringLiteral("AH00526: Syntax error on line 80"),
+                         .summary = QStringLiteral("AH00526: Syntax error on line 80 of httpd.conf"),
+                         .hints = {QStringLiteral("A directive isn't recognised.")},
+                         .affectedDomain = QStringLiteral("shop.test")},
+                        true);
+        save(failure, QStringLiteral("failure-banner"));
 
         MailPane mailPane(mail);
         mailPane.resize(700, 500);
