@@ -48,6 +48,7 @@ OffloadPreviewSheet::OffloadPreviewSheet(QWidget* window, const Domain& site, Of
                                          const QList<Domain>& members)
     : Sheet(window)
 {
+    followTextScale(this);
     const Look& look = Look::shared();
     const OffloadPreview preview = offloadPreview(site, mode, members, QDir::homePath());
     setFixedWidth(look.rem(440));
@@ -77,6 +78,8 @@ OffloadPreviewSheet::OffloadPreviewSheet(QWidget* window, const Domain& site, Of
         QLabel* shown = plainLabel(value);
         shown->setWordWrap(true);
         shown->setStyleSheet(QStringLiteral("color: %1;").arg(look.theme().textMuted().name(QColor::HexArgb)));
+        // A style sheet of its own stops the sheet's font from reaching it.
+        shown->setFont(look.font({}));
         rows->addRow(plainLabel(label), shown);
     }
     layout->addWidget(what);
@@ -89,12 +92,15 @@ OffloadPreviewSheet::OffloadPreviewSheet(QWidget* window, const Domain& site, Of
     QPushButton* confirm = textButton(preview.confirm);
     confirm->setDefault(true);
     confirm->setStyleSheet(QStringLiteral("color: %1;").arg(look.theme().statusError().name(QColor::HexArgb)));
+    confirm->setFont(look.font({}));
     connect(confirm, &QPushButton::clicked, this, [this] {
         finish();
         emit confirmed();
     });
     buttons->addWidget(confirm);
     layout->addLayout(buttons);
+    // The wrapped rows need the height they take at the sheet's width, which a plain size hint does not give.
+    setFixedHeight(layout->totalHeightForWidth(width()));
 }
 
 OffloadProgressLook offloadProgressLook(bool processing, const QString& progress)
@@ -111,6 +117,7 @@ OffloadProgressSheet::OffloadProgressSheet(QWidget* window)
     , m_spinner(new Spinner)
     , m_done(textButton(QStringLiteral("Done")))
 {
+    followTextScale(this);
     const Look& look = Look::shared();
     setFixedWidth(look.rem(360));
     auto* layout = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 #include "VintoraCore/Support/Error.h"
 #include "vintora/Controls/ElidingLabel.h"
 #include "vintora/Forms/WidgetParts.h"
+#include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 
 #include <QFileInfo>
@@ -77,6 +78,7 @@ OffloadedCard::OffloadedCard(Services services, QWidget* parent)
     , m_services(std::move(services))
     , m_layout(new QVBoxLayout(this))
 {
+    followTextScale(this);
     setObjectName(QStringLiteral("OffloadedCard"));
     Look::shared().watch(this, [this] { redraw(); });
 }
@@ -127,6 +129,9 @@ void OffloadedCard::addHeader(const OffloadedLook& card, const OffloadRecord& re
     auto* header = new QHBoxLayout;
     QLabel* title = coloured(plainLabel(card.title), tint);
     title->setFont(look.font({.style = TextStyle::subheadline, .weight = QFont::DemiBold}));
+    auto* symbol = new QLabel;
+    symbol->setPixmap(Icons::pixmap(card.symbol, tint, QFontMetrics(title->font()).height(), devicePixelRatioF()));
+    header->addWidget(symbol);
     header->addWidget(title);
     if (!card.driveStatus.isEmpty()) {
         QLabel* status = coloured(plainLabel(card.driveStatus),
@@ -169,6 +174,7 @@ void OffloadedCard::addRows(const OffloadedLook& card, const OffloadRecord& reco
         warning->setFont(look.font({.style = TextStyle::caption}));
         nudge->addWidget(warning, 1);
         QPushButton* rename = textButton(QStringLiteral("Rename…"));
+        rename->setFont(look.font({.style = TextStyle::caption}));
         const QString folder = card.nudge->path;
         connect(rename, &QPushButton::clicked, this, [this, folder] { emit renameFolderRequested(folder); });
         nudge->addWidget(rename);
@@ -205,6 +211,10 @@ void OffloadedCard::addButtons(const OffloadedLook& card)
     buttons->addWidget(mark);
     buttons->addStretch();
     m_layout->addLayout(buttons);
+    // The card's style sheet keeps its font from its buttons: they are given it.
+    for (int i = 0; i < buttons->count(); ++i)
+        if (QWidget* button = buttons->itemAt(i)->widget())
+            button->setFont(Look::shared().font({}));
 }
 
 void OffloadedCard::reconnect()

@@ -21,6 +21,7 @@ RenameFolderSheet::RenameFolderSheet(QWidget* window, RenameFolderRequest reques
     , m_rename(textButton(QStringLiteral("Rename Folder")))
     , m_done(textButton(QStringLiteral("Done")))
 {
+    followTextScale(this);
     const Look& look = Look::shared();
     setFixedWidth(look.rem(460));
     auto* layout = new QVBoxLayout(this);

@@ -7,9 +7,9 @@
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "vintora/Controls/AdaptiveButtonRow.h"
-#include "vintora/Controls/ElidingLabel.h"
 #include "vintora/Detail/DetailTexts.h"
 #include "vintora/Detail/OffloadedCard.h"
+#include "vintora/Detail/SiteBanners.h"
 #include "vintora/Detail/SiteSizeStore.h"
 #include "vintora/Detail/VHostHighlighter.h"
 #include "vintora/Forms/FolderChooser.h"
@@ -135,30 +135,30 @@ void SiteDetailPane::build()
 
 void SiteDetailPane::buildBanner(QVBoxLayout* layout)
 {
-    m_missingBanner = new QFrame;
-    m_missingBanner->setObjectName(QStringLiteral("MissingFolderBanner"));
-    auto* missing = new QVBoxLayout(m_missingBanner);
-    QLabel* missingTitle = plainLabel(QStringLiteral("Folder not found"));
-    missingTitle->setObjectName(QStringLiteral("missingTitle"));
-    missing->addWidget(missingTitle);
-    QLabel* missingText = plainLabel(QStringLiteral("Apache can't serve this site because its document root no "
-                                                    "longer exists. It was probably moved, renamed, or deleted."));
-    missingText->setWordWrap(true);
-    missing->addWidget(missingText);
-    m_missingPath = new ElidingLabel;
-    m_missingPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    missing->addWidget(m_missingPath);
-    auto* missingButtons = new QHBoxLayout;
-    QPushButton* relocate = textButton(QStringLiteral("Relocate…"));
-    relocate->setDefault(true);
-    QPushButton* remove = textButton(QStringLiteral("Remove Site…"));
-    connect(relocate, &QPushButton::clicked, this, &SiteDetailPane::relocate);
-    connect(remove, &QPushButton::clicked, this, &SiteDetailPane::deleteRequested);
-    missingButtons->addWidget(relocate);
-    missingButtons->addWidget(remove);
-    missingButtons->addStretch();
-    missing->addLayout(missingButtons);
+    m_configBanner = new ConfigErrorBanner;
+    m_configBanner->hide();
+    connect(m_configBanner, &ConfigErrorBanner::revertRequested, this, [this] {
+        clearConfigError();
+        emit configRevertRequested();
+    });
+    layout->addWidget(m_configBanner);
+    m_missingBanner = new MissingFolderBanner;
+    connect(m_missingBanner, &MissingFolderBanner::relocateRequested, this, &SiteDetailPane::relocate);
+    connect(m_missingBanner, &MissingFolderBanner::removeRequested, this, &SiteDetailPane::deleteRequested);
     layout->addWidget(m_missingBanner);
+}
+
+void SiteDetailPane::showConfigError(const ConfigError& error)
+{
+    m_configError = error;
+    m_configBanner->present(error);
+    m_configBanner->show();
+}
+
+void SiteDetailPane::clearConfigError()
+{
+    m_configError.reset();
+    m_configBanner->hide();
 }
 
 void SiteDetailPane::buildHeader(QVBoxLayout* layout)
@@ -279,6 +279,9 @@ void SiteDetailPane::buildConfig(QVBoxLayout* layout)
 void SiteDetailPane::present(const Domain& site, const QList<Domain>& domains)
 {
     const bool changed = !m_site || *m_site != site;
+    // A rejected configuration is told beside the change that wrote it, not beside another site.
+    if (m_site && m_site->name != site.name)
+        clearConfigError();
     m_site = site;
     m_domains = domains;
     redraw();
@@ -356,7 +359,7 @@ void SiteDetailPane::redraw()
                           .folderMissing = site.isFolderMissing(),
                           .environment = m_services.environment(site.name)};
     m_missingBanner->setVisible(!offloaded && state.folderMissing);
-    m_missingPath->setFullText(site.path);
+    m_missingBanner->present(site.path);
     m_name->setText(site.name);
     m_aliases->setText(site.aliases);
     m_aliases->setVisible(!site.aliases.isEmpty());
@@ -422,7 +425,6 @@ void SiteDetailPane::restyle()
     const Look& look = Look::shared();
     const Theme theme = look.theme();
     const QString muted = QStringLiteral("color: %1;").arg(theme.textMuted().name(QColor::HexArgb));
-    const QColor error = theme.statusError();
     m_name->setFont(look.font({.style = TextStyle::title2, .weight = QFont::Bold}));
     m_aliases->setFont(look.font({.style = TextStyle::subheadline}));
     m_aliases->setStyleSheet(muted);
@@ -436,12 +438,6 @@ void SiteDetailPane::restyle()
                                   .arg(look.rem(11))
                                   .arg(look.rem(5))
                                   .arg(look.rem(10)));
-    m_missingBanner->setStyleSheet(QStringLiteral("#MissingFolderBanner { background: %1; border-radius: %2px; } "
-                                                  "#missingTitle { color: %3; font-weight: 600; }")
-                                       .arg(withOpacity(error, 0.08).name(QColor::HexArgb))
-                                       .arg(look.rem(8))
-                                       .arg(error.name(QColor::HexArgb)));
-    m_missingPath->setFont(look.font({.style = TextStyle::caption, .monospaced = true}));
     m_configToggle->setFont(look.font({.style = TextStyle::subheadline, .weight = QFont::DemiBold}));
     m_config->setFont(look.font({.size = 11, .monospaced = true}));
     m_config->setStyleSheet(
@@ -449,8 +445,14 @@ void SiteDetailPane::restyle()
             .arg(theme.canvas().name(QColor::HexArgb), theme.colour(ThemeToken::fieldBorder).name(QColor::HexArgb))
             .arg(look.rem(6)));
     m_config->setMinimumHeight(look.rem(180));
+    // The buttons, the switch and the menus follow the text scale through the pane's own font.
+    const QFont controls = look.font({.style = TextStyle::callout});
+    widget()->setFont(controls);
+    const int side = QFontMetrics(controls).height();
     const QColor tint = theme.primaryText();
     for (QToolButton* button : widget()->findChildren<QToolButton*>())
-        if (Icons::exists(button->objectName()))
+        if (Icons::exists(button->objectName())) {
             button->setIcon(Icons::icon(button->objectName(), tint, theme.textMuted()));
+            button->setIconSize({side, side});
+        }
 }

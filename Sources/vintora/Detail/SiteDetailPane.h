@@ -4,6 +4,7 @@
 #include "VintoraCore/Records/OffloadRecord.h"
 #include "VintoraCore/Records/SiteEnvironment.h"
 #include "VintoraCore/Templates/SiteTemplate.h"
+#include "vintora/Detail/SiteBanners.h"
 
 #include <QList>
 #include <QScrollArea>
@@ -20,7 +21,6 @@ class QTextEdit;
 class QToolButton;
 class QVBoxLayout;
 class AdaptiveButtonRow;
-class ElidingLabel;
 class OffloadedCard;
 class SiteSizeStore;
 
@@ -51,6 +51,10 @@ public:
     // Shows `site`; the list is what a measurement of its size needs to leave out nested sites.
     void present(const Domain& site, const QList<Domain>& domains);
     const std::optional<Domain>& site() const { return m_site; }
+    // Apache refused the configuration that a change of the shown site wrote; shown until "Revert" or until another
+    // site is shown.
+    void showConfigError(const ConfigError& error);
+    const std::optional<ConfigError>& configError() const { return m_configError; }
     // The log pane of the shown site, which the window makes; the pane owns it from now on.
     void setLogPane(QWidget* logs);
 
@@ -77,6 +81,8 @@ signals:
     void regenerateCertificateRequested();
     void revealCertificatesRequested();
     void revealFolderRequested(const QString& folder);
+    // "Revert" in the rejected-configuration banner: the change that Apache refused is to be undone.
+    void configRevertRequested();
 
 private:
     void build();
@@ -86,6 +92,7 @@ private:
     void buildConfig(QVBoxLayout* layout);
     void redraw();
     void restyle();
+    void clearConfigError();
     void measure();
     void toggleConfig();
     void setSSL(bool on);
@@ -101,8 +108,9 @@ private:
     // Which presentation a running measurement belongs to.
     int m_generation = 0;
 
-    QWidget* m_missingBanner = nullptr;
-    ElidingLabel* m_missingPath = nullptr;
+    std::optional<ConfigError> m_configError;
+    ConfigErrorBanner* m_configBanner = nullptr;
+    MissingFolderBanner* m_missingBanner = nullptr;
     QLabel* m_name = nullptr;
     QLabel* m_aliases = nullptr;
     QLabel* m_sizeChip = nullptr;

@@ -30,6 +30,7 @@ SiteHealthSheet::SiteHealthSheet(QWidget* window, QList<MissingSite> sites)
     , m_later(textButton(QStringLiteral("Later")))
     , m_apply(textButton(QStringLiteral("Apply")))
 {
+    followTextScale(this);
     const Look& look = Look::shared();
     const Theme theme = look.theme();
     setFixedSize(look.rem(580), look.rem(460));

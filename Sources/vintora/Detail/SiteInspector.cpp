@@ -20,6 +20,7 @@ SiteInspector::SiteInspector(QWidget* parent)
     , m_root(new ElidingLabel)
     , m_https(new QCheckBox(QStringLiteral("HTTPS (port 443)")))
 {
+    followTextScale(this);
     setMinimumWidth(280);
     setMaximumWidth(420);
     auto* form = new QFormLayout(this);

@@ -1,8 +1,6 @@
 #include "vintora/Forms/PHPSiteSection.h"
 
 #include "VintoraCore/Apache/VhostRenderer.h"
-#include "VintoraCore/Nginx/NginxManager.h"
-#include "VintoraCore/Nginx/NginxSetup.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Setup/SetupDefaults.h"
 #include "VintoraCore/Support/Background.h"
@@ -10,7 +8,6 @@
 #include "vintora/Forms/WidgetParts.h"
 #include "vintora/Theme/Look.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +31,7 @@ PHPSectionServices PHPSectionServices::live()
                 const auto conf = NewSitePHP::liveHttpdConf();
                 return conf && !NewSitePHP::hasApacheModule(*conf);
             },
-        .nginxProblems = [] { return NginxSetup::liveProblems(NginxManager::shared(), false); }};
+        .server = ServerPickerServices::live()};
 }
 
 QStringList phpNotices(const PHPDraft& draft, std::optional<bool> installed, bool apacheLacksPHP)
@@ -56,6 +53,7 @@ PHPSiteSection::PHPSiteSection(PHPDraft draft, PHPSectionServices services, QWid
     , m_catalog(m_services.catalog())
     , m_apacheLacksPHP(m_services.apacheLacksPHP())
 {
+    followTextScale(this);
     build();
     checkInstalled();
     Look::shared().watch(this, [this] { redraw(); });
@@ -96,8 +94,6 @@ void PHPSiteSection::build()
     }
 
     buildAdvanced(layout);
-    if (m_draft.usesNginx())
-        checkNginx();
 }
 
 void PHPSiteSection::buildAdvanced(QVBoxLayout* layout)
@@ -110,37 +106,12 @@ void PHPSiteSection::buildAdvanced(QVBoxLayout* layout)
     m_advanced = new QWidget;
     auto* advanced = new QVBoxLayout(m_advanced);
     advanced->setContentsMargins(12, 0, 0, 0);
-    auto* server = new QHBoxLayout;
-    server->addWidget(plainLabel(QStringLiteral("Server")));
-    m_server = new QComboBox;
-    m_server->setAccessibleName(QStringLiteral("Server"));
-    m_server->addItem(QStringLiteral("Apache"));
-    m_server->addItem(QStringLiteral("nginx (behind Apache)"));
-    m_server->setCurrentIndex(m_draft.server == SiteEnvironment::Server::nginx ? 1 : 0);
-    connect(m_server, &QComboBox::activated, this, [this](int index) {
-        m_draft.server = index == 1 ? SiteEnvironment::Server::nginx : SiteEnvironment::Server::apache;
-        if (m_draft.usesNginx())
-            checkNginx();
-        redraw();
+    m_server = new ServerPicker(m_draft.server, m_draft.frontController, true, m_services.server);
+    connect(m_server, &ServerPicker::changed, this, [this] {
+        m_draft.server = m_server->server();
+        m_draft.frontController = m_server->frontController();
     });
-    server->addWidget(m_server, 1);
-    advanced->addLayout(server);
-    m_frontController =
-        new QCheckBox(QStringLiteral("Send unknown paths to index.php (WordPress, Laravel, Drupal, Joomla, Symfony)"));
-    m_frontController->setChecked(m_draft.frontController);
-    connect(m_frontController, &QCheckBox::toggled, this, [this](bool on) { m_draft.frontController = on; });
-    advanced->addWidget(m_frontController);
-    m_nginxNote = plainLabel(QStringLiteral("nginx does not read .htaccess: rewrite rules written for Apache are "
-                                            "ignored. Apache still answers on ports 80 and 443 and forwards this site "
-                                            "to nginx."));
-    m_nginxNote->setWordWrap(true);
-    advanced->addWidget(m_nginxNote);
-    m_problems = plainLabel();
-    m_problems->setWordWrap(true);
-    advanced->addWidget(m_problems);
-    m_setUpNginx = textButton(QStringLiteral("Set up nginx…"));
-    connect(m_setUpNginx, &QPushButton::clicked, this, &PHPSiteSection::setUpNginxRequested);
-    advanced->addWidget(m_setUpNginx, 0, Qt::AlignLeft);
+    advanced->addWidget(m_server);
     advanced->addWidget(plainLabel(QStringLiteral("php.ini overrides")));
     m_rows = new QVBoxLayout;
     advanced->addLayout(m_rows);
@@ -217,17 +188,6 @@ void PHPSiteSection::checkInstalled()
     }(this, m_services.isInstalled, entry->formula, check);
 }
 
-void PHPSiteSection::checkNginx()
-{
-    [](QPointer<PHPSiteSection> section, std::function<QStringList()> problems) -> QCoro::Task<> {
-        const QStringList found = co_await background([problems] { return problems(); });
-        if (!section)
-            co_return;
-        section->m_nginxProblems = found;
-        section->redraw();
-    }(this, m_services.nginxProblems);
-}
-
 void PHPSiteSection::redraw()
 {
     const Look& look = Look::shared();
@@ -249,17 +209,4 @@ void PHPSiteSection::redraw()
     m_advancedToggle->setText((m_advancedToggle->isChecked() ? QStringLiteral("▾ ") : QStringLiteral("▸ "))
                               + QStringLiteral("Advanced"));
     m_advanced->setVisible(hasVersion && m_advancedToggle->isChecked());
-    const bool nginx = m_draft.usesNginx();
-    m_frontController->setVisible(nginx);
-    m_nginxNote->setVisible(nginx);
-    m_nginxNote->setFont(caption);
-    m_nginxNote->setStyleSheet(muted);
-    const bool problems = nginx && m_nginxProblems && !m_nginxProblems->isEmpty();
-    m_problems->setVisible(problems);
-    m_setUpNginx->setVisible(problems);
-    if (problems) {
-        m_problems->setText(m_nginxProblems->join(u'\n'));
-        m_problems->setFont(caption);
-        m_problems->setStyleSheet(warn);
-    }
 }

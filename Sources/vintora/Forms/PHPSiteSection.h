@@ -2,13 +2,13 @@
 
 #include "VintoraCore/Records/PHPCatalog.h"
 #include "vintora/Forms/PHPDraft.h"
+#include "vintora/Forms/ServerPicker.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -22,8 +22,7 @@ struct PHPSectionServices {
     std::function<bool(const QString& formula)> isInstalled;
     // Apache's live configuration loads no PHP module.
     std::function<bool()> apacheLacksPHP;
-    // What keeps nginx from serving a site; empty when nothing does.
-    std::function<QStringList()> nginxProblems;
+    ServerPickerServices server;
 
     static PHPSectionServices live();
 };
@@ -44,15 +43,11 @@ public:
     // Sets the version unless the user chose one already.
     void offerVersion(const QString& version);
 
-signals:
-    void setUpNginxRequested();
-
 private:
     void build();
     void buildAdvanced(QVBoxLayout* layout);
     void redraw();
     void checkInstalled();
-    void checkNginx();
     void rebuildRows();
 
     PHPDraft m_draft;
@@ -60,17 +55,12 @@ private:
     QList<PHPVersion> m_catalog;
     bool m_apacheLacksPHP = false;
     std::optional<bool> m_installed;
-    std::optional<QStringList> m_nginxProblems;
     int m_checks = 0;
 
     QComboBox* m_version = nullptr;
     QLabel* m_notices = nullptr;
     QToolButton* m_advancedToggle = nullptr;
     QWidget* m_advanced = nullptr;
-    QComboBox* m_server = nullptr;
-    QCheckBox* m_frontController = nullptr;
-    QLabel* m_nginxNote = nullptr;
-    QLabel* m_problems = nullptr;
-    QPushButton* m_setUpNginx = nullptr;
+    ServerPicker* m_server = nullptr;
     QVBoxLayout* m_rows = nullptr;
 };

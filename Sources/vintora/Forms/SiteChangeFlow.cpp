@@ -10,7 +10,7 @@
 
 namespace {
 
-// The list with the change, and the list put back as it was.
+// The list with the change.
 SiteChange changeOf(const SiteChangeRequest& request)
 {
     return {.apply = [request](QList<Domain> domains) {
@@ -21,21 +21,6 @@ SiteChange changeOf(const SiteChangeRequest& request)
         for (Domain& site : domains)
             if (site.name == request.original->name) {
                 site = request.site;
-                break;
-            }
-        return domains;
-    }};
-}
-
-SiteChange undoOf(const SiteChangeRequest& request)
-{
-    return {.apply = [request](QList<Domain> domains) {
-        for (auto it = domains.begin(); it != domains.end(); ++it)
-            if (it->name == request.site.name) {
-                if (request.original)
-                    *it = *request.original;
-                else
-                    domains.erase(it);
                 break;
             }
         return domains;
@@ -60,6 +45,24 @@ bool storedUnder(EnvironmentStore& store, const SiteChangeRequest& request)
 }
 
 } // namespace
+
+SiteChange undoSiteChange(const SiteChangeRequest& request)
+{
+    // The whole list as read: putting back may leave none.
+    return {.apply =
+                [request](QList<Domain> domains) {
+                    for (auto it = domains.begin(); it != domains.end(); ++it)
+                        if (it->name == request.site.name) {
+                            if (request.original)
+                                *it = *request.original;
+                            else
+                                domains.erase(it);
+                            break;
+                        }
+                    return domains;
+                },
+            .authoritative = true};
+}
 
 SiteChangeServices SiteChangeServices::live()
 {
@@ -103,7 +106,7 @@ QCoro::Task<SiteChangeResult> saveSiteChange(QPointer<SiteSaves> saves, SiteChan
         if (applied.kind == Kind::rolledBack) {
             QString message = applied.message + QStringLiteral("\n\nThe site and PHP settings were rolled back.");
             if (applied.configWritten && saves) {
-                const SaveOutcome restored = co_await saves->save(undoOf(request));
+                const SaveOutcome restored = co_await saves->save(undoSiteChange(request));
                 if (restored.failure)
                     message +=
                         QStringLiteral("\n\nRestoring the previous configuration also failed: ") + *restored.failure;

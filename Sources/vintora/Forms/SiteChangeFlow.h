@@ -33,6 +33,9 @@ struct SiteChangeServices {
     static SiteChangeServices live();
 };
 
+// The list with the change taken back: the changed site as it was before, or gone when it was new.
+SiteChange undoSiteChange(const SiteChangeRequest& request);
+
 // Saves the list with the change. With per-site PHP, and a new environment or one stored under either name, the PHP
 // save step runs around the save: a failure there puts the stored environments back, and when the failed save had
 // written files the previous list is saved again, so that nothing is left half changed without a word.

@@ -23,8 +23,11 @@ QVBoxLayout* sheetLayout(Sheet* sheet, QWidget* form, QWidget* footer, int width
 {
     const Look& look = Look::shared();
     sheet->setFixedSize(look.rem(width), look.rem(height));
+    followTextScale(sheet);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
+    // The form wraps to the sheet's width rather than scrolling sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(form);
     auto* layout = new QVBoxLayout(sheet);
@@ -98,7 +101,6 @@ NewSiteSheet::NewSiteSheet(QWidget* window, QList<Domain> existing, Services ser
         m_problem->hide();
         refresh();
     });
-    connect(m_php, &PHPSiteSection::setUpNginxRequested, this, &NewSiteSheet::setUpNginxRequested);
     Look::shared().watch(this, [this] {
         m_problem->setFont(Look::shared().font({.style = TextStyle::caption}));
         m_problem->setStyleSheet(
@@ -162,7 +164,6 @@ EditSiteSheet::EditSiteSheet(QWidget* window, SiteEditCheck check, std::optional
     buttons->addWidget(m_save);
     sheetLayout(this, formOf({m_fields, m_php}), footer, 460, 420);
     connect(m_fields, &SiteFields::changed, this, &EditSiteSheet::refresh);
-    connect(m_php, &PHPSiteSection::setUpNginxRequested, this, &EditSiteSheet::setUpNginxRequested);
     refresh();
 }
 

@@ -45,7 +45,6 @@ public:
 
 signals:
     void added(const Domain& site, const std::optional<SiteEnvironment>& environment);
-    void setUpNginxRequested();
 
 private:
     void add();
@@ -75,7 +74,6 @@ public:
 signals:
     // The changed site, with the name it had when the sheet opened.
     void saved(const Domain& original, const Domain& site, const std::optional<SiteEnvironment>& environment);
-    void setUpNginxRequested();
 
 private:
     void refresh();

@@ -61,6 +61,7 @@ LogPane::LogPane(const Domain& site, LogFollower::Setting setting, QWidget* pare
     , m_follower(site, std::move(setting))
     , m_expanded(appDefaults().value(expandedKey, false).toBool())
 {
+    followTextScale(this);
     build();
     connect(&m_follower, &LogFollower::linesChanged, this, &LogPane::update);
     connect(qApp, &QApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

@@ -21,6 +21,7 @@ MailPane::MailPane(MailCatcherModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
+    followTextScale(this);
     build();
     connect(&m_model, &MailCatcherModel::changed, this, [this] {
         if (isVisible())
@@ -69,8 +70,7 @@ void MailPane::build()
     m_headline = plainLabel();
     QLabel* explanation = plainLabel(QStringLiteral("PHP mail() from your PHP-FPM sites lands in a local Mailpit "
                                                     "inbox (127.0.0.1 only). Nothing is sent to the internet."));
-    explanation->setWordWrap(true);
-    explanation->setMaximumWidth(380);
+    explanation->setObjectName(QStringLiteral("MailExplanation"));
     m_installError = plainLabel();
     m_resyncError = plainLabel();
     m_noHomebrew = plainLabel(QStringLiteral("Homebrew is required. Install it first from https://brew.sh, then try "
@@ -80,12 +80,15 @@ void MailPane::build()
     connect(m_install, &QPushButton::clicked, this, [this] { m_model.installAndStart(); });
     for (QWidget* part : std::initializer_list<QWidget*>{m_headline, explanation, m_installError, m_resyncError,
                                                          m_noHomebrew, m_install}) {
-        if (auto* label = qobject_cast<QLabel*>(part)) {
+        auto* label = qobject_cast<QLabel*>(part);
+        if (label) {
             label->setAlignment(Qt::AlignCenter);
             label->setWordWrap(true);
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         }
-        emptyLayout->addWidget(part, 0, Qt::AlignHCenter);
+        // A wrapping label placed by alignment gets the width of its text on one line and is cut: labels take the
+        // width they are given (the explanation a fixed one), only the button is centred.
+        emptyLayout->addWidget(part, 0, label && part != explanation ? Qt::Alignment() : Qt::AlignHCenter);
     }
     emptyLayout->addStretch();
     m_stack->addWidget(empty);
@@ -189,6 +192,7 @@ void MailPane::restyle()
         label->setStyleSheet(QStringLiteral("color: %1;").arg(c.name(QColor::HexArgb)));
     };
     m_headline->setFont(look.font({.style = TextStyle::headline}));
+    findChild<QLabel*>(QStringLiteral("MailExplanation"))->setFixedWidth(look.rem(380));
     for (QLabel* label : {m_installError, m_resyncError, m_noHomebrew, m_off})
         label->setFont(look.font({.style = TextStyle::caption}));
     colour(m_installError, theme.statusError());

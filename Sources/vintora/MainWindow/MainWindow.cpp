@@ -315,7 +315,7 @@ void MainWindow::buildToolbar()
     QToolBar* bar = addToolBar(QStringLiteral("Main"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->addWidget(new ApacheStatusChip(ApacheStatusMonitor::shared()));
+    bar->addWidget(new ApacheStatusChip(ApacheStatusMonitor::shared(), *m_dialogs));
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
@@ -738,6 +738,7 @@ void MainWindow::connectDetailPane()
     SiteDetailPane* pane = m_detailPane;
     const auto shown = [this] { return selectedDomain(); };
     connect(pane, &SiteDetailPane::siteEdited, this, [this](const Domain& edited) { saveEdit(edited); });
+    connect(pane, &SiteDetailPane::configRevertRequested, this, [this] { revertRejected(); });
     connect(pane, &SiteDetailPane::editRequested, this, [this] { handleCommand(Command::editDomain); });
     connect(pane, &SiteDetailPane::openBrowserRequested, this, [this] { handleCommand(Command::openInBrowser); });
     connect(pane, &SiteDetailPane::openFinderRequested, this, [this] { handleCommand(Command::openInFinder); });
@@ -781,12 +782,36 @@ QCoro::Task<> MainWindow::saveEdit(Domain edited)
                                        [&](const Domain& site) { return site.name == edited.name; });
     if (original == m_domains.cend())
         co_return;
-    const auto outcome =
-        co_await editSite(&m_saves, m_domains, *original, edited, [](const QString&, const QString&) {});
+    const Domain before = *original;
+    const auto outcome = co_await editSite(&m_saves, m_domains, before, edited, [](const QString&, const QString&) {});
     if (!self || !outcome)
         co_return;
     report(*outcome);
     loadDomains();
+    showRejection({.original = before, .site = edited}, *outcome);
+}
+
+void MainWindow::showRejection(SiteChangeRequest change, const SaveOutcome& outcome)
+{
+    if (!outcome.restartOutput || m_selectedName != change.site.name)
+        return;
+    m_rejectedChange = std::move(change);
+    m_detailPane->showConfigError({configErrorMessage(*outcome.restartOutput), *outcome.restartOutput});
+}
+
+QCoro::Task<> MainWindow::revertRejected()
+{
+    QPointer<MainWindow> self(this);
+    if (!m_rejectedChange)
+        co_return;
+    const SiteChangeRequest change = *std::exchange(m_rejectedChange, std::nullopt);
+    const SaveOutcome outcome = co_await m_saves.save(undoSiteChange(change));
+    if (!self)
+        co_return;
+    report(outcome);
+    loadDomains();
+    if (change.original && m_selectedName == change.site.name)
+        select(change.original->name);
 }
 
 void MainWindow::openNewSite()
@@ -831,6 +856,8 @@ QCoro::Task<> MainWindow::applySiteChange(SiteChangeRequest request)
     loadDomains();
     if (wasSelected)
         select(request.site.name);
+    if (result.outcome)
+        showRejection(request, *result.outcome);
 }
 
 void MainWindow::showMail()

@@ -3,6 +3,7 @@
 #include "VintoraCore/Apache/ExistingSites.h"
 #include "VintoraCore/Records/Domain.h"
 #include "vintora/Detail/SiteHealthPlan.h"
+#include "vintora/Forms/SiteChangeFlow.h"
 #include "vintora/Models/CommandBus.h"
 #include "vintora/Models/SiteListing.h"
 
@@ -28,7 +29,6 @@ class MailPane;
 class SiteInspector;
 class SiteSizeStore;
 struct SaveOutcome;
-struct SiteChangeRequest;
 
 // The main window: the sidebar of sites, the selected site, the banners and the toolbar. It holds the list as last
 // read and the selection by name, and hands every change to a flow; the widgets only show and emit.
@@ -72,6 +72,9 @@ private:
     // Saves a site that the detail pane changed; the site keeps its name.
     QCoro::Task<> saveEdit(Domain edited);
     void report(const SaveOutcome& outcome);
+    // A change of the shown site that Apache refused: told in the detail pane, which offers to take it back.
+    void showRejection(SiteChangeRequest change, const SaveOutcome& outcome);
+    QCoro::Task<> revertRejected();
     void openNewSite();
     // The mail pane in place of the site, with the sites it may filter by and those whose mail survives.
     void showMail();
@@ -103,6 +106,7 @@ private:
     MailPane* m_mailPane = nullptr;
     SiteInspector* m_inspector = nullptr;
     QSet<QString> m_ignoredMissing;
+    std::optional<SiteChangeRequest> m_rejectedChange;
     QToolButton* m_inspectorButton = nullptr;
     QToolButton* m_mailButton = nullptr;
     ApacheFailureBanner* m_banner = nullptr;

@@ -130,7 +130,7 @@ void ApacheFailureBanner::toggleOutput()
     output->setFont(look.font({.style = TextStyle::caption, .monospaced = true}));
     layout->addWidget(output);
     popover->resize(look.rem(520), look.rem(220));
-    popover->move(m_output->mapToGlobal(QPoint(0, m_output->height())));
+    placeBelow(popover, m_output);
     m_popover = popover;
     popover->show();
 }

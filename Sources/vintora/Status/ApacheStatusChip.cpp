@@ -1,6 +1,7 @@
 #include "vintora/Status/ApacheStatusChip.h"
 
 #include "VintoraCore/Sites/ApacheStatusMonitor.h"
+#include "vintora/Forms/WidgetParts.h"
 #include "vintora/Status/ServerControl.h"
 #include "vintora/Status/ServerControlPopover.h"
 #include "vintora/Theme/Look.h"
@@ -48,9 +49,10 @@ ApacheChipLook chipLook(const ApacheStatusReading& reading)
     return look;
 }
 
-ApacheStatusChip::ApacheStatusChip(ApacheStatusMonitor& monitor, QWidget* parent)
+ApacheStatusChip::ApacheStatusChip(ApacheStatusMonitor& monitor, Dialogs& dialogs, QWidget* parent)
     : QAbstractButton(parent)
     , m_monitor(monitor)
+    , m_dialogs(dialogs)
     , m_control(new ServerControl(ServerControl::Services::live(), this))
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -71,8 +73,9 @@ void ApacheStatusChip::togglePopover()
         m_popover->close();
         return;
     }
-    m_popover = new ServerControlPopover(m_monitor, *m_control, this);
-    m_popover->move(mapToGlobal(QPoint(0, height())));
+    m_popover = new ServerControlPopover(m_monitor, *m_control, m_dialogs, this);
+    m_popover->adjustSize();
+    placeBelow(m_popover, this);
     m_popover->show();
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 class ApacheStatusMonitor;
+class Dialogs;
 class ServerControl;
 class ServerControlPopover;
 
@@ -44,7 +45,8 @@ class ApacheStatusChip : public QAbstractButton {
     Q_OBJECT
 
 public:
-    explicit ApacheStatusChip(ApacheStatusMonitor& monitor, QWidget* parent = nullptr);
+    // The server popover asks its questions through `dialogs`.
+    ApacheStatusChip(ApacheStatusMonitor& monitor, Dialogs& dialogs, QWidget* parent = nullptr);
 
     const ApacheChipLook& look() const { return m_look; }
     QSize sizeHint() const override;
@@ -58,6 +60,7 @@ private:
 
     ApacheStatusMonitor& m_monitor;
     // Outlives the popover, which a password prompt closes, so that a running action and its error are not lost.
+    Dialogs& m_dialogs;
     ServerControl* m_control;
     QPointer<ServerControlPopover> m_popover;
     ApacheChipLook m_look;

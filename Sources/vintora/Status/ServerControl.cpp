@@ -6,6 +6,7 @@
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/ConfigFileManagerErrors.h"
 #include "VintoraCore/Support/Error.h"
+#include "vintora/Controls/Dialogs.h"
 
 #include <QFile>
 #include <QPointer>
@@ -131,4 +132,15 @@ QCoro::Task<> ServerControl::takeOver()
         m_services.recordReload();
         end(std::nullopt);
     }
+}
+
+QCoro::Task<> ServerControl::confirmTakeOver(Dialogs* dialogs, QString account)
+{
+    QPointer<ServerControl> self(this);
+    const int answer = co_await dialogs->ask(
+        {.title = QStringLiteral("Make your sites live?"),
+         .message = account + QStringLiteral("'s sites stop until that account is in front again."),
+         .buttons = {{QStringLiteral("Use My Sites")}, {QStringLiteral("Cancel"), Alert::Button::Role::cancel}}});
+    if (self && answer == 0)
+        co_await takeOver();
 }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class Dialogs;
+
 // "Stop" while Apache runs, else "Start", with its verb; nothing when the restart command has no "restart" in it
 // to turn into another verb.
 struct ApacheVerb {
@@ -59,6 +61,8 @@ public:
     // Makes this account's sites live. A failure records no reload, which would show "just now" for a reload that
     // did not happen and hide a configuration failure.
     QCoro::Task<> takeOver();
+    // Asks first whether `account`'s sites may stop, and makes this account's live only on "Use My Sites".
+    QCoro::Task<> confirmTakeOver(Dialogs* dialogs, QString account);
 
 signals:
     void changed();

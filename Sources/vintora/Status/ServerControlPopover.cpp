@@ -30,10 +30,12 @@ QFrame* divider()
 
 } // namespace
 
-ServerControlPopover::ServerControlPopover(ApacheStatusMonitor& monitor, ServerControl& control, QWidget* parent)
+ServerControlPopover::ServerControlPopover(ApacheStatusMonitor& monitor, ServerControl& control, Dialogs& dialogs,
+                                           QWidget* parent)
     : QFrame(parent, Qt::Popup)
     , m_monitor(monitor)
     , m_control(control)
+    , m_dialogs(dialogs)
     , m_layout(new QVBoxLayout(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -77,7 +79,10 @@ void ServerControlPopover::addStates()
             styled(plainLabel(*account + QStringLiteral("'s sites are live")), strong, theme.statusWarn()));
         QPushButton* take = textButton(QStringLiteral("Use My Sites…"));
         take->setEnabled(!m_control.busy());
-        connect(take, &QPushButton::clicked, this, [this] { m_control.takeOver(); });
+        take->setDefault(true);
+        // The question closes the panel: the control asks it and carries the answer out.
+        connect(take, &QPushButton::clicked, this,
+                [this, account = *account] { m_control.confirmTakeOver(&m_dialogs, account); });
         m_layout->addWidget(take, 0, Qt::AlignLeft);
         m_layout->addWidget(divider());
     }

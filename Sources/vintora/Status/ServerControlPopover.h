@@ -3,6 +3,7 @@
 #include <QFrame>
 
 class ApacheStatusMonitor;
+class Dialogs;
 class ServerControl;
 class QVBoxLayout;
 
@@ -13,7 +14,9 @@ class ServerControlPopover : public QFrame {
     Q_OBJECT
 
 public:
-    ServerControlPopover(ApacheStatusMonitor& monitor, ServerControl& control, QWidget* parent = nullptr);
+    // The take-over's confirmation is asked through `dialogs`, which outlive the panel.
+    ServerControlPopover(ApacheStatusMonitor& monitor, ServerControl& control, Dialogs& dialogs,
+                         QWidget* parent = nullptr);
 
 private:
     void redraw();
@@ -23,5 +26,6 @@ private:
 
     ApacheStatusMonitor& m_monitor;
     ServerControl& m_control;
+    Dialogs& m_dialogs;
     QVBoxLayout* m_layout;
 };

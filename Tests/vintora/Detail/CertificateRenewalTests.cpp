@@ -1,30 +1,14 @@
 #include "vintora/Detail/CertificateRenewal.h"
 
 #include "VintoraCore/Support/Error.h"
+#include "vintora/Kit/AnsweringDialogs.h"
 #include "vintora/Kit/AwaitTask.h"
 
 #include <gmock/gmock.h>
 
-namespace {
-
-// Answers every question at once and keeps what it was asked.
-class RecordingDialogs : public Dialogs {
-public:
-    QCoro::Task<int> ask(Alert alert) override
-    {
-        asked.append(alert);
-        co_return 0;
-    }
-    QCoro::Task<std::optional<QString>> choose(Panel) override { co_return std::nullopt; }
-
-    QList<Alert> asked;
-};
-
-} // namespace
-
 TEST(CertificateRenewal, AFailureIsToldAndNeverPassedOverAsSuccess)
 {
-    RecordingDialogs dialogs;
+    AnsweringDialogs dialogs;
     QStringList generated;
     bool authority = false;
     std::optional<QString> failure;

@@ -113,3 +113,28 @@ TEST(SiteChangeFlow, ANewSiteWithoutPHPIsAPlainSave)
     EXPECT_EQ(namesOf(f.files.onDisk), (QStringList{"shop.test", "blog.test"}));
     EXPECT_TRUE(f.store.all().isEmpty());
 }
+
+TEST(SiteChangeFlow, TakingAChangeBackPutsTheSiteAsItWasAndKeepsTheOthers)
+{
+    const Domain other{.name = "other.test", .path = "/Sites/other"};
+    const Domain before{.name = "shop.test", .path = "/Sites/shop"};
+    Domain renamed = before;
+    renamed.name = "store.test";
+    struct Case {
+        const char* name;
+        SiteChangeRequest request;
+        QList<Domain> onDisk;
+        QStringList expected;
+    };
+    for (const auto& [name, request, onDisk, expected] : {
+             Case{"a rename", {.original = before, .site = renamed}, {other, renamed}, {"other.test", "shop.test"}},
+             Case{"a new site", {.site = before}, {other, before}, {"other.test"}},
+             // Nothing left is still a list to write.
+             Case{"the only new site", {.site = before}, {before}, {}},
+         }) {
+        SCOPED_TRACE(name);
+        const SiteChange undo = undoSiteChange(request);
+        EXPECT_TRUE(undo.authoritative);
+        EXPECT_EQ(namesOf(undo.apply(onDisk)), expected);
+    }
+}

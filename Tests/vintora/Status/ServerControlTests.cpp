@@ -2,6 +2,7 @@
 
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Support/ConfigFileManagerErrors.h"
+#include "vintora/Kit/AnsweringDialogs.h"
 #include "vintora/Kit/AwaitTask.h"
 
 #include <gmock/gmock.h>
@@ -96,4 +97,25 @@ TEST(ServerControl, OnlyASuccessRecordsAReload)
     awaitTask(control.takeOver());
     EXPECT_EQ(monitor.reloads, 2);
     EXPECT_EQ(control.actionError(), std::nullopt);
+}
+
+TEST(ServerControl, TakingOverAsksFirstAndACancelRunsNothing)
+{
+    Monitor monitor;
+    ServerControl control(monitor.services());
+    AnsweringDialogs dialogs;
+    dialogs.answer = 1;
+    awaitTask(control.confirmTakeOver(&dialogs, "ann"));
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    const Alert& question = dialogs.asked.front();
+    EXPECT_EQ(question.title, "Make your sites live?");
+    EXPECT_EQ(question.message, "ann's sites stop until that account is in front again.");
+    ASSERT_EQ(question.buttons.size(), 2);
+    EXPECT_EQ(question.buttons.front().text, "Use My Sites");
+    EXPECT_EQ(question.cancelIndex(), 1);
+    EXPECT_EQ(monitor.reloads, 0);
+
+    dialogs.answer = 0;
+    awaitTask(control.confirmTakeOver(&dialogs, "ann"));
+    EXPECT_EQ(monitor.reloads, 1);
 }

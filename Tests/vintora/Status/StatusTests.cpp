@@ -1,5 +1,6 @@
 #include "Kit/EventLoop.h"
 #include "VintoraCore/Sites/ApacheStatusMonitor.h"
+#include "vintora/Kit/AnsweringDialogs.h"
 #include "vintora/Status/ApacheFailureBanner.h"
 #include "vintora/Status/ApacheStatusChip.h"
 
@@ -59,7 +60,8 @@ TEST(ApacheStatusChip, FollowsTheMonitorAndShowsTheFailureAsItsHelp)
         .pollInterval = 1h,
         .repollDelay = 1h,
     });
-    ApacheStatusChip chip(monitor);
+    AnsweringDialogs dialogs;
+    ApacheStatusChip chip(monitor, dialogs);
     EXPECT_EQ(chip.look().label, "Apache stopped");
 
     running = true;
