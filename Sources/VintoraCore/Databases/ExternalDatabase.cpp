@@ -672,10 +672,16 @@ void ExternalDatabase::initialize(const QString& dataDir)
     if (QFileInfo::exists(dataDir + QStringLiteral("/mysql")))
         return;
     // Made beside the data folder and moved into place once whole: a full drive, a pulled cable or a stopped run
-    // must not leave a data folder that no server starts from and that every later start would stumble over.
-    const QString staging = dataDir + QStringLiteral(".initializing");
+    // must not leave a data folder that no server starts from and that every later start would stumble over. Each
+    // attempt has a folder of its own, as the setup of a killed run can still be writing to its folder; what earlier
+    // attempts left goes first.
+    const QFileInfo data(dataDir);
     std::error_code ignored;
-    std::filesystem::remove_all(QFile::encodeName(staging).toStdString(), ignored);
+    for (const QFileInfo& left : data.dir().entryInfoList({data.fileName() + QStringLiteral(".initializing*")},
+                                                          QDir::AllEntries | QDir::Hidden))
+        std::filesystem::remove_all(QFile::encodeName(left.filePath()).toStdString(), ignored);
+    const QString staging =
+        dataDir + QStringLiteral(".initializing-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
     makeFolder(staging);
     // A server set up on a full drive waits for space that never comes instead of failing.
     const QStorageInfo volume(staging);
@@ -691,7 +697,8 @@ void ExternalDatabase::initialize(const QString& dataDir)
                                 : q(tools.server) + QStringLiteral(" --no-defaults --initialize-insecure --datadir=")
                                       + q(staging) + QStringLiteral(" --basedir=") + q(tools.basedir);
     try {
-        m_setting.runner->run(command);
+        // A server set up on a drive that fills meanwhile waits for space for ever; a setup takes seconds.
+        m_setting.runner->runWithin(command, std::chrono::minutes(3));
     } catch (const Error& failure) {
         std::filesystem::remove_all(QFile::encodeName(staging).toStdString(), ignored);
         throw DBError(DBError::Kind::initFailed, failure.message());

@@ -15,6 +15,8 @@ struct ChildSpawn {
     // (child's descriptor, ours): each of ours appears in the child under that number. Standard input, output and
     // error that are not listed are inherited as they are.
     QList<std::pair<int, int>> descriptors;
+    // The child leads a process group of its own, so that it and all it starts can be ended together.
+    bool ownProcessGroup = false;
 };
 
 // Returns the child's process id; throws `SystemFailure` with the system's reason when it cannot start.

@@ -3,8 +3,7 @@
 pid_t spawnChild(const ChildSpawn& spawn)
 {
     SpawnParts parts(spawn);
-    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    posix_spawnattr_setflags(parts.attributes(), flags);
+    parts.setFlags(0);
     // Anything the parent opened without O_CLOEXEC (a library's descriptor, say) stays out of the child.
     posix_spawn_file_actions_addclosefrom_np(parts.actions(), parts.highestDescriptor() + 1);
     return parts.start(spawn.program.constData());

@@ -3,8 +3,7 @@
 pid_t spawnChild(const ChildSpawn& spawn)
 {
     SpawnParts parts(spawn);
-    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_CLOEXEC_DEFAULT;
-    posix_spawnattr_setflags(parts.attributes(), flags);
+    parts.setFlags(POSIX_SPAWN_CLOEXEC_DEFAULT);
     // With CLOEXEC_DEFAULT only descriptors named in a file action survive, so standard streams that are not
     // redirected must be inherited by name.
     for (int stream = 0; stream <= 2; ++stream) {

@@ -21,6 +21,10 @@ SpawnParts::SpawnParts(const ChildSpawn& spawn)
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&m_attributes, &all);
     posix_spawnattr_setsigmask(&m_attributes, &none);
+    if (spawn.ownProcessGroup) {
+        posix_spawnattr_setpgroup(&m_attributes, 0);
+        m_flags |= POSIX_SPAWN_SETPGROUP;
+    }
 
     posix_spawn_file_actions_init(&m_actions);
     for (const auto& [child, ours] : spawn.descriptors) {
@@ -33,6 +37,11 @@ SpawnParts::~SpawnParts()
 {
     posix_spawn_file_actions_destroy(&m_actions);
     posix_spawnattr_destroy(&m_attributes);
+}
+
+void SpawnParts::setFlags(short systemFlags)
+{
+    posix_spawnattr_setflags(&m_attributes, short(m_flags | systemFlags));
 }
 
 pid_t SpawnParts::start(const char* program)

@@ -6,8 +6,8 @@
 
 #include <spawn.h>
 
-// What both systems' `spawnChild` share: the argument vector and the signal attributes. Each side adds the file
-// actions that close everything else, which only its own C library can express.
+// What both systems' `spawnChild` share: the argument vector, the signal attributes and the process group. Each side
+// adds the flags and file actions that close everything else, which only its own C library can express.
 class SpawnParts {
 public:
     explicit SpawnParts(const ChildSpawn& spawn);
@@ -21,6 +21,8 @@ public:
     // The highest descriptor number that the child is handed.
     int highestDescriptor() const { return m_highest; }
 
+    // Sets the shared flags together with those of one system.
+    void setFlags(short systemFlags);
     // Starts the child; throws `SystemFailure` when it cannot.
     pid_t start(const char* program);
 
@@ -30,4 +32,5 @@ private:
     posix_spawnattr_t m_attributes;
     posix_spawn_file_actions_t m_actions;
     int m_highest = 2;
+    short m_flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
 };

@@ -12,3 +12,8 @@ QString ShellRunner::run(const QString& command)
 {
     return Shell::run(command);
 }
+
+QString ShellRunner::runWithin(const QString& command, std::chrono::seconds limit)
+{
+    return Shell::runWithin(command, limit);
+}

@@ -6,6 +6,9 @@
 #include "VintoraCore/Support/CommandFailed.h"
 
 #include <cerrno>
+#include <csignal>
+#include <functional>
+#include <optional>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,9 +28,22 @@ struct Output {
     QByteArray err;
 };
 
+using Deadline = std::chrono::steady_clock::time_point;
+
+// How long poll may wait for the streams before the deadline passes: forever without one.
+int pollTimeout(const std::optional<Deadline>& deadline)
+{
+    if (!deadline)
+        return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+    return int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
 // Drains both output streams (and feeds the script, if any) until every stream is closed. One thread does it all
-// with poll, so a child that fills one pipe while we wait on the other cannot stall.
-Output exchange(Descriptor out, Descriptor err, Descriptor script, QByteArray scriptText)
+// with poll, so a child that fills one pipe while we wait on the other cannot stall. Once `deadline` passes,
+// `expire` runs, once, and the draining goes on until the streams close.
+Output exchange(Descriptor out, Descriptor err, Descriptor script, QByteArray scriptText,
+                std::optional<Deadline> deadline, const std::function<void()>& expire)
 {
     Output output;
     qsizetype written = 0;
@@ -44,10 +60,16 @@ Output exchange(Descriptor out, Descriptor err, Descriptor script, QByteArray sc
         if (script)
             watched[count++] = {script.get(), POLLOUT, 0};
 
-        if (::poll(watched, count, -1) < 0) {
+        const int ready = ::poll(watched, count, pollTimeout(deadline));
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             throw SystemFailure("Could not read a command's output", errno);
+        }
+        if (ready == 0) {
+            deadline.reset();
+            expire();
+            continue;
         }
         for (nfds_t index = 0; index < count; ++index) {
             if (!watched[index].revents)
@@ -82,9 +104,7 @@ QString failureMessage(const QString& out, const QString& err)
     return trimmed.isEmpty() ? out : trimmed;
 }
 
-} // namespace
-
-QString Shell::run(const QString& command)
+QString runCommand(const QString& command, std::optional<std::chrono::seconds> limit)
 {
     const QByteArray commandText = command.toUtf8();
     const bool viaDescriptor = commandText.size() > longestArgument;
@@ -94,6 +114,7 @@ QString Shell::run(const QString& command)
         auto [errRead, errWrite] = makePipe();
         DescriptorPair script;
         ChildSpawn spawn{"/bin/zsh", {"-l", "-c", viaDescriptor ? QByteArray(readScript) : commandText}, {}};
+        spawn.ownProcessGroup = limit.has_value();
         spawn.descriptors = {{STDOUT_FILENO, outWrite.get()}, {STDERR_FILENO, errWrite.get()}};
         if (viaDescriptor) {
             script = makeSocketPair();
@@ -105,15 +126,37 @@ QString Shell::run(const QString& command)
         errWrite.reset();
         script.second.reset();
 
+        bool expired = false;
+        std::optional<Deadline> deadline;
+        if (limit)
+            deadline = std::chrono::steady_clock::now() + *limit;
         const Output output = exchange(std::move(outRead), std::move(errRead), std::move(script.first),
-                                       viaDescriptor ? commandText : QByteArray());
+                                       viaDescriptor ? commandText : QByteArray(), deadline, [child, &expired] {
+                                           expired = true;
+                                           ::kill(-child, SIGKILL);
+                                       });
         const int status = waitForChild(child);
 
         const QString out = QString::fromUtf8(output.out);
+        if (expired)
+            throw CommandFailed(
+                QStringLiteral("It was still running after %1 seconds and was stopped.").arg(qint64(limit->count())));
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
             return out;
         throw CommandFailed(failureMessage(out, QString::fromUtf8(output.err)));
     } catch (const SystemFailure& failure) {
         throw Error(QString::fromLocal8Bit(failure.what()));
     }
+}
+
+} // namespace
+
+QString Shell::run(const QString& command)
+{
+    return runCommand(command, std::nullopt);
+}
+
+QString Shell::runWithin(const QString& command, std::chrono::seconds limit)
+{
+    return runCommand(command, limit);
 }

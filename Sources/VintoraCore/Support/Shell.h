@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 // Every outside program that Vintora drives starts here.
 namespace Shell {
 
@@ -13,5 +15,10 @@ namespace Shell {
 // Returns standard output decoded as UTF-8, with U+FFFD in place of bytes that are not. Throws `CommandFailed` for a
 // status other than 0 (a signal included), and `Error` when the shell cannot be started.
 QString run(const QString& command);
+
+// As `run`, for a command that may wait forever (a server that waits for space on a full disk): when it is still
+// running after `limit`, it is killed together with everything it started, and the call throws `CommandFailed`
+// saying so.
+QString runWithin(const QString& command, std::chrono::seconds limit);
 
 } // namespace Shell

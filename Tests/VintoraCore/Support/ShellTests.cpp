@@ -4,6 +4,8 @@
 #include "Kit/Printing.h"
 #include "VintoraCore/Support/CommandFailed.h"
 
+#include <QElapsedTimer>
+
 #include <gmock/gmock.h>
 
 #include <csignal>
@@ -78,6 +80,28 @@ TEST(Shell, DrainsBothStreamsWhileTheCommandRuns)
 TEST(Shell, WaitsForEveryHolderOfTheOutput)
 {
     EXPECT_EQ(Shell::run("(sleep 0.2; echo late) & echo early"), "early\nlate\n");
+}
+
+TEST(Shell, EndsACommandAndAllItStartedAtItsLimit)
+{
+    // The grandchild holds the output open, as a server waiting on a full disk does.
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        Shell::runWithin("sh -c 'sleep 30 | cat'; echo never", std::chrono::seconds(2));
+        ADD_FAILURE() << "a command past its limit succeeded";
+    } catch (const CommandFailed& failure) {
+        EXPECT_EQ(failure.detail(), "It was still running after 2 seconds and was stopped.");
+    }
+    EXPECT_LT(timer.elapsed(), 10000);
+
+    EXPECT_EQ(Shell::runWithin("echo quick", std::chrono::seconds(5)), "quick\n");
+    try {
+        Shell::runWithin("echo bad >&2; exit 2", std::chrono::seconds(5));
+        ADD_FAILURE() << "a failing command succeeded";
+    } catch (const CommandFailed& failure) {
+        EXPECT_EQ(failure.detail(), "bad");
+    }
 }
 
 TEST(Shell, RunsCommandsLongerThanTheArgumentLimit)
