@@ -23,6 +23,7 @@
 #include "vintora/Status/ApacheStatusChip.h"
 #include "vintora/Theme/AppDefaults.h"
 #include "vintora/Theme/Icons.h"
+#include "vintora/Theme/Layout.h"
 #include "vintora/Theme/Look.h"
 
 #include <QAccessible>
@@ -169,7 +170,8 @@ QWidget* MainWindow::buildSidebar()
         refreshList();
     });
     auto* chips = new QHBoxLayout;
-    chips->setContentsMargins(12, 4, 12, 4);
+    remPadding(chips, 12, Qt::LeftEdge | Qt::RightEdge);
+    remPadding(chips, 4, Qt::TopEdge | Qt::BottomEdge);
     chips->addWidget(m_sslChip);
     chips->addStretch();
 
@@ -212,7 +214,8 @@ QWidget* MainWindow::buildSidebar()
 
     auto* listPage = new QWidget;
     auto* listLayout = new QVBoxLayout(listPage);
-    listLayout->setContentsMargins(8, 8, 8, 0);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    remPadding(listLayout, 8, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     listLayout->addWidget(m_search);
     listLayout->addLayout(chips);
     listLayout->addWidget(m_list, 1);
@@ -251,7 +254,7 @@ QWidget* MainWindow::buildDetail()
 
     auto* site = new QWidget;
     auto* siteLayout = new QVBoxLayout(site);
-    siteLayout->setContentsMargins(24, 24, 24, 24);
+    remPadding(siteLayout, 24);
     m_detailName = plainLabel();
     m_detailPath = plainLabel();
     m_detailPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -271,7 +274,9 @@ void MainWindow::buildToolbar()
     QToolBar* bar = addToolBar(QStringLiteral("Main"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->addWidget(new ApacheStatusChip(ApacheStatusMonitor::shared()));
+    auto* chip = new ApacheStatusChip(ApacheStatusMonitor::shared());
+    toolbarSized(chip);
+    bar->addWidget(chip);
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
