@@ -1,6 +1,9 @@
 #include "vintora/MainWindow/MainWindow.h"
 
 #include "VintoraCore/Mail/MailpitManager.h"
+#include "VintoraCore/Offload/OffloadManager.h"
+#include "VintoraCore/Platform/Volumes.h"
+#include "VintoraCore/Privileged/PrivilegedAccess.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "VintoraCore/Records/PinnedSites.h"
@@ -11,7 +14,9 @@
 #include "VintoraCore/Sites/TerminalLauncher.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/Opener.h"
+#include "vintora/Controls/Badge.h"
 #include "vintora/Controls/FilterChip.h"
+#include "vintora/Controls/Spinner.h"
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/Models/Background.h"
@@ -19,6 +24,8 @@
 #include "vintora/Models/SidebarRows.h"
 #include "vintora/Models/SiteActions.h"
 #include "vintora/Models/SiteSaves.h"
+#include "vintora/Models/StartUp.h"
+#include "vintora/Models/ToolbarLooks.h"
 #include "vintora/Status/ApacheFailureBanner.h"
 #include "vintora/Status/ApacheStatusChip.h"
 #include "vintora/Theme/AppDefaults.h"
@@ -28,6 +35,8 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,6 +136,64 @@ QStandardItem* noResultsItem(const QString& query)
 
 } // namespace
 
+// The window as start-up sees it: its list, its dialogs, and the sheets that the other views bring.
+class WindowStartup : public QObject, public StartupWindow {
+public:
+    explicit WindowStartup(MainWindow& window)
+        : QObject(&window)
+        , m_window(window)
+    {
+    }
+
+    Dialogs& dialogs() override { return m_window.dialogs(); }
+    void startMailPolling() override { call(parts().startMailPolling); }
+    void loadDomains() override { m_window.loadDomains(); }
+    bool hasSites() const override { return !m_window.domains().isEmpty(); }
+    void runHealthCheck() override { m_window.runHealthCheck(); }
+    void refreshApacheStatus() override { ApacheStatusMonitor::shared().refreshNow(); }
+    void refreshStackStatus() override { call(parts().refreshStackStatus); }
+    QCoro::Task<> showAccountSetup(AccountSetup setup) override
+    {
+        if (parts().accountSetup)
+            co_await parts().accountSetup(&m_window, std::move(setup));
+    }
+    QCoro::Task<WizardExit> showWizard() override
+    {
+        if (!parts().wizard)
+            co_return WizardExit::closed;
+        co_return co_await parts().wizard(&m_window);
+    }
+    void showAddSheet() override
+    {
+        if (parts().addSite)
+            parts().addSite(&m_window);
+    }
+    void showImport() override
+    {
+        if (parts().importSites)
+            parts().importSites(&m_window, QString());
+    }
+    bool renameSheetOpen() const override
+    {
+        return m_window.parts().renameSheetOpen && m_window.parts().renameSheetOpen();
+    }
+    void resumeRename(const FolderRenameJournal& journal, FolderRenameJournal::Direction direction) override
+    {
+        if (parts().resumeRename)
+            parts().resumeRename(&m_window, journal, direction);
+    }
+
+private:
+    WindowParts& parts() { return m_window.parts(); }
+    static void call(const std::function<void()>& part)
+    {
+        if (part)
+            part();
+    }
+
+    MainWindow& m_window;
+};
+
 MainWindow::MainWindow(SiteSaves& saves, QWidget* parent)
     : QMainWindow(parent)
     , m_saves(saves)
@@ -134,19 +201,60 @@ MainWindow::MainWindow(SiteSaves& saves, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Vintora"));
     setMinimumSize(780, 540);
-    auto* splitter = new QSplitter(this);
-    splitter->addWidget(buildSidebar());
-    splitter->addWidget(buildDetail());
-    splitter->setStretchFactor(1, 1);
-    splitter->setChildrenCollapsible(false);
-    setCentralWidget(splitter);
+    m_splitter = new QSplitter(this);
+    m_splitter->addWidget(buildSidebar());
+    m_splitter->addWidget(buildDetail());
+    m_inspector = new QWidget;
+    m_inspector->setMinimumWidth(280);
+    m_inspector->setMaximumWidth(420);
+    m_inspector->setVisible(false);
+    m_splitter->addWidget(m_inspector);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setSizes({340, 740, 320});
+    setCentralWidget(m_splitter);
     buildToolbar();
+    m_startUp = new StartUp(*new WindowStartup(*this), StartupChecks::live(), this);
     connect(&CommandBus::shared(), &CommandBus::posted, this, [this] {
         if (const auto command = CommandBus::shared().take())
             handleCommand(*command);
     });
     connect(&ApacheStatusMonitor::shared(), &ApacheStatusMonitor::changed, this, &MainWindow::refreshDetail);
+    connect(&OffloadManager::shared(), &OffloadManager::activeTaskChanged, this, &MainWindow::refreshToolbar);
     Look::shared().watch(this, [this] { restyle(); });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::begin()
+{
+    if (m_begun)
+        return;
+    m_begun = true;
+    watchTheSystem();
+    m_startUp->run();
+}
+
+void MainWindow::watchTheSystem()
+{
+    // The root helper may be installed from any thread.
+    connect(
+        &PrivilegedAccess::shared(), &PrivilegedAccess::didInstall, this, [this] { m_startUp->startAccountSites(); },
+        Qt::QueuedConnection);
+    auto* volumes = new VolumeWatcher(this);
+    connect(volumes, &VolumeWatcher::didMount, this, [this] { m_startUp->checkUnfinishedRename(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            return;
+        if (m_parts.refreshStackStatus)
+            m_parts.refreshStackStatus();
+        // The command-line tool or the menu-bar helper may have changed the records meanwhile; while this app
+        // works on them, they are its own.
+        if (!OffloadManager::shared().isProcessing()) {
+            OffloadManager::shared().reloadState();
+            loadDomains();
+        }
+    });
 }
 
 QWidget* MainWindow::buildSidebar()
@@ -233,24 +341,20 @@ QWidget* MainWindow::buildDetail()
     detail->setMinimumWidth(440);
     auto* layout = new QVBoxLayout(detail);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_banners = new QVBoxLayout;
+    m_banners->setSpacing(0);
     m_banner = new ApacheFailureBanner;
     m_banner->setVisible(false);
     ApacheStatusMonitor& monitor = ApacheStatusMonitor::shared();
     connect(m_banner, &ApacheFailureBanner::recheckRequested, &monitor, &ApacheStatusMonitor::refreshDiagnosis);
     connect(m_banner, &ApacheFailureBanner::dismissRequested, &monitor, &ApacheStatusMonitor::dismissFailure);
-    layout->addWidget(m_banner);
-
-    auto* placeholder = new QWidget;
-    auto* placeholderLayout = new QVBoxLayout(placeholder);
-    placeholderLayout->addStretch();
-    for (QLabel* label : {plainLabel(QStringLiteral("Select a Site")),
-                          plainLabel(QStringLiteral("Pick a domain from the sidebar to see its config, logs, and SSL "
-                                                    "state."))}) {
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
-        placeholderLayout->addWidget(label);
-    }
-    placeholderLayout->addStretch();
+    connect(m_banner, &ApacheFailureBanner::resolveRequested, this, [this] {
+        m_ignoredMissing.clear();
+        runHealthCheck();
+    });
+    m_banners->addWidget(m_banner);
+    layout->addLayout(m_banners);
 
     auto* site = new QWidget;
     auto* siteLayout = new QVBoxLayout(site);
@@ -263,10 +367,107 @@ QWidget* MainWindow::buildDetail()
     siteLayout->addStretch();
 
     m_detailStack = new QStackedWidget;
-    m_detailStack->addWidget(placeholder);
+    m_detailStack->addWidget(buildPlaceholder());
     m_detailStack->addWidget(site);
+    m_detailStack->addWidget(new QWidget);
     layout->addWidget(m_detailStack, 1);
     return detail;
+}
+
+QWidget* MainWindow::buildPlaceholder()
+{
+    auto* placeholder = new QWidget;
+    auto* layout = new QVBoxLayout(placeholder);
+    remSpacing(layout, 8);
+    layout->addStretch();
+    auto* symbol = new QLabel;
+    symbol->setObjectName(QStringLiteral("placeholderSymbol"));
+    symbol->setAlignment(Qt::AlignCenter);
+    layout->addWidget(symbol);
+    auto* title = plainLabel(QStringLiteral("Select a Site"));
+    title->setObjectName(QStringLiteral("placeholderTitle"));
+    auto* message =
+        plainLabel(QStringLiteral("Pick a domain from the sidebar to see its config, logs, and SSL state."));
+    message->setObjectName(QStringLiteral("placeholderMessage"));
+    for (QLabel* label : {title, message}) {
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
+    // Command-N belongs to the menu item: a second binding would make both ambiguous.
+    auto* newSite = new QPushButton(QStringLiteral("New Site…"));
+    newSite->setObjectName(QStringLiteral("plus"));
+    connect(newSite, &QPushButton::clicked, this, &MainWindow::addSite);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(newSite);
+    row->addStretch();
+    layout->addSpacing(8);
+    layout->addLayout(row);
+    layout->addStretch();
+    return placeholder;
+}
+
+void MainWindow::setDetailPane(QWidget* pane)
+{
+    QWidget* old = m_detailStack->widget(1);
+    m_detailStack->insertWidget(1, pane);
+    m_detailStack->removeWidget(old);
+    old->deleteLater();
+    refreshDetail();
+}
+
+void MainWindow::setMailPane(QWidget* pane)
+{
+    QWidget* old = m_detailStack->widget(2);
+    m_detailStack->insertWidget(2, pane);
+    m_detailStack->removeWidget(old);
+    old->deleteLater();
+    refreshDetail();
+}
+
+void MainWindow::setInspector(QWidget* inspector)
+{
+    const int index = m_splitter->indexOf(m_inspector);
+    inspector->setMinimumWidth(280);
+    inspector->setMaximumWidth(420);
+    inspector->setVisible(m_inspectorShown && selectedDomain());
+    m_splitter->replaceWidget(index, inspector);
+    m_inspector->deleteLater();
+    m_inspector = inspector;
+}
+
+void MainWindow::setSetupBanner(QWidget* banner)
+{
+    m_banners->insertWidget(0, banner);
+}
+
+void MainWindow::setUnreadMail(int unread)
+{
+    m_unreadMail = unread;
+    refreshToolbar();
+}
+
+void MainWindow::setInspectorShown(bool shown)
+{
+    if (shown == m_inspectorShown)
+        return;
+    m_inspectorShown = shown;
+    refreshDetail();
+    emit inspectorShownChanged(shown);
+}
+
+void MainWindow::toggleMail()
+{
+    m_showingMail = !m_showingMail;
+    refreshDetail();
+    refreshToolbar();
+}
+
+void MainWindow::addSite()
+{
+    if (m_parts.addSite)
+        m_parts.addSite(this);
 }
 
 void MainWindow::buildToolbar()
@@ -277,6 +478,17 @@ void MainWindow::buildToolbar()
     auto* chip = new ApacheStatusChip(ApacheStatusMonitor::shared());
     toolbarSized(chip);
     bar->addWidget(chip);
+
+    m_taskItem = new QWidget;
+    auto* task = new QHBoxLayout(m_taskItem);
+    task->setContentsMargins(12, 0, 0, 0);
+    task->setSpacing(6);
+    task->addWidget(new Spinner);
+    m_taskLabel = plainLabel();
+    task->addWidget(m_taskLabel);
+    toolbarSized(m_taskItem);
+    bar->addWidget(m_taskItem);
+
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
@@ -286,9 +498,16 @@ void MainWindow::buildToolbar()
         b->setToolTip(help.toHtmlEscaped());
         b->setAccessibleName(text);
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        toolbarSized(b);
         bar->addWidget(b);
         return b;
     };
+    m_mailButton = button(QStringLiteral("Mail"), QStringLiteral("Show caught mail"));
+    connect(m_mailButton, &QToolButton::clicked, this, &MainWindow::toggleMail);
+    // No Command-N here: the menu item holds it.
+    QToolButton* add = button(QStringLiteral("New Site"), QStringLiteral("Add a new site (⌘N)"));
+    add->setObjectName(QStringLiteral("plus"));
+    connect(add, &QToolButton::clicked, this, &MainWindow::addSite);
     QToolButton* reload =
         button(QStringLiteral("Reload Config"), QStringLiteral("Write vhosts and reload Apache (⌘R)"));
     reload->setObjectName(QStringLiteral("arrow.clockwise"));
@@ -301,9 +520,35 @@ void MainWindow::buildToolbar()
     more->setObjectName(QStringLiteral("ellipsis.circle"));
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
-    menu->addAction(QStringLiteral("Refresh"), this, [this] { handleCommand(Command::refresh); });
-    menu->addAction(QStringLiteral("Audit Hosts File"), this, [this] { auditHosts(); });
+    const auto item = [this, menu](const QString& symbol, const QString& title, Command command) {
+        QAction* action = menu->addAction(title, this, [this, command] { handleCommand(command); });
+        action->setObjectName(symbol);
+        return action;
+    };
+    item(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Refresh"), Command::refresh);
+    item(QStringLiteral("internaldrive"), QStringLiteral("Recalculate Sizes"), Command::recalculateSizes);
+    item(QStringLiteral("checkmark.shield"), QStringLiteral("Audit Hosts File"), Command::auditHosts);
+    item(QStringLiteral("wand.and.stars"), QStringLiteral("Check Setup…"), Command::checkSetup);
+    menu->addSeparator();
+    item(QStringLiteral("square.and.arrow.down"), QStringLiteral("Restore from Backup…"), Command::restoreBackup);
+    item(QStringLiteral("square.and.arrow.up"), QStringLiteral("Backup Configuration…"), Command::backup);
     more->setMenu(menu);
+    refreshToolbar();
+}
+
+void MainWindow::refreshToolbar()
+{
+    const auto task = OffloadManager::shared().activeTask();
+    m_taskItem->setVisible(task.has_value());
+    if (task)
+        m_taskLabel->setText(task->operation + QLatin1Char(' ') + task->domainName);
+    const MailButtonLook look =
+        mailButtonLook(ConfigStore::shared().config().mailCatcherEnabled(), m_unreadMail, m_showingMail);
+    const Theme theme = Look::shared().theme();
+    m_mailButton->setIcon(
+        badged(Icons::icon(look.symbol, theme.primaryText(), theme.textMuted()), look.badge, theme.statusError()));
+    m_mailButton->setToolTip(look.help.toHtmlEscaped());
+    m_mailButton->setAccessibleDescription(look.accessibleValue);
 }
 
 void MainWindow::restyle()
@@ -313,14 +558,30 @@ void MainWindow::restyle()
     m_detailName->setFont(look.font({.style = TextStyle::title2, .weight = QFont::DemiBold}));
     m_detailPath->setFont(look.font({.style = TextStyle::callout, .monospaced = true}));
     m_search->setFont(look.font({}));
-    for (QLabel* label : m_detailStack->widget(0)->findChildren<QLabel*>())
-        label->setFont(look.font({.style = TextStyle::title3}));
+    QWidget* placeholder = m_detailStack->widget(0);
+    placeholder->findChild<QLabel*>(QStringLiteral("placeholderTitle"))
+        ->setFont(look.font({.style = TextStyle::title3, .weight = QFont::DemiBold}));
+    auto* message = placeholder->findChild<QLabel*>(QStringLiteral("placeholderMessage"));
+    message->setFont(look.font({}));
+    message->setStyleSheet(QStringLiteral("color: %1").arg(theme.textMuted().name(QColor::HexArgb)));
+    const int symbolSize = QFontMetrics(look.font({.style = TextStyle::largeTitle})).height();
+    placeholder->findChild<QLabel*>(QStringLiteral("placeholderSymbol"))
+        ->setPixmap(Icons::pixmap(u"sidebar.left", theme.textMuted(), symbolSize, devicePixelRatioF()));
+    for (QPushButton* b : placeholder->findChildren<QPushButton*>()) {
+        b->setFont(look.font({}));
+        b->setIcon(Icons::icon(b->objectName(), theme.primaryText(), theme.textMuted()));
+    }
+    for (QAction* a : findChildren<QAction*>()) {
+        if (Icons::exists(a->objectName()))
+            a->setIcon(Icons::icon(a->objectName(), theme.primaryText(), theme.textMuted()));
+    }
     // The toolbar keeps the system size at every text scale.
     for (QToolButton* b : findChildren<QToolButton*>()) {
         if (Icons::exists(b->objectName()))
             b->setIcon(Icons::icon(b->objectName(), theme.primaryText(), theme.textMuted()));
     }
     m_list->doItemsLayout();
+    refreshToolbar();
 }
 
 std::optional<Domain> MainWindow::selectedDomain() const
@@ -488,14 +749,15 @@ void MainWindow::toggleGroup(const QString& docroot)
 void MainWindow::refreshDetail()
 {
     const auto site = selectedDomain();
-    m_detailStack->setCurrentIndex(site ? 1 : 0);
+    m_detailStack->setCurrentIndex(m_showingMail ? 2 : site ? 1 : 0);
+    m_inspector->setVisible(m_inspectorShown && site && !m_showingMail);
     if (site) {
         m_detailName->setText(site->name);
         m_detailPath->setText(site->path);
     }
     const auto& failure = ApacheStatusMonitor::shared().configFailure();
     if (failure)
-        m_banner->present(*failure, false);
+        m_banner->present(*failure, !SiteHealthCheck::missingSites(m_domains).isEmpty());
     else
         m_banner->hide();
     m_restartButton->setText(m_restarting ? QStringLiteral("Restarting…") : QStringLiteral("Restart Apache"));
@@ -536,10 +798,49 @@ void MainWindow::handleCommand(Command command)
         if (site)
             confirmAndDelete(*site);
         break;
-    default:
-        // The forms, drives, dumps and backups come with their own windows.
+    case Command::addDomain:
+        addSite();
+        break;
+    case Command::checkSetup:
+        m_startUp->openWizard();
+        break;
+    case Command::editDomain:
+        if (site && m_parts.editSite)
+            m_parts.editSite(this, *site);
+        break;
+    case Command::offloadDomain:
+        if (site && m_parts.offload)
+            m_parts.offload(this, *site);
+        break;
+    case Command::viewErrorLog:
+        if (site)
+            openErrorLog(*site);
+        break;
+    case Command::recalculateSizes:
+        if (m_parts.recalculateSizes)
+            m_parts.recalculateSizes(m_domains);
+        break;
+    case Command::backup:
+    case Command::restoreBackup:
+    case Command::restoreDomain:
+    case Command::recoverOffload:
+    case Command::dumpAll:
+        // Backups, restores and dumps are flows of their own, not yet part of this window.
         break;
     }
+}
+
+void MainWindow::openErrorLog(const Domain& site)
+{
+    const QString log = ConfigFileManager::shared().getLogsDirectory(site) + QStringLiteral("/error.log");
+    // Console is asked to open the file even when it could not be made: it then says what is wrong.
+    background([log] {
+        ignoringFailure("Console reports a log it cannot open itself", [&] {
+            if (!QFileInfo::exists(log))
+                QFile(log).open(QIODevice::WriteOnly);
+            Opener::shared().openWith(QStringLiteral("com.apple.Console"), log);
+        });
+    });
 }
 
 void MainWindow::openInBrowser(const Domain& site)
@@ -557,14 +858,30 @@ void MainWindow::showFailure(const QString& message)
     m_dialogs->fail(message);
 }
 
-QCoro::Task<> MainWindow::reloadConfig(bool announceRestart)
+QCoro::Task<> MainWindow::runHealthCheck()
+{
+    QPointer<MainWindow> self(this);
+    QList<SiteHealthCheck::MissingSite> missing = SiteHealthCheck::missingSites(m_domains);
+    missing.removeIf([this](const SiteHealthCheck::MissingSite& site) { return m_ignoredMissing.contains(site.name); });
+    if (missing.isEmpty() || !m_parts.siteHealth)
+        co_return;
+    const auto resolution = co_await m_parts.siteHealth(this, missing);
+    if (!self || !resolution)
+        co_return;
+    for (const QString& name : resolution->ignoring)
+        m_ignoredMissing.insert(name);
+    if (resolution->changesSites())
+        co_await reloadConfig(false, resolutionChange(*resolution));
+}
+
+QCoro::Task<> MainWindow::reloadConfig(bool announceRestart, SiteChange change)
 {
     QPointer<MainWindow> self(this);
     if (announceRestart) {
         m_restarting = true;
         refreshDetail();
     }
-    const SaveOutcome outcome = co_await m_saves.save({.reportCertificate = false});
+    const SaveOutcome outcome = co_await m_saves.save(std::move(change));
     if (!self)
         co_return;
     m_restarting = false;

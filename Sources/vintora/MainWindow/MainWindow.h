@@ -2,10 +2,13 @@
 
 #include "VintoraCore/Apache/ExistingSites.h"
 #include "VintoraCore/Records/Domain.h"
+#include "vintora/MainWindow/WindowParts.h"
 #include "vintora/Models/CommandBus.h"
 #include "vintora/Models/SiteListing.h"
+#include "vintora/Models/SiteSaves.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -13,69 +16,112 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QSplitter;
 class QStackedWidget;
 class QStandardItemModel;
 class QToolButton;
+class QVBoxLayout;
 class FilterChip;
 class SiteSaves;
+class StartUp;
 class WindowDialogs;
-class ApacheStatusMonitor;
 class ApacheFailureBanner;
 
 // The main window: the sidebar of sites, the selected site, the banners and the toolbar. It holds the list as last
 // read and the selection by name, and hands every change to a flow; the widgets only show and emit.
+//
+// The site detail, the mail pane, the inspector and the setup banner are brought by the views that own them, through
+// the `set…` calls; until then the window shows a plain stand-in or nothing.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
     explicit MainWindow(SiteSaves& saves, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     const QList<Domain>& domains() const { return m_domains; }
     std::optional<Domain> selectedDomain() const;
     WindowDialogs& dialogs() const { return *m_dialogs; }
+    WindowParts& parts() { return m_parts; }
+    StartUp& startUp() const { return *m_startUp; }
 
+    void setDetailPane(QWidget* pane);
+    void setMailPane(QWidget* pane);
+    void setInspector(QWidget* inspector);
+    // Above the Apache failure banner; shown and hidden by its owner.
+    void setSetupBanner(QWidget* banner);
+    void setUnreadMail(int unread);
+
+    bool isInspectorShown() const { return m_inspectorShown; }
+    void setInspectorShown(bool shown);
+    bool isShowingMail() const { return m_showingMail; }
+
+    // The start-up sequence, once the window shows its content.
+    void begin();
     // Reads the list again and keeps the selection on the site of the same name.
     void loadDomains();
     void select(const QString& name);
     void handleCommand(Command command);
+    // Offers to repair the sites whose folder went missing, but those the user chose to leave this session.
+    QCoro::Task<> runHealthCheck();
 
 signals:
     void selectionChanged();
+    void inspectorShownChanged(bool shown);
 
 private:
     QWidget* buildSidebar();
     QWidget* buildDetail();
+    QWidget* buildPlaceholder();
     void buildToolbar();
+    void watchTheSystem();
     void refreshList();
     // Folds or unfolds the group of sites that share `docroot`; the choice is kept across launches.
     void toggleGroup(const QString& docroot);
     void showSiteMenu(const QString& name, const QPoint& at);
     void showUnmanagedMenu(const QString& id, const QPoint& at);
     void refreshDetail();
+    void refreshToolbar();
     void restyle();
+    void toggleMail();
+    void addSite();
 
-    QCoro::Task<> reloadConfig(bool announceRestart);
+    QCoro::Task<> reloadConfig(bool announceRestart, SiteChange change = {.reportCertificate = false});
     QCoro::Task<> confirmAndDelete(Domain site);
     QCoro::Task<> auditHosts();
     void openInBrowser(const Domain& site);
+    void openErrorLog(const Domain& site);
     void showFailure(const QString& message);
 
     SiteSaves& m_saves;
     WindowDialogs* m_dialogs;
+    WindowParts m_parts;
+    StartUp* m_startUp = nullptr;
     QList<Domain> m_domains;
     QList<ExistingSite> m_unmanaged;
     std::optional<QString> m_selectedName;
+    QSet<QString> m_ignoredMissing;
     SiteFilter m_filter;
     bool m_restarting = false;
+    bool m_begun = false;
+    bool m_showingMail = false;
+    bool m_inspectorShown = false;
+    int m_unreadMail = 0;
 
+    QSplitter* m_splitter = nullptr;
     QLineEdit* m_search = nullptr;
     FilterChip* m_sslChip = nullptr;
     QListView* m_list = nullptr;
     QStandardItemModel* m_model = nullptr;
     QStackedWidget* m_sidebarStack = nullptr;
+    QVBoxLayout* m_banners = nullptr;
     QStackedWidget* m_detailStack = nullptr;
+    QWidget* m_inspector = nullptr;
     QLabel* m_detailName = nullptr;
     QLabel* m_detailPath = nullptr;
     ApacheFailureBanner* m_banner = nullptr;
+    QToolButton* m_mailButton = nullptr;
     QToolButton* m_restartButton = nullptr;
+    QWidget* m_taskItem = nullptr;
+    QLabel* m_taskLabel = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "vintora/Models/SiteActions.h"
 #include "vintora/Models/SiteListing.h"
 #include "vintora/Models/SiteSaves.h"
+#include "vintora/Models/ToolbarLooks.h"
 
 #include <QMutex>
 
@@ -261,4 +262,35 @@ TEST(CommandBus, EveryPostIsDeliveredAndALaterOneReplacesAnEarlierOne)
     EXPECT_EQ(deliveries, 3);
     EXPECT_EQ(bus.take(), Command::addDomain);
     EXPECT_FALSE(bus.pending());
+}
+
+TEST(Toolbar, TheMailBadgeCountsOnlyWhileTheCatcherIsOn)
+{
+    struct Case {
+        bool on;
+        int unread;
+        bool showing;
+        MailButtonLook look;
+    };
+    for (const auto& [on, unread, showing, look] : {
+             Case{false, 5, false, {0, "", "envelope", "Show caught mail"}},
+             Case{true, 5, false, {5, "5 unread", "envelope", "Show caught mail"}},
+             Case{true, 0, true, {0, "", "envelope.fill", "Back to the site"}},
+         }) {
+        SCOPED_TRACE(look.help.toStdString() + " " + std::to_string(unread));
+        EXPECT_EQ(mailButtonLook(on, unread, showing), look);
+    }
+}
+
+TEST(SiteActions, AResolutionOfMissingFoldersChangesOnlyTheSitesNamedOnTheListOnDisk)
+{
+    const HealthResolution resolution{.removing = {"gone.test"},
+                                      .relocating = {{"moved.test", "/Volumes/T7/moved"}, {"absent.test", "/x"}}};
+    EXPECT_TRUE(resolution.changesSites());
+    EXPECT_FALSE(HealthResolution{.ignoring = {"gone.test"}}.changesSites());
+    EXPECT_TRUE(HealthResolution{.recreated = 1}.changesSites());
+    const auto result = resolutionChange(resolution)
+                            .apply({site("gone.test"), site("moved.test"), site("cli.test"), site("gone.test")});
+    EXPECT_EQ(namesOf(result), QStringList({"moved.test", "cli.test"}));
+    EXPECT_EQ(result[0].path, "/Volumes/T7/moved");
 }
