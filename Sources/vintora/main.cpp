@@ -1,80 +1,22 @@
-#include "VintoraCore/Sites/ApacheStatusMonitor.h"
-#include "VintoraCore/Support/BusyTracker.h"
-#include "vintora/App/AppMenus.h"
+#include "vintora/App/AppShell.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/SiteSaves.h"
 #include "vintora/Theme/Look.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QMenuBar>
-
-namespace {
-
-// Closing the window while a save or an import runs would leave a site half written: the app waits for the work
-// to end and quits then.
-class QuitGuard : public QObject {
-public:
-    QuitGuard(MainWindow& window, SiteSaves& saves)
-        : QObject(&window)
-        , m_window(window)
-        , m_saves(saves)
-    {
-        window.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::Close || m_quitting)
-            return false;
-        if (!BusyTracker::shared().isBusy() && !m_saves.isBusy())
-            return false;
-        event->ignore();
-        m_quitting = true;
-        m_window.setWindowTitle(QStringLiteral("Vintora — finishing…"));
-        const auto quitWhenIdle = [this] {
-            if (m_saves.isBusy())
-                return;
-            BusyTracker::shared().whenIdle([] { QApplication::quit(); });
-        };
-        connect(&m_saves, &SiteSaves::idle, this, quitWhenIdle);
-        quitWhenIdle();
-        return true;
-    }
-
-private:
-    MainWindow& m_window;
-    SiteSaves& m_saves;
-    bool m_quitting = false;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vintora"));
+    QApplication::setQuitOnLastWindowClosed(true);
     Look::shared().styleApplication();
 
     SiteSaves saves(SiteFiles::live());
     MainWindow window(saves);
-    installMenus(*window.menuBar(), window);
-    new QuitGuard(window, saves);
-
-    ApacheStatusMonitor& monitor = ApacheStatusMonitor::shared();
-    QObject::connect(&app, &QApplication::applicationStateChanged, &monitor, [&monitor](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) {
-            monitor.refreshNow();
-            monitor.startWatching();
-        } else {
-            monitor.stopWatching();
-        }
-    });
-    monitor.startWatching();
-
+    AppShell shell(window, saves, {});
     window.resize(1080, 700);
     window.show();
-    window.loadDomains();
+    shell.launch();
     return QApplication::exec();
 }

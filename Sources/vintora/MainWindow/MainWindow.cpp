@@ -7,7 +7,6 @@
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "VintoraCore/Records/PinnedSites.h"
-#include "VintoraCore/Records/RecentLinks.h"
 #include "VintoraCore/Sites/ApacheStatusMonitor.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Sites/MultisiteDetector.h"
@@ -23,6 +22,7 @@
 #include "vintora/Models/SidebarEntries.h"
 #include "vintora/Models/SidebarRows.h"
 #include "vintora/Models/SiteActions.h"
+#include "vintora/Models/SiteAddress.h"
 #include "vintora/Models/SiteSaves.h"
 #include "vintora/Models/StartUp.h"
 #include "vintora/Models/ToolbarLooks.h"
@@ -212,7 +212,9 @@ MainWindow::MainWindow(SiteSaves& saves, QWidget* parent)
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setSizes({340, 740, 320});
-    setCentralWidget(m_splitter);
+    m_central = new QStackedWidget;
+    m_central->addWidget(m_splitter);
+    setCentralWidget(m_central);
     buildToolbar();
     m_startUp = new StartUp(*new WindowStartup(*this), StartupChecks::live(), this);
     connect(&CommandBus::shared(), &CommandBus::posted, this, [this] {
@@ -225,6 +227,24 @@ MainWindow::MainWindow(SiteSaves& saves, QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::showGate(QWidget* gate)
+{
+    m_central->addWidget(gate);
+    m_central->setCurrentWidget(gate);
+    m_toolbar->setVisible(false);
+}
+
+void MainWindow::showContent()
+{
+    for (int i = m_central->count() - 1; i > 0; --i) {
+        QWidget* gate = m_central->widget(i);
+        m_central->removeWidget(gate);
+        gate->deleteLater();
+    }
+    m_central->setCurrentWidget(m_splitter);
+    m_toolbar->setVisible(true);
+}
 
 void MainWindow::begin()
 {
@@ -473,6 +493,7 @@ void MainWindow::addSite()
 void MainWindow::buildToolbar()
 {
     QToolBar* bar = addToolBar(QStringLiteral("Main"));
+    m_toolbar = bar;
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto* chip = new ApacheStatusChip(ApacheStatusMonitor::shared());
@@ -676,7 +697,7 @@ void MainWindow::showSiteMenu(const QString& name, const QPoint& at)
     const Domain site = *found;
     QMenu menu;
     const bool onRecord = OffloadRecordStore::shared().records().contains(site.name);
-    menu.addAction(QStringLiteral("Open in Browser"), this, [this, site] { openInBrowser(site); });
+    menu.addAction(QStringLiteral("Open in Browser"), this, [site] { openSiteAddress(site); });
     menu.addAction(QStringLiteral("Reveal in Finder"), this,
                    [site] {
                        ignoringFailure("a folder that cannot be shown leaves nothing behind",
@@ -783,7 +804,7 @@ void MainWindow::handleCommand(Command command)
         break;
     case Command::openInBrowser:
         if (site)
-            openInBrowser(*site);
+            openSiteAddress(*site);
         break;
     case Command::openInFinder:
         if (site)
@@ -841,16 +862,6 @@ void MainWindow::openErrorLog(const Domain& site)
             Opener::shared().openWith(QStringLiteral("com.apple.Console"), log);
         });
     });
-}
-
-void MainWindow::openInBrowser(const Domain& site)
-{
-    const QUrl url((site.sslEnabled ? QStringLiteral("https://") : QStringLiteral("http://")) + site.name,
-                   QUrl::StrictMode);
-    if (!url.isValid())
-        return;
-    RecentLinks::record(url);
-    ignoringFailure("a browser that cannot start is not reported", [&] { Opener::shared().openURL(url); });
 }
 
 void MainWindow::showFailure(const QString& message)

@@ -19,6 +19,7 @@ class QListView;
 class QSplitter;
 class QStackedWidget;
 class QStandardItemModel;
+class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 class FilterChip;
@@ -56,6 +57,9 @@ public:
     void setInspectorShown(bool shown);
     bool isShowingMail() const { return m_showingMail; }
 
+    // Shows `gate` in place of the sidebar, the detail and the toolbar, until `showContent`.
+    void showGate(QWidget* gate);
+    void showContent();
     // The start-up sequence, once the window shows its content.
     void begin();
     // Reads the list again and keeps the selection on the site of the same name.
@@ -89,7 +93,6 @@ private:
     QCoro::Task<> reloadConfig(bool announceRestart, SiteChange change = {.reportCertificate = false});
     QCoro::Task<> confirmAndDelete(Domain site);
     QCoro::Task<> auditHosts();
-    void openInBrowser(const Domain& site);
     void openErrorLog(const Domain& site);
     void showFailure(const QString& message);
 
@@ -108,6 +111,8 @@ private:
     bool m_inspectorShown = false;
     int m_unreadMail = 0;
 
+    QStackedWidget* m_central = nullptr;
+    QToolBar* m_toolbar = nullptr;
     QSplitter* m_splitter = nullptr;
     QLineEdit* m_search = nullptr;
     FilterChip* m_sslChip = nullptr;
