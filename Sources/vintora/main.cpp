@@ -1,7 +1,4 @@
-#include "vintora/App/AppShell.h"
-#include "vintora/MainWindow/MainWindow.h"
-#include "vintora/Models/SiteSaves.h"
-#include "vintora/Theme/Look.h"
+#include "vintora/App/AppWindows.h"
 
 #include <QApplication>
 
@@ -9,14 +6,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vintora"));
-    QApplication::setQuitOnLastWindowClosed(true);
-    Look::shared().styleApplication();
-
-    SiteSaves saves(SiteFiles::live());
-    MainWindow window(saves);
-    AppShell shell(window, saves, {});
-    window.resize(1080, 700);
-    window.show();
-    shell.launch();
+    AppWindows windows;
+    windows.start();
     return QApplication::exec();
 }

@@ -508,7 +508,8 @@ void MainWindow::buildToolbar()
     m_taskLabel = plainLabel();
     task->addWidget(m_taskLabel);
     toolbarSized(m_taskItem);
-    bar->addWidget(m_taskItem);
+    // The toolbar shows and hides the action that holds a widget, not the widget itself.
+    m_taskAction = bar->addWidget(m_taskItem);
 
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -560,7 +561,7 @@ void MainWindow::buildToolbar()
 void MainWindow::refreshToolbar()
 {
     const auto task = OffloadManager::shared().activeTask();
-    m_taskItem->setVisible(task.has_value());
+    m_taskAction->setVisible(task.has_value());
     if (task)
         m_taskLabel->setText(task->operation + QLatin1Char(' ') + task->domainName);
     const MailButtonLook look =

@@ -128,5 +128,6 @@ private:
     QToolButton* m_mailButton = nullptr;
     QToolButton* m_restartButton = nullptr;
     QWidget* m_taskItem = nullptr;
+    QAction* m_taskAction = nullptr;
     QLabel* m_taskLabel = nullptr;
 };
