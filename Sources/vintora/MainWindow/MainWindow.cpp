@@ -17,6 +17,7 @@
 #include "vintora/Controls/FilterChip.h"
 #include "vintora/Controls/Spinner.h"
 #include "vintora/Controls/WindowDialogs.h"
+#include "vintora/MainWindow/EmptyState.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/Models/Background.h"
 #include "vintora/Models/SidebarEntries.h"
@@ -330,15 +331,9 @@ QWidget* MainWindow::buildSidebar()
         showSiteMenu(index.data(SidebarDelegate::siteNameRole).toString(), at);
     });
 
-    auto* empty = new QWidget;
-    auto* emptyLayout = new QVBoxLayout(empty);
-    emptyLayout->addStretch();
-    for (QLabel* label : {plainLabel(QStringLiteral("No Local Sites")),
-                          plainLabel(QStringLiteral("Add a virtual host to get started."))}) {
-        label->setAlignment(Qt::AlignCenter);
-        emptyLayout->addWidget(label);
-    }
-    emptyLayout->addStretch();
+    auto* empty = new EmptyState(QStringLiteral("server.rack"), QStringLiteral("No Local Sites"),
+                                 QStringLiteral("Add a virtual host to get started."), QStringLiteral("New Site…"));
+    connect(empty, &EmptyState::actionClicked, this, &MainWindow::addSite);
 
     auto* listPage = new QWidget;
     auto* listLayout = new QVBoxLayout(listPage);
@@ -396,35 +391,11 @@ QWidget* MainWindow::buildDetail()
 
 QWidget* MainWindow::buildPlaceholder()
 {
-    auto* placeholder = new QWidget;
-    auto* layout = new QVBoxLayout(placeholder);
-    remSpacing(layout, 8);
-    layout->addStretch();
-    auto* symbol = new QLabel;
-    symbol->setObjectName(QStringLiteral("placeholderSymbol"));
-    symbol->setAlignment(Qt::AlignCenter);
-    layout->addWidget(symbol);
-    auto* title = plainLabel(QStringLiteral("Select a Site"));
-    title->setObjectName(QStringLiteral("placeholderTitle"));
-    auto* message =
-        plainLabel(QStringLiteral("Pick a domain from the sidebar to see its config, logs, and SSL state."));
-    message->setObjectName(QStringLiteral("placeholderMessage"));
-    for (QLabel* label : {title, message}) {
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
-        layout->addWidget(label);
-    }
-    // Command-N belongs to the menu item: a second binding would make both ambiguous.
-    auto* newSite = new QPushButton(QStringLiteral("New Site…"));
-    newSite->setObjectName(QStringLiteral("plus"));
-    connect(newSite, &QPushButton::clicked, this, &MainWindow::addSite);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(newSite);
-    row->addStretch();
-    layout->addSpacing(8);
-    layout->addLayout(row);
-    layout->addStretch();
+    auto* placeholder =
+        new EmptyState(QStringLiteral("sidebar.left"), QStringLiteral("Select a Site"),
+                       QStringLiteral("Pick a domain from the sidebar to see its config, logs, and SSL state."),
+                       QStringLiteral("New Site…"));
+    connect(placeholder, &EmptyState::actionClicked, this, &MainWindow::addSite);
     return placeholder;
 }
 
@@ -580,19 +551,6 @@ void MainWindow::restyle()
     m_detailName->setFont(look.font({.style = TextStyle::title2, .weight = QFont::DemiBold}));
     m_detailPath->setFont(look.font({.style = TextStyle::callout, .monospaced = true}));
     m_search->setFont(look.font({}));
-    QWidget* placeholder = m_detailStack->widget(0);
-    placeholder->findChild<QLabel*>(QStringLiteral("placeholderTitle"))
-        ->setFont(look.font({.style = TextStyle::title3, .weight = QFont::DemiBold}));
-    auto* message = placeholder->findChild<QLabel*>(QStringLiteral("placeholderMessage"));
-    message->setFont(look.font({}));
-    message->setStyleSheet(QStringLiteral("color: %1").arg(theme.textMuted().name(QColor::HexArgb)));
-    const int symbolSize = QFontMetrics(look.font({.style = TextStyle::largeTitle})).height();
-    placeholder->findChild<QLabel*>(QStringLiteral("placeholderSymbol"))
-        ->setPixmap(Icons::pixmap(u"sidebar.left", theme.textMuted(), symbolSize, devicePixelRatioF()));
-    for (QPushButton* b : placeholder->findChildren<QPushButton*>()) {
-        b->setFont(look.font({}));
-        b->setIcon(Icons::icon(b->objectName(), theme.primaryText(), theme.textMuted()));
-    }
     for (QAction* a : findChildren<QAction*>()) {
         if (Icons::exists(a->objectName()))
             a->setIcon(Icons::icon(a->objectName(), theme.primaryText(), theme.textMuted()));

@@ -10,8 +10,11 @@
 //   menu-enabled TITLE                       whether the menu item titled TITLE is enabled
 //   key SEQUENCE                             types a shortcut such as "Ctrl+Shift+R" into the window
 //   dialog [SECONDS]                         the title of the dialog on screen, waiting for one (10 s)
+//   dialog-message                           the message of the dialog on screen
 //   answer BUTTON                            clicks BUTTON in the dialog on screen
 //   idle                                     until no save and no busy job runs (60 s)
+//   menu TITLE                               chooses the menu item titled TITLE
+//   themes                                   the ids of the colour themes
 //   theme ID | scale STEP                    switches the colour theme or the text size
 //   shot FILE                                saves the window as a PNG
 //   close                                    closes the window; "quit" is printed once the app has quit
@@ -82,6 +85,14 @@ public:
             return click(argument);
         if (command == QLatin1String("menu-enabled"))
             return menuEnabled(argument);
+        if (command == QLatin1String("menu"))
+            return chooseMenuItem(argument);
+        if (command == QLatin1String("themes")) {
+            QStringList ids;
+            for (const Theme& theme : ThemeStore::shared().themes())
+                ids.append(theme.id);
+            return ok(ids.join(u' '));
+        }
         if (command == QLatin1String("key")) {
             QTest::keySequence(&window(), QKeySequence(argument));
             return ok();
@@ -89,6 +100,10 @@ public:
         if (command == QLatin1String("dialog")) {
             const int seconds = argument.isEmpty() ? 10 : argument.toInt();
             return waitFor([&] { return dialog() != nullptr; }, seconds) ? ok(dialogTitle()) : error("no dialog");
+        }
+        if (command == QLatin1String("dialog-message")) {
+            const auto labels = dialog() ? dialog()->findChildren<QLabel*>() : QList<QLabel*>();
+            return labels.size() > 1 ? ok(labels[1]->text().replace(u'\n', u' ')) : error("no message");
         }
         if (command == QLatin1String("answer"))
             return answerDialog(argument);
@@ -200,15 +215,30 @@ private:
         return error("no button " + text);
     }
 
-    QString menuEnabled(const QString& title)
+    QAction* menuItem(const QString& title)
     {
         for (QAction* top : window().menuBar()->actions()) {
             for (QAction* action : top->menu()->actions()) {
                 if (action->text() == title)
-                    return ok(action->isEnabled() ? QStringLiteral("yes") : QStringLiteral("no"));
+                    return action;
             }
         }
-        return error("no item " + title);
+        return nullptr;
+    }
+
+    QString menuEnabled(const QString& title)
+    {
+        QAction* item = menuItem(title);
+        return item ? ok(item->isEnabled() ? QStringLiteral("yes") : QStringLiteral("no")) : error("no item " + title);
+    }
+
+    QString chooseMenuItem(const QString& title)
+    {
+        QAction* item = menuItem(title);
+        if (!item || !item->isEnabled())
+            return error("no enabled item " + title);
+        item->trigger();
+        return ok();
     }
 
     QString dialogTitle()
