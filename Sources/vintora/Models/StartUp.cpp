@@ -135,11 +135,11 @@ QCoro::Task<bool> StartUp::checkAccountSetup()
         co_return false;
     }
     // The wizard waits for the sheet: it may depend on what the sheet set up.
-    [](QPointer<StartUp> self, StartupWindow& window, AccountSetup setup) -> QCoro::Task<> {
-        co_await window.showAccountSetup(std::move(setup));
+    [](QPointer<StartUp> self, StartupWindow* window, AccountSetup setup) -> QCoro::Task<> {
+        co_await window->showAccountSetup(std::move(setup));
         if (self)
             co_await self->checkSetupWizard();
-    }(self, m_window, setup);
+    }(self, &m_window, setup);
     co_return true;
 }
 

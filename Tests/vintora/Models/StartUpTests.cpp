@@ -105,10 +105,10 @@ std::unique_ptr<StartUp> startUp(FakeWindow& window, Fakes& fakes)
 {
     auto startUp = std::make_unique<StartUp>(window, fakes.checks());
     bool done = false;
-    const auto running = [](StartUp& s, bool& done) -> QCoro::Task<> {
-        co_await s.run();
-        done = true;
-    }(*startUp, done);
+    const auto running = [](StartUp* s, bool* done) -> QCoro::Task<> {
+        co_await s->run();
+        *done = true;
+    }(startUp.get(), &done);
     EXPECT_TRUE(processEventsUntil([&] { return done && window.events.count("load") == 2; }));
     return startUp;
 }
