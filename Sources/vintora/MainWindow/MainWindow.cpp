@@ -20,6 +20,7 @@
 #include "vintora/MainWindow/EmptyState.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/Models/Background.h"
+#include "vintora/Models/ConfigurationBackup.h"
 #include "vintora/Models/SidebarEntries.h"
 #include "vintora/Models/SidebarRows.h"
 #include "vintora/Models/SiteActions.h"
@@ -801,7 +802,11 @@ void MainWindow::handleCommand(Command command)
             m_parts.recalculateSizes(m_domains);
         break;
     case Command::backup:
+        backUp();
+        break;
     case Command::restoreBackup:
+        restoreBackup();
+        break;
     case Command::restoreDomain:
     case Command::recoverOffload:
     case Command::dumpAll:
@@ -908,6 +913,25 @@ QCoro::Task<> MainWindow::confirmAndDelete(Domain site)
     else
         ApacheStatusMonitor::shared().recordReload();
     loadDomains();
+}
+
+QCoro::Task<> MainWindow::backUp()
+{
+    QPointer<MainWindow> self(this);
+    const auto failure = co_await backUpConfiguration(*m_dialogs, BackupServices::live(), QDateTime::currentDateTime());
+    if (self && failure)
+        showFailure(*failure);
+}
+
+QCoro::Task<> MainWindow::restoreBackup()
+{
+    QPointer<MainWindow> self(this);
+    const auto failure = co_await restoreConfiguration(*m_dialogs, BackupServices::live(), [self] {
+        if (self)
+            self->loadDomains();
+    });
+    if (self && failure)
+        showFailure(*failure);
 }
 
 QCoro::Task<> MainWindow::auditHosts()

@@ -93,6 +93,8 @@ private:
     QCoro::Task<> reloadConfig(bool announceRestart, SiteChange change = {.reportCertificate = false});
     QCoro::Task<> confirmAndDelete(Domain site);
     QCoro::Task<> auditHosts();
+    QCoro::Task<> backUp();
+    QCoro::Task<> restoreBackup();
     void openErrorLog(const Domain& site);
     void showFailure(const QString& message);
 
