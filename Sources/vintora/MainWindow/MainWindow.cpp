@@ -21,6 +21,7 @@
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/Models/Background.h"
 #include "vintora/Models/ConfigurationBackup.h"
+#include "vintora/Models/DatabaseActions.h"
 #include "vintora/Models/SidebarEntries.h"
 #include "vintora/Models/SidebarRows.h"
 #include "vintora/Models/SiteActions.h"
@@ -200,6 +201,7 @@ MainWindow::MainWindow(SiteSaves& saves, QWidget* parent)
     : QMainWindow(parent)
     , m_saves(saves)
     , m_dialogs(new WindowDialogs(this))
+    , m_databases(new DatabaseActions(*m_dialogs, DumpServices::live(), this))
 {
     setWindowTitle(QStringLiteral("Vintora"));
     setMinimumSize(780, 540);
@@ -343,12 +345,32 @@ QWidget* MainWindow::buildSidebar()
     listLayout->addWidget(m_search);
     listLayout->addLayout(chips);
     listLayout->addWidget(m_list, 1);
+    listLayout->addWidget(buildDumpStatus());
 
     m_sidebarStack = new QStackedWidget;
     m_sidebarStack->addWidget(empty);
     m_sidebarStack->addWidget(listPage);
     layout->addWidget(m_sidebarStack);
     return sidebar;
+}
+
+QWidget* MainWindow::buildDumpStatus()
+{
+    auto* bar = new QWidget;
+    auto* layout = new QHBoxLayout(bar);
+    remPadding(layout, 8);
+    remSpacing(layout, 6);
+    layout->addWidget(new Spinner);
+    auto* text = plainLabel();
+    layout->addWidget(text, 1);
+    const auto refresh = [this, bar, text] {
+        bar->setVisible(m_databases->status().has_value());
+        text->setText(m_databases->status().value_or(QString()));
+    };
+    connect(m_databases, &DatabaseActions::statusChanged, bar, refresh);
+    Look::shared().watch(text, [text] { text->setFont(Look::shared().font({.style = TextStyle::caption})); });
+    refresh();
+    return bar;
 }
 
 QWidget* MainWindow::buildDetail()
@@ -809,8 +831,10 @@ void MainWindow::handleCommand(Command command)
         break;
     case Command::restoreDomain:
     case Command::recoverOffload:
+        // Drive restores and recoveries are flows of their own, not yet part of this window.
+        break;
     case Command::dumpAll:
-        // Backups, restores and dumps are flows of their own, not yet part of this window.
+        m_databases->dumpAll(m_domains);
         break;
     }
 }

@@ -22,6 +22,7 @@ class QStandardItemModel;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
+class DatabaseActions;
 class FilterChip;
 class SiteSaves;
 class StartUp;
@@ -44,6 +45,8 @@ public:
     std::optional<Domain> selectedDomain() const;
     WindowDialogs& dialogs() const { return *m_dialogs; }
     WindowParts& parts() { return m_parts; }
+    // The dumps and imports of the window, which the site detail starts too.
+    DatabaseActions& databases() const { return *m_databases; }
     StartUp& startUp() const { return *m_startUp; }
 
     void setDetailPane(QWidget* pane);
@@ -75,6 +78,7 @@ signals:
 
 private:
     QWidget* buildSidebar();
+    QWidget* buildDumpStatus();
     QWidget* buildDetail();
     QWidget* buildPlaceholder();
     void buildToolbar();
@@ -100,6 +104,7 @@ private:
 
     SiteSaves& m_saves;
     WindowDialogs* m_dialogs;
+    DatabaseActions* m_databases;
     WindowParts m_parts;
     StartUp* m_startUp = nullptr;
     QList<Domain> m_domains;

@@ -14,7 +14,8 @@ public:
     QCoro::Task<std::optional<QString>> choose(Panel panel) override
     {
         panels.append(panel);
-        co_return file;
+        // A copy: the task would move from the member.
+        co_return std::optional(file);
     }
 
     std::optional<QString> file;

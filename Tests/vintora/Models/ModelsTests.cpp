@@ -54,6 +54,8 @@ public:
             std::rethrow_exception(failure);
         QMutexLocker lock(&mutex);
         onDisk = domains;
+        if (afterSave)
+            std::exchange(afterSave, {})(onDisk);
         if (notice)
             options.syncWarning(*notice);
     }
@@ -62,6 +64,8 @@ public:
     QList<Domain> onDisk;
     std::exception_ptr failure;
     std::optional<AccountSites::AdminUpdateNeeded> notice;
+    // Another program's change, made once right after the next save.
+    std::function<void(QList<Domain>&)> afterSave;
     int running = 0;
     int maxRunning = 0;
 };
@@ -138,18 +142,15 @@ TEST(SiteSaves, SavesOneAtATimeEachOnTheListTheLastOneLeft)
     FakeSiteFiles files;
     files.onDisk = {site("shop.test")};
     SiteSaves saves(files);
+    // A site added by another program between the window's two saves.
+    files.afterSave = [](QList<Domain>& onDisk) { onDisk.append(site("cli.test")); };
     std::optional<SaveOutcome> first;
     std::optional<SaveOutcome> second;
     const auto adding = keepResult(addSite(&saves, site("blog.test")), &first);
     const auto addingToo = keepResult(addSite(&saves, site("news.test")), &second);
-    // A site added by another program while the window is open.
-    {
-        QMutexLocker lock(&files.mutex);
-        files.onDisk.append(site("cli.test"));
-    }
     ASSERT_TRUE(processEventsUntil([&] { return first && second; }));
     EXPECT_EQ(files.maxRunning, 1);
-    EXPECT_EQ(namesOf(second->sites), QStringList({"shop.test", "cli.test", "blog.test", "news.test"}));
+    EXPECT_EQ(namesOf(second->sites), QStringList({"shop.test", "blog.test", "cli.test", "news.test"}));
     EXPECT_FALSE(saves.isBusy());
 }
 
