@@ -22,6 +22,7 @@
 #include "vintora/Models/Background.h"
 #include "vintora/Models/ConfigurationBackup.h"
 #include "vintora/Models/DatabaseActions.h"
+#include "vintora/Models/DriveActions.h"
 #include "vintora/Models/SidebarEntries.h"
 #include "vintora/Models/SidebarRows.h"
 #include "vintora/Models/SiteActions.h"
@@ -202,6 +203,14 @@ MainWindow::MainWindow(SiteSaves& saves, QWidget* parent)
     , m_saves(saves)
     , m_dialogs(new WindowDialogs(this))
     , m_databases(new DatabaseActions(*m_dialogs, DumpServices::live(), this))
+    , m_drives(new DriveActions(*m_dialogs, DriveServices::live(),
+                                {.showProgress =
+                                     [this](bool shown) {
+                                         if (m_parts.offloadProgress)
+                                             m_parts.offloadProgress(this, shown);
+                                     },
+                                 .reload = [this] { loadDomains(); }},
+                                this))
 {
     setWindowTitle(QStringLiteral("Vintora"));
     setMinimumSize(780, 540);
@@ -830,8 +839,11 @@ void MainWindow::handleCommand(Command command)
         restoreBackup();
         break;
     case Command::restoreDomain:
+        if (site)
+            m_drives->restore(*site);
+        break;
     case Command::recoverOffload:
-        // Drive restores and recoveries are flows of their own, not yet part of this window.
+        m_drives->recover();
         break;
     case Command::dumpAll:
         m_databases->dumpAll(m_domains);

@@ -23,6 +23,7 @@ class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 class DatabaseActions;
+class DriveActions;
 class FilterChip;
 class SiteSaves;
 class StartUp;
@@ -47,6 +48,8 @@ public:
     WindowParts& parts() { return m_parts; }
     // The dumps and imports of the window, which the site detail starts too.
     DatabaseActions& databases() const { return *m_databases; }
+    // Offloading, restoring and recovering, which the offload sheets and the site detail start too.
+    DriveActions& drives() const { return *m_drives; }
     StartUp& startUp() const { return *m_startUp; }
 
     void setDetailPane(QWidget* pane);
@@ -105,6 +108,7 @@ private:
     SiteSaves& m_saves;
     WindowDialogs* m_dialogs;
     DatabaseActions* m_databases;
+    DriveActions* m_drives;
     WindowParts m_parts;
     StartUp* m_startUp = nullptr;
     QList<Domain> m_domains;

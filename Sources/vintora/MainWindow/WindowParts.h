@@ -26,7 +26,10 @@ struct WindowParts {
     std::function<void(QWidget* window, Domain site)> editSite;
     // The import sheet, with the site named preselected, or none for an empty name.
     std::function<void(QWidget* window, QString preselect)> importSites;
+    // The offload preview, which goes on with `MainWindow::drives()`.
     std::function<void(QWidget* window, Domain site)> offload;
+    // The progress sheet of a drive operation, shown and closed.
+    std::function<void(QWidget* window, bool shown)> offloadProgress;
     std::function<void(QWidget* window, FolderRenameJournal journal, FolderRenameJournal::Direction direction)>
         resumeRename;
     std::function<bool()> renameSheetOpen;
