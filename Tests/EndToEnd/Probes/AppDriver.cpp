@@ -12,6 +12,8 @@
 //   dialog [SECONDS]                         the title of the dialog on screen, waiting for one (10 s)
 //   dialog-message                           the message of the dialog on screen
 //   answer BUTTON                            clicks BUTTON in the dialog on screen
+//   choose PATH                              picks PATH in the file panel on screen
+//   offload NAME                             offloads NAME to a drive as the offload preview's button does
 //   idle                                     until no save and no busy job runs (60 s)
 //   menu TITLE                               chooses the menu item titled TITLE
 //   themes                                   the ids of the colour themes
@@ -22,13 +24,17 @@
 #include "vintora/App/AppWindows.h"
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
+#include "vintora/Models/DriveActions.h"
 #include "vintora/Theme/TextScaleStore.h"
 #include "vintora/Theme/ThemeStore.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -107,6 +113,18 @@ public:
         }
         if (command == QLatin1String("answer"))
             return answerDialog(argument);
+        if (command == QLatin1String("choose"))
+            return choose(argument);
+        if (command == QLatin1String("offload")) {
+            const QModelIndex index = row(argument);
+            if (!index.isValid())
+                return error("not listed");
+            for (const Domain& site : window().domains()) {
+                if (site.name == argument)
+                    window().drives().offload(site, OffloadMode::external);
+            }
+            return ok();
+        }
         if (command == QLatin1String("idle"))
             return waitFor([&] { return !m_app.saves().isBusy() && !BusyTracker::shared().isBusy(); }, 60)
                        ? ok()
@@ -258,6 +276,28 @@ private:
             }
         }
         return error("no button " + text);
+    }
+
+    QString choose(const QString& path)
+    {
+        if (!waitFor([&] { return qobject_cast<QFileDialog*>(dialog()) != nullptr; }, 10))
+            return error("no file panel");
+        auto* panel = qobject_cast<QFileDialog*>(dialog());
+        // A folder panel chooses the folder it shows; a file panel the file named in its field.
+        if (panel->fileMode() == QFileDialog::Directory) {
+            panel->setDirectory(path);
+        } else {
+            panel->setDirectory(QFileInfo(path).absolutePath());
+            panel->selectFile(path);
+        }
+        auto* buttons = panel->findChild<QDialogButtonBox*>();
+        for (QAbstractButton* button : buttons ? buttons->buttons() : QList<QAbstractButton*>()) {
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return ok();
+            }
+        }
+        return error("no button to accept the panel");
     }
 
     QString shot(const QString& file)
