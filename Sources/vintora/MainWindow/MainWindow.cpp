@@ -954,7 +954,7 @@ QCoro::Task<> MainWindow::confirmAndDelete(Domain site)
 QCoro::Task<> MainWindow::backUp()
 {
     QPointer<MainWindow> self(this);
-    const auto failure = co_await backUpConfiguration(*m_dialogs, BackupServices::live(), QDateTime::currentDateTime());
+    const auto failure = co_await backUpConfiguration(m_dialogs, BackupServices::live(), QDateTime::currentDateTime());
     if (self && failure)
         showFailure(*failure);
 }
@@ -962,7 +962,7 @@ QCoro::Task<> MainWindow::backUp()
 QCoro::Task<> MainWindow::restoreBackup()
 {
     QPointer<MainWindow> self(this);
-    const auto failure = co_await restoreConfiguration(*m_dialogs, BackupServices::live(), [self] {
+    const auto failure = co_await restoreConfiguration(m_dialogs, BackupServices::live(), [self] {
         if (self)
             self->loadDomains();
     });

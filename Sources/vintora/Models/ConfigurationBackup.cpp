@@ -42,19 +42,19 @@ BackupServices BackupServices::live()
                 }};
 }
 
-QCoro::Task<std::optional<QString>> backUpConfiguration(Dialogs& dialogs, BackupServices services, QDateTime now)
+QCoro::Task<std::optional<QString>> backUpConfiguration(Dialogs* dialogs, BackupServices services, QDateTime now)
 {
-    const auto file = co_await dialogs.choose(
+    const auto file = co_await dialogs->choose(
         {.pick = Panel::Pick::saveFile, .filters = jsonOnly, .suggestedName = suggestedBackupName(now)});
     if (!file)
         co_return std::nullopt;
     co_return co_await failureOf([services, file = *file] { services.exportBackup(file); });
 }
 
-QCoro::Task<std::optional<QString>> restoreConfiguration(Dialogs& dialogs, BackupServices services,
+QCoro::Task<std::optional<QString>> restoreConfiguration(Dialogs* dialogs, BackupServices services,
                                                          std::function<void()> reload)
 {
-    const auto file = co_await dialogs.choose({.pick = Panel::Pick::file, .filters = jsonOnly});
+    const auto file = co_await dialogs->choose({.pick = Panel::Pick::file, .filters = jsonOnly});
     if (!file)
         co_return std::nullopt;
     const auto failure = co_await failureOf([services, file = *file] { services.restore(file); });

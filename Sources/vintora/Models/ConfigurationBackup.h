@@ -22,12 +22,14 @@ struct BackupServices {
     static BackupServices live();
 };
 
+// `dialogs` must outlive the flows.
+
 // Asks where to write a backup of the sites and the configuration, and writes it. The message of a failure, or
 // nothing: after a cancel as after a success, nothing is said.
-QCoro::Task<std::optional<QString>> backUpConfiguration(Dialogs& dialogs, BackupServices services, QDateTime now);
+QCoro::Task<std::optional<QString>> backUpConfiguration(Dialogs* dialogs, BackupServices services, QDateTime now);
 
 // Asks for a backup file and restores it; there is no question beyond the panel. `reload` runs once the restore has
 // ended, also after a failure: one that fails after the sites were written leaves them changed, and a window that
 // kept its old list would write it back at the next save.
-QCoro::Task<std::optional<QString>> restoreConfiguration(Dialogs& dialogs, BackupServices services,
+QCoro::Task<std::optional<QString>> restoreConfiguration(Dialogs* dialogs, BackupServices services,
                                                          std::function<void()> reload);

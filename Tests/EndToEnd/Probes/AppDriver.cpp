@@ -35,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -77,73 +78,8 @@ public:
 
     QString run(const QString& command, const QString& argument)
     {
-        if (command == QLatin1String("wait-listed"))
-            return waitFor([&] { return row(argument).isValid(); }, 20) ? ok() : error("not listed");
-        if (command == QLatin1String("wait-unlisted"))
-            return waitFor([&] { return !row(argument).isValid(); }, 20) ? ok() : error("still listed");
-        if (command == QLatin1String("section"))
-            return section(argument);
-        if (command == QLatin1String("select"))
-            return select(argument);
-        if (command == QLatin1String("row-menu"))
-            return rowMenu(argument.section(u' ', 0, 0), argument.section(u' ', 1));
-        if (command == QLatin1String("click"))
-            return click(argument);
-        if (command == QLatin1String("menu-enabled"))
-            return menuEnabled(argument);
-        if (command == QLatin1String("menu"))
-            return chooseMenuItem(argument);
-        if (command == QLatin1String("themes")) {
-            QStringList ids;
-            for (const Theme& theme : ThemeStore::shared().themes())
-                ids.append(theme.id);
-            return ok(ids.join(u' '));
-        }
-        if (command == QLatin1String("key")) {
-            QTest::keySequence(&window(), QKeySequence(argument));
-            return ok();
-        }
-        if (command == QLatin1String("dialog")) {
-            const int seconds = argument.isEmpty() ? 10 : argument.toInt();
-            return waitFor([&] { return dialog() != nullptr; }, seconds) ? ok(dialogTitle()) : error("no dialog");
-        }
-        if (command == QLatin1String("dialog-message")) {
-            const auto labels = dialog() ? dialog()->findChildren<QLabel*>() : QList<QLabel*>();
-            return labels.size() > 1 ? ok(labels[1]->text().replace(u'\n', u' ')) : error("no message");
-        }
-        if (command == QLatin1String("answer"))
-            return answerDialog(argument);
-        if (command == QLatin1String("choose"))
-            return choose(argument);
-        if (command == QLatin1String("offload")) {
-            const QModelIndex index = row(argument);
-            if (!index.isValid())
-                return error("not listed");
-            for (const Domain& site : window().domains()) {
-                if (site.name == argument)
-                    window().drives().offload(site, OffloadMode::external);
-            }
-            return ok();
-        }
-        if (command == QLatin1String("idle"))
-            return waitFor([&] { return !m_app.saves().isBusy() && !BusyTracker::shared().isBusy(); }, 60)
-                       ? ok()
-                       : error("still busy");
-        if (command == QLatin1String("theme")) {
-            ThemeStore::shared().setSelectedID(argument);
-            return ok();
-        }
-        if (command == QLatin1String("scale")) {
-            TextScaleStore::shared().setScale(argument.toDouble());
-            return ok();
-        }
-        if (command == QLatin1String("shot"))
-            return shot(argument);
-        if (command == QLatin1String("close")) {
-            window().close();
-            return ok(window().isVisible() ? QStringLiteral("waiting") : QStringLiteral("closed"));
-        }
-        return error("unknown command " + command);
+        const auto found = m_commands.find(command);
+        return found == m_commands.end() ? error("unknown command " + command) : found.value()(argument);
     }
 
 private:
@@ -307,7 +243,95 @@ private:
         return window().grab().save(file) ? ok() : error("cannot write " + file);
     }
 
+    QString waitListed(const QString& name, bool listed)
+    {
+        return waitFor([&] { return row(name).isValid() == listed; }, 20) ? ok()
+               : listed                                                   ? error("not listed")
+                                                                          : error("still listed");
+    }
+
+    QString themes()
+    {
+        QStringList ids;
+        for (const Theme& theme : ThemeStore::shared().themes())
+            ids.append(theme.id);
+        return ok(ids.join(u' '));
+    }
+
+    QString key(const QString& sequence)
+    {
+        QTest::keySequence(&window(), QKeySequence(sequence));
+        return ok();
+    }
+
+    QString waitForDialog(const QString& seconds)
+    {
+        return waitFor([&] { return dialog() != nullptr; }, seconds.isEmpty() ? 10 : seconds.toInt())
+                   ? ok(dialogTitle())
+                   : error("no dialog");
+    }
+
+    QString dialogMessage()
+    {
+        const auto labels = dialog() ? dialog()->findChildren<QLabel*>() : QList<QLabel*>();
+        return labels.size() > 1 ? ok(labels[1]->text().replace(u'\n', u' ')) : error("no message");
+    }
+
+    QString offload(const QString& name)
+    {
+        for (const Domain& site : window().domains()) {
+            if (site.name == name) {
+                window().drives().offload(site, OffloadMode::external);
+                return ok();
+            }
+        }
+        return error("not listed");
+    }
+
+    QString idle()
+    {
+        return waitFor([&] { return !m_app.saves().isBusy() && !BusyTracker::shared().isBusy(); }, 60)
+                   ? ok()
+                   : error("still busy");
+    }
+
+    QString close()
+    {
+        window().close();
+        return ok(window().isVisible() ? QStringLiteral("waiting") : QStringLiteral("closed"));
+    }
+
     AppWindows& m_app;
+    const QHash<QString, std::function<QString(const QString&)>> m_commands{
+        {"wait-listed", [this](const QString& a) { return waitListed(a, true); }},
+        {"wait-unlisted", [this](const QString& a) { return waitListed(a, false); }},
+        {"section", [this](const QString& a) { return section(a); }},
+        {"select", [this](const QString& a) { return select(a); }},
+        {"row-menu", [this](const QString& a) { return rowMenu(a.section(u' ', 0, 0), a.section(u' ', 1)); }},
+        {"click", [this](const QString& a) { return click(a); }},
+        {"menu-enabled", [this](const QString& a) { return menuEnabled(a); }},
+        {"menu", [this](const QString& a) { return chooseMenuItem(a); }},
+        {"themes", [this](const QString&) { return themes(); }},
+        {"key", [this](const QString& a) { return key(a); }},
+        {"dialog", [this](const QString& a) { return waitForDialog(a); }},
+        {"dialog-message", [this](const QString&) { return dialogMessage(); }},
+        {"answer", [this](const QString& a) { return answerDialog(a); }},
+        {"choose", [this](const QString& a) { return choose(a); }},
+        {"offload", [this](const QString& a) { return offload(a); }},
+        {"idle", [this](const QString&) { return idle(); }},
+        {"theme",
+         [](const QString& a) {
+             ThemeStore::shared().setSelectedID(a);
+             return ok();
+         }},
+        {"scale",
+         [](const QString& a) {
+             TextScaleStore::shared().setScale(a.toDouble());
+             return ok();
+         }},
+        {"shot", [this](const QString& a) { return shot(a); }},
+        {"close", [this](const QString&) { return close(); }},
+    };
 };
 
 } // namespace

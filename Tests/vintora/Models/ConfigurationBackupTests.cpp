@@ -43,14 +43,14 @@ TEST(ConfigurationBackup, SuggestsAStampedJSONFileAndSaysNothingWhenItWorksOrIsC
     PanelAnswers dialogs;
     QStringList written;
     const BackupServices services{.exportBackup = [&](const QString& f) { written.append(f); }};
-    EXPECT_FALSE(finish([&] { return backUpConfiguration(dialogs, services, now); }));
+    EXPECT_FALSE(finish([&] { return backUpConfiguration(&dialogs, services, now); }));
     EXPECT_TRUE(written.isEmpty());
     ASSERT_EQ(dialogs.panels.size(), 1);
     EXPECT_EQ(dialogs.panels[0].pick, Panel::Pick::saveFile);
     EXPECT_EQ(dialogs.panels[0].suggestedName, "vintora-backup-20260307-090502.json");
 
     dialogs.file = "/Users/alice/backup.json";
-    EXPECT_FALSE(finish([&] { return backUpConfiguration(dialogs, services, now); }));
+    EXPECT_FALSE(finish([&] { return backUpConfiguration(&dialogs, services, now); }));
     EXPECT_EQ(written, QStringList({"/Users/alice/backup.json"}));
 }
 
@@ -60,11 +60,11 @@ TEST(ConfigurationBackup, ARestoreThatFailsStillReloadsTheListBeforeTheFailureIs
     int reloads = 0;
     const BackupServices failing{
         .restore = [](const QString&) { throw Error("Apache could not be restarted: AH00526: Syntax error"); }};
-    EXPECT_FALSE(finish([&] { return restoreConfiguration(dialogs, failing, [&] { ++reloads; }); }));
+    EXPECT_FALSE(finish([&] { return restoreConfiguration(&dialogs, failing, [&] { ++reloads; }); }));
     EXPECT_EQ(reloads, 0) << "a cancelled panel restores nothing";
 
     dialogs.file = "/Users/alice/backup.json";
-    EXPECT_EQ(finish([&] { return restoreConfiguration(dialogs, failing, [&] { ++reloads; }); }),
+    EXPECT_EQ(finish([&] { return restoreConfiguration(&dialogs, failing, [&] { ++reloads; }); }),
               "Apache could not be restarted: AH00526: Syntax error");
     EXPECT_EQ(reloads, 1);
 }
