@@ -1,0 +1,18 @@
+#include "vintora/App/AppWindows.h"
+
+#include "vintora/Theme/Look.h"
+
+AppWindows::AppWindows(ShellParts parts)
+    : m_saves(SiteFiles::live())
+    , m_window(m_saves)
+    , m_shell(m_window, m_saves, std::move(parts))
+{
+    Look::shared().styleApplication();
+}
+
+void AppWindows::start()
+{
+    m_window.resize(1080, 700);
+    m_window.show();
+    m_shell.launch();
+}
