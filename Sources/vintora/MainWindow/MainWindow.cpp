@@ -487,6 +487,7 @@ void MainWindow::toggleMail()
     m_showingMail = !m_showingMail;
     refreshDetail();
     refreshToolbar();
+    emit mailShownChanged(m_showingMail);
 }
 
 void MainWindow::addSite()
@@ -866,6 +867,19 @@ void MainWindow::openErrorLog(const Domain& site)
     });
 }
 
+bool MainWindow::reportSave(const SaveOutcome& outcome)
+{
+    if (outcome.restartOutput)
+        ApacheStatusMonitor::shared().recordRestartFailure(*outcome.restartOutput);
+    else if (outcome.failure)
+        showFailure(*outcome.failure);
+    else if (outcome.notLive)
+        showFailure(*outcome.notLive);
+    else
+        ApacheStatusMonitor::shared().recordReload();
+    return !outcome.restartOutput && !outcome.failure && !outcome.notLive;
+}
+
 void MainWindow::showFailure(const QString& message)
 {
     m_dialogs->fail(message);
@@ -898,18 +912,9 @@ QCoro::Task<> MainWindow::reloadConfig(bool announceRestart, SiteChange change)
     if (!self)
         co_return;
     m_restarting = false;
-    if (outcome.restartOutput)
-        ApacheStatusMonitor::shared().recordRestartFailure(*outcome.restartOutput);
-    else if (outcome.failure)
-        showFailure(*outcome.failure);
-    else if (outcome.notLive)
-        showFailure(*outcome.notLive);
-    else {
-        ApacheStatusMonitor::shared().recordReload();
-        if (announceRestart) {
-            QAccessibleEvent event(this, QAccessible::Alert);
-            QAccessible::updateAccessibility(&event);
-        }
+    if (reportSave(outcome) && announceRestart) {
+        QAccessibleEvent event(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&event);
     }
     loadDomains();
 }
@@ -942,14 +947,7 @@ QCoro::Task<> MainWindow::confirmAndDelete(Domain site)
          .deleteMail = [](const QString& name) { MailpitManager::shared().deleteMessages(name); }});
     if (!self)
         co_return;
-    if (outcome.restartOutput)
-        ApacheStatusMonitor::shared().recordRestartFailure(*outcome.restartOutput);
-    else if (outcome.failure)
-        showFailure(*outcome.failure);
-    else if (outcome.notLive)
-        showFailure(*outcome.notLive);
-    else
-        ApacheStatusMonitor::shared().recordReload();
+    reportSave(outcome);
     loadDomains();
 }
 

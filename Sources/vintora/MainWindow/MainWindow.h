@@ -43,6 +43,8 @@ public:
     ~MainWindow() override;
 
     const QList<Domain>& domains() const { return m_domains; }
+    // The virtual hosts that Apache serves outside the managed block, as last read.
+    const QList<ExistingSite>& unmanaged() const { return m_unmanaged; }
     std::optional<Domain> selectedDomain() const;
     WindowDialogs& dialogs() const { return *m_dialogs; }
     WindowParts& parts() { return m_parts; }
@@ -74,10 +76,14 @@ public:
     void handleCommand(Command command);
     // Offers to repair the sites whose folder went missing, but those the user chose to leave this session.
     QCoro::Task<> runHealthCheck();
+    // Tells the outcome of a save: a refused restart on the status chip, another failure in a dialog. True when the
+    // save went live.
+    bool reportSave(const SaveOutcome& outcome);
 
 signals:
     void selectionChanged();
     void inspectorShownChanged(bool shown);
+    void mailShownChanged(bool shown);
 
 private:
     QWidget* buildSidebar();
