@@ -2,10 +2,11 @@
 
 #include "vintora/Theme/Look.h"
 
-AppWindows::AppWindows(ShellParts parts)
+AppWindows::AppWindows()
     : m_saves(SiteFiles::live())
     , m_window(m_saves)
-    , m_shell(m_window, m_saves, std::move(parts))
+    , m_views(new WindowViews(m_window, m_saves))
+    , m_shell(m_window, m_saves, {})
 {
     Look::shared().styleApplication();
 }

@@ -2,14 +2,16 @@
 
 #include "VintoraCore/Sites/BackupManager.h"
 #include "vintora/App/AppShell.h"
+#include "vintora/App/WindowViews.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/SiteSaves.h"
 
 // The app's windows over the live services, as the program starts them: the main window with its one queue of
-// saves, and the shell around it. The automatic backups go last, once the backups of the last saves have ended.
+// saves and the views it shows, and the shell around it. The automatic backups go last, once the backups of the last
+// saves have ended.
 class AppWindows {
 public:
-    explicit AppWindows(ShellParts parts = {});
+    AppWindows();
 
     // Shows the main window and runs the launch work.
     void start();
@@ -22,5 +24,6 @@ private:
     AutomaticBackups m_backups;
     SiteSaves m_saves;
     MainWindow m_window;
+    WindowViews* m_views;
     AppShell m_shell;
 };
