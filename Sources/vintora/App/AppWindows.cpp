@@ -1,12 +1,13 @@
 #include "vintora/App/AppWindows.h"
 
+#include "vintora/App/ShellViews.h"
 #include "vintora/Theme/Look.h"
 
 AppWindows::AppWindows()
     : m_saves(SiteFiles::live())
     , m_window(m_saves)
     , m_views(new WindowViews(m_window, m_saves))
-    , m_shell(m_window, m_saves, {})
+    , m_shell(m_window, m_saves, shellViews(m_window))
 {
     Look::shared().styleApplication();
 }
