@@ -435,6 +435,9 @@ QWidget* MainWindow::buildPlaceholder()
 
 void MainWindow::setDetailPane(QWidget* pane)
 {
+    // The stand-in goes with its labels.
+    m_detailName = nullptr;
+    m_detailPath = nullptr;
     QWidget* old = m_detailStack->widget(1);
     m_detailStack->insertWidget(1, pane);
     m_detailStack->removeWidget(old);
@@ -583,8 +586,10 @@ void MainWindow::restyle()
 {
     Look& look = Look::shared();
     const Theme theme = look.theme();
-    m_detailName->setFont(look.font({.style = TextStyle::title2, .weight = QFont::DemiBold}));
-    m_detailPath->setFont(look.font({.style = TextStyle::callout, .monospaced = true}));
+    if (m_detailName) {
+        m_detailName->setFont(look.font({.style = TextStyle::title2, .weight = QFont::DemiBold}));
+        m_detailPath->setFont(look.font({.style = TextStyle::callout, .monospaced = true}));
+    }
     m_search->setFont(look.font({}));
     for (QAction* a : findChildren<QAction*>()) {
         if (Icons::exists(a->objectName()))
@@ -766,7 +771,7 @@ void MainWindow::refreshDetail()
     const auto site = selectedDomain();
     m_detailStack->setCurrentIndex(m_showingMail ? 2 : site ? 1 : 0);
     m_inspector->setVisible(m_inspectorShown && site && !m_showingMail);
-    if (site) {
+    if (site && m_detailName) {
         m_detailName->setText(site->name);
         m_detailPath->setText(site->path);
     }
