@@ -14,6 +14,7 @@
 //   answer BUTTON                            clicks BUTTON in the dialog on screen
 //   choose PATH                              picks PATH in the file panel on screen
 //   offload NAME                             offloads NAME to a drive as the offload preview's button does
+//   sheet-text                               the texts of the sheet on screen, such as a progress sheet's outcome
 //   idle                                     until no save and no busy job runs (60 s)
 //   menu TITLE                               chooses the menu item titled TITLE
 //   themes                                   the ids of the colour themes
@@ -22,6 +23,7 @@
 //   close                                    closes the window; "quit" is printed once the app has quit
 #include "VintoraCore/Support/BusyTracker.h"
 #include "vintora/App/AppWindows.h"
+#include "vintora/Controls/Sheet.h"
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/Models/DriveActions.h"
@@ -277,6 +279,22 @@ private:
         return labels.size() > 1 ? ok(labels[1]->text().replace(u'\n', u' ')) : error("no message");
     }
 
+    // The texts of the sheet in front, one after another; what the user reads there.
+    QString sheetText()
+    {
+        const auto sheets = window().findChildren<Sheet*>();
+        const auto shown =
+            std::find_if(sheets.cbegin(), sheets.cend(), [](Sheet* sheet) { return sheet->isVisible(); });
+        if (shown == sheets.cend())
+            return error("no sheet");
+        QStringList texts;
+        for (QLabel* label : (*shown)->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty())
+                texts.append(label->text());
+        }
+        return ok(texts.join(u' '));
+    }
+
     QString offload(const QString& name)
     {
         for (const Domain& site : window().domains()) {
@@ -317,6 +335,7 @@ private:
         {"dialog-message", [this](const QString&) { return dialogMessage(); }},
         {"answer", [this](const QString& a) { return answerDialog(a); }},
         {"choose", [this](const QString& a) { return choose(a); }},
+        {"sheet-text", [this](const QString&) { return sheetText(); }},
         {"offload", [this](const QString& a) { return offload(a); }},
         {"idle", [this](const QString&) { return idle(); }},
         {"theme",
@@ -357,6 +376,8 @@ int main(int argc, char** argv)
                 &app, [&driver, text] { answer(driver.run(text.section(u' ', 0, 0), text.section(u' ', 1))); },
                 Qt::BlockingQueuedConnection);
         }
+        // A script that ends, also one whose check failed, leaves no app behind.
+        QMetaObject::invokeMethod(&app, &QApplication::quit);
     });
     reader.detach();
     const int status = QApplication::exec();
