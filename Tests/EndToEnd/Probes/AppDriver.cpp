@@ -15,16 +15,24 @@
 //   choose PATH                              picks PATH in the file panel on screen
 //   offload NAME                             offloads NAME to a drive as the offload preview's button does
 //   sheet-text                               the texts of the sheet on screen, such as a progress sheet's outcome
+//   new-site NAME PATH                       adds NAME over PATH through the New Site form
+//   edit-aliases ALIASES                     sets the selected site's aliases in the edit sheet and saves
+//   ssl on|off                               flips the detail pane's HTTPS switch of the selected site
+//   sheet-escape                             presses Escape in the sheet on screen
 //   idle                                     until no save and no busy job runs (60 s)
 //   menu TITLE                               chooses the menu item titled TITLE
 //   themes                                   the ids of the colour themes
 //   theme ID | scale STEP                    switches the colour theme or the text size
 //   shot FILE                                saves the window as a PNG
+//   shot-of FILE [TITLE]                     saves the window titled TITLE, or the sheet on screen, as a PNG
 //   close                                    closes the window; "quit" is printed once the app has quit
 #include "VintoraCore/Support/BusyTracker.h"
 #include "vintora/App/AppWindows.h"
 #include "vintora/Controls/Sheet.h"
 #include "vintora/Controls/WindowDialogs.h"
+#include "vintora/Detail/SiteDetailPane.h"
+#include "vintora/Forms/SiteFields.h"
+#include "vintora/Forms/SiteSheets.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/Models/DriveActions.h"
 #include "vintora/Theme/TextScaleStore.h"
@@ -32,6 +40,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -39,9 +48,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -49,12 +60,26 @@
 #include <iostream>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
+
+// The answers go out on what standard output was at start; the app's own printing goes to standard error, so that
+// a warning never reads as an answer.
+FILE* answers()
+{
+    static FILE* const out = [] {
+        FILE* replies = fdopen(dup(STDOUT_FILENO), "w");
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        return replies;
+    }();
+    return out;
+}
 
 void answer(const QString& line)
 {
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
+    std::fprintf(answers(), "%s\n", qPrintable(line));
+    std::fflush(answers());
 }
 
 // Turns the event loop until `done` holds or `seconds` have passed.
@@ -245,6 +270,21 @@ private:
         return window().grab().save(file) ? ok() : error("cannot write " + file);
     }
 
+    QString shotOf(const QString& file, const QString& title)
+    {
+        QWidget* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            const bool wanted = title.isEmpty() ? qobject_cast<Sheet*>(top) != nullptr : top->windowTitle() == title;
+            if (wanted && top->isVisible())
+                shown = top;
+        }
+        if (!shown)
+            return error("nothing shown titled " + title);
+        QApplication::processEvents();
+        QTest::qWait(100);
+        return shown->grab().save(file) ? ok() : error("cannot write " + file);
+    }
+
     QString waitListed(const QString& name, bool listed)
     {
         return waitFor([&] { return row(name).isValid() == listed; }, 20) ? ok()
@@ -295,6 +335,72 @@ private:
         return ok(texts.join(u' '));
     }
 
+    template <typename SheetType>
+    SheetType* shownSheet()
+    {
+        SheetType* found = nullptr;
+        waitFor(
+            [&] {
+                found = window().findChild<SheetType*>();
+                return found && found->isVisible();
+            },
+            10);
+        return found && found->isVisible() ? found : nullptr;
+    }
+
+    static QString press(QPushButton* button)
+    {
+        if (!button->isEnabled())
+            return error("cannot save: the button is disabled");
+        QTest::mouseClick(button, Qt::LeftButton);
+        return ok();
+    }
+
+    QString newSite(const QString& name, const QString& path)
+    {
+        CommandBus::shared().post(Command::addDomain);
+        auto* sheet = shownSheet<NewSiteSheet>();
+        if (!sheet || !waitFor([sheet] { return sheet->ready(); }, 20))
+            return error("no New Site form");
+        sheet->fields()->set({}, {}, path, false);
+        sheet->fields()->nameField()->clear();
+        QTest::keyClicks(sheet->fields()->nameField(), name);
+        return press(sheet->addButton());
+    }
+
+    QString editAliases(const QString& aliases)
+    {
+        const QString opened = chooseMenuItem(QStringLiteral("Edit Site…"));
+        auto* sheet = shownSheet<EditSiteSheet>();
+        if (!sheet)
+            return opened == "ok" ? error("no edit sheet") : opened;
+        QLineEdit* field = sheet->fields()->aliasField();
+        field->clear();
+        QTest::keyClicks(field, aliases);
+        return press(sheet->saveButton());
+    }
+
+    QString ssl(const QString& state)
+    {
+        auto* pane = window().findChild<SiteDetailPane*>();
+        if (!pane || !pane->isVisible())
+            return error("no site detail");
+        QCheckBox* toggle = pane->sslSwitch();
+        if (toggle->isChecked() == (state == u"on"))
+            return ok("already");
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() / 2, toggle->height() / 2));
+        return toggle->isChecked() == (state == u"on") ? ok() : error("the switch did not move");
+    }
+
+    QString sheetEscape()
+    {
+        auto* sheet = shownSheet<Sheet>();
+        if (!sheet)
+            return error("no sheet");
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        return ok();
+    }
+
     QString offload(const QString& name)
     {
         for (const Domain& site : window().domains()) {
@@ -335,6 +441,10 @@ private:
         {"dialog-message", [this](const QString&) { return dialogMessage(); }},
         {"answer", [this](const QString& a) { return answerDialog(a); }},
         {"choose", [this](const QString& a) { return choose(a); }},
+        {"new-site", [this](const QString& a) { return newSite(a.section(u' ', 0, 0), a.section(u' ', 1)); }},
+        {"edit-aliases", [this](const QString& a) { return editAliases(a); }},
+        {"ssl", [this](const QString& a) { return ssl(a); }},
+        {"sheet-escape", [this](const QString&) { return sheetEscape(); }},
         {"sheet-text", [this](const QString&) { return sheetText(); }},
         {"offload", [this](const QString& a) { return offload(a); }},
         {"idle", [this](const QString&) { return idle(); }},
@@ -349,6 +459,7 @@ private:
              return ok();
          }},
         {"shot", [this](const QString& a) { return shot(a); }},
+        {"shot-of", [this](const QString& a) { return shotOf(a.section(u' ', 0, 0), a.section(u' ', 1)); }},
         {"close", [this](const QString&) { return close(); }},
     };
 };
@@ -357,6 +468,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    answers();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vintora"));
