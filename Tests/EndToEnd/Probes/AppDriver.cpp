@@ -18,6 +18,7 @@
 //   new-site NAME PATH                       adds NAME over PATH through the New Site form
 //   edit-aliases ALIASES                     sets the selected site's aliases in the edit sheet and saves
 //   ssl on|off                               flips the detail pane's HTTPS switch of the selected site
+//   detail-menu TITLE                        chooses the item titled TITLE of the detail pane's More menu
 //   sheet-escape                             presses Escape in the sheet on screen
 //   idle                                     until no save and no busy job runs (60 s)
 //   menu TITLE                               chooses the menu item titled TITLE
@@ -392,6 +393,20 @@ private:
         return toggle->isChecked() == (state == u"on") ? ok() : error("the switch did not move");
     }
 
+    QString detailMenu(const QString& title)
+    {
+        auto* pane = window().findChild<SiteDetailPane*>();
+        if (!pane || !pane->isVisible() || !pane->moreMenu())
+            return error("no site detail");
+        for (QAction* action : pane->moreMenu()->actions()) {
+            if (action->text() == title && action->isEnabled()) {
+                action->trigger();
+                return ok();
+            }
+        }
+        return error("no enabled item " + title);
+    }
+
     QString sheetEscape()
     {
         auto* sheet = shownSheet<Sheet>();
@@ -444,6 +459,7 @@ private:
         {"new-site", [this](const QString& a) { return newSite(a.section(u' ', 0, 0), a.section(u' ', 1)); }},
         {"edit-aliases", [this](const QString& a) { return editAliases(a); }},
         {"ssl", [this](const QString& a) { return ssl(a); }},
+        {"detail-menu", [this](const QString& a) { return detailMenu(a); }},
         {"sheet-escape", [this](const QString&) { return sheetEscape(); }},
         {"sheet-text", [this](const QString&) { return sheetText(); }},
         {"offload", [this](const QString& a) { return offload(a); }},
