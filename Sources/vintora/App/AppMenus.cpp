@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Appearance/TextScale.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
+#include "vintora/App/ShellParts.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/CommandBus.h"
 #include "vintora/Theme/TextScaleStore.h"
@@ -62,9 +63,69 @@ QMenu* menuNamed(QMenuBar& bar, const QString& title)
     return bar.addMenu(title);
 }
 
+// Settings, Quit and the rest of what the application menu holds on a Mac.
+void installApplicationItems(QMenuBar& bar, MainWindow& window, const ShellParts& parts)
+{
+    QMenu* vintora = menuNamed(bar, QStringLiteral("Vintora"));
+    QAction* updates = new QAction(QStringLiteral("Check for Updates…"), vintora);
+    updates->setMenuRole(QAction::ApplicationSpecificRole);
+    vintora->insertAction(vintora->actions().value(0), updates);
+    QObject::connect(updates, &QAction::triggered, [check = parts.checkForUpdates] {
+        if (check)
+            check();
+    });
+    const auto refreshUpdates = [updates, can = parts.canCheckForUpdates] { updates->setEnabled(can && can()); };
+    QObject::connect(vintora, &QMenu::aboutToShow, updates, refreshUpdates);
+    refreshUpdates();
+
+    vintora->addSeparator();
+    QAction* settings = vintora->addAction(QStringLiteral("Settings…"));
+    settings->setMenuRole(QAction::PreferencesRole);
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings->setEnabled(static_cast<bool>(parts.showSettings));
+    QObject::connect(settings, &QAction::triggered, [show = parts.showSettings] {
+        if (show)
+            show();
+    });
+    vintora->addSeparator();
+    QAction* quit = vintora->addAction(QStringLiteral("Quit Vintora"));
+    quit->setMenuRole(QAction::QuitRole);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QObject::connect(quit, &QAction::triggered, &window, &QWidget::close);
+
+    QMenu* help = menuNamed(bar, QStringLiteral("Help"));
+    QAction* commandLine = help->addAction(QStringLiteral("Command-Line Help"));
+    commandLine->setMenuRole(QAction::NoRole);
+    commandLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
+    commandLine->setEnabled(static_cast<bool>(parts.showCommandLineHelp));
+    QObject::connect(commandLine, &QAction::triggered, [show = parts.showCommandLineHelp] {
+        if (show)
+            show();
+    });
+    for (QAction* action : {settings, quit, commandLine})
+        action->setShortcutContext(Qt::ApplicationShortcut);
+}
+
+// The inspector column of the selected site, which nothing else opens.
+void installInspectorItem(QMenu& view, MainWindow& window)
+{
+    view.addSeparator();
+    QAction* inspector = view.addAction(QStringLiteral("Show Inspector"));
+    inspector->setCheckable(true);
+    QObject::connect(inspector, &QAction::toggled, &window, &MainWindow::setInspectorShown);
+    QObject::connect(&window, &MainWindow::inspectorShownChanged, inspector, &QAction::setChecked);
+    const auto refresh = [inspector, &window] {
+        const bool front = !QApplication::activeWindow() || QApplication::activeWindow() == &window;
+        inspector->setEnabled(front && window.selectedDomain().has_value());
+    };
+    QObject::connect(&window, &MainWindow::selectionChanged, inspector, refresh);
+    QObject::connect(qApp, &QApplication::focusChanged, inspector, refresh);
+    refresh();
+}
+
 } // namespace
 
-void installMenus(QMenuBar& bar, MainWindow& window)
+void installMenus(QMenuBar& bar, MainWindow& window, const ShellParts& parts)
 {
     struct Guarded {
         QAction* action;
@@ -86,11 +147,6 @@ void installMenus(QMenuBar& bar, MainWindow& window)
         if (item.when != When::always)
             guarded->append({action, item.when});
     }
-    QMenu* vintora = menuNamed(bar, QStringLiteral("Vintora"));
-    QAction* quit = vintora->addAction(QStringLiteral("Quit Vintora"));
-    quit->setMenuRole(QAction::QuitRole);
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    QObject::connect(quit, &QAction::triggered, &window, &QWidget::close);
 
     // The site items follow the main window's selection, and are off while another window is in front.
     const auto refreshEnabled = [guarded, &window] {
@@ -127,8 +183,10 @@ void installMenus(QMenuBar& bar, MainWindow& window)
     };
     QObject::connect(&scale, &TextScaleStore::changed, &window, refreshSizes);
     refreshSizes();
+    installInspectorItem(*view, window);
     for (QAction* action : view->actions()) {
         action->setMenuRole(QAction::NoRole);
         action->setShortcutContext(Qt::ApplicationShortcut);
     }
+    installApplicationItems(bar, window, parts);
 }

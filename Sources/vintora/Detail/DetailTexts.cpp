@@ -44,11 +44,6 @@ QString databaseText(const SiteSizeStore::Snapshot& sizes, bool measuring)
     return *sizes.database < 1 ? QStringLiteral("DB Not Found") : formattedByteCount(*sizes.database);
 }
 
-QString siteAddress(const Domain& site)
-{
-    return (site.sslEnabled ? QStringLiteral("https://") : QStringLiteral("http://")) + site.name;
-}
-
 QString folderOf(const QString& file)
 {
     return QFileInfo(file).absolutePath();

@@ -24,9 +24,6 @@ ThemeToken statusDot(const SiteState& state);
 QString diskText(const SiteSizeStore::Snapshot& sizes, bool measuring);
 QString databaseText(const SiteSizeStore::Snapshot& sizes, bool measuring);
 
-// "https://<name>" or "http://<name>": no port, no path.
-QString siteAddress(const Domain& site);
-
 // The folder the detail pane reveals for the generated configuration: the one of the file Apache really loads,
 // which in several-accounts mode is not the configured one.
 QString folderOf(const QString& file);

@@ -14,6 +14,7 @@
 #include "vintora/Detail/VHostHighlighter.h"
 #include "vintora/Forms/FolderChooser.h"
 #include "vintora/Forms/WidgetParts.h"
+#include "vintora/Models/SiteAddress.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 
@@ -391,9 +392,10 @@ void SiteDetailPane::redraw()
     m_more->setMenu(m_moreMenu);
     connect(m_moreMenu, &QMenu::triggered, this, [this](QAction* action) {
         const QString name = action->objectName();
-        if (name == u"copyURL" && m_site)
-            QGuiApplication::clipboard()->setText(siteAddress(*m_site));
-        else if (name == u"dump")
+        if (name == u"copyURL" && m_site) {
+            if (const auto address = siteAddress(*m_site))
+                QGuiApplication::clipboard()->setText(address->toString());
+        } else if (name == u"dump")
             emit dumpRequested();
         else if (name == u"import")
             emit importRequested();

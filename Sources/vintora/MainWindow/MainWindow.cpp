@@ -1,11 +1,12 @@
 #include "vintora/MainWindow/MainWindow.h"
 
 #include "VintoraCore/Mail/MailpitManager.h"
+#include "VintoraCore/Offload/OffloadManager.h"
+#include "VintoraCore/Platform/Volumes.h"
+#include "VintoraCore/Privileged/PrivilegedAccess.h"
 #include "VintoraCore/Records/ConfigStore.h"
-#include "VintoraCore/Records/EnvironmentStore.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "VintoraCore/Records/PinnedSites.h"
-#include "VintoraCore/Records/RecentLinks.h"
 #include "VintoraCore/Sites/ApacheStatusMonitor.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Sites/MultisiteDetector.h"
@@ -15,36 +16,31 @@
 #include "VintoraCore/Support/Opener.h"
 #include "vintora/Controls/Badge.h"
 #include "vintora/Controls/FilterChip.h"
+#include "vintora/Controls/Spinner.h"
 #include "vintora/Controls/WindowDialogs.h"
-#include "vintora/Detail/CertificateRenewal.h"
-#include "vintora/Detail/OffloadFlow.h"
-#include "vintora/Detail/RenameFolderSheet.h"
-#include "vintora/Detail/SiteDetailPane.h"
-#include "vintora/Detail/SiteHealthSheet.h"
-#include "vintora/Detail/SiteInspector.h"
-#include "vintora/Detail/SiteSizeStore.h"
-#include "vintora/Forms/SiteChangeFlow.h"
-#include "vintora/Forms/SiteSheets.h"
-#include "vintora/Logs/LogPane.h"
-#include "vintora/Mail/MailCatcherModel.h"
-#include "vintora/Mail/MailPane.h"
+#include "vintora/MainWindow/EmptyState.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
+#include "vintora/Models/ConfigurationBackup.h"
+#include "vintora/Models/DatabaseActions.h"
+#include "vintora/Models/DriveActions.h"
 #include "vintora/Models/SidebarEntries.h"
 #include "vintora/Models/SidebarRows.h"
 #include "vintora/Models/SiteActions.h"
+#include "vintora/Models/SiteAddress.h"
 #include "vintora/Models/SiteSaves.h"
-#include "vintora/Setup/SetupBanner.h"
-#include "vintora/Setup/SetupWizardSheet.h"
-#include "vintora/Setup/StackStatusModel.h"
+#include "vintora/Models/StartUp.h"
+#include "vintora/Models/ToolbarLooks.h"
 #include "vintora/Status/ApacheFailureBanner.h"
 #include "vintora/Status/ApacheStatusChip.h"
-#include "vintora/Templates/ImportSitesSheet.h"
 #include "vintora/Theme/AppDefaults.h"
 #include "vintora/Theme/Icons.h"
+#include "vintora/Theme/Layout.h"
 #include "vintora/Theme/Look.h"
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -144,37 +140,154 @@ QStandardItem* noResultsItem(const QString& query)
 
 } // namespace
 
+// The window as start-up sees it: its list, its dialogs, and the sheets that the other views bring.
+class WindowStartup : public QObject, public StartupWindow {
+public:
+    explicit WindowStartup(MainWindow& window)
+        : QObject(&window)
+        , m_window(window)
+    {
+    }
+
+    Dialogs& dialogs() override { return m_window.dialogs(); }
+    void startMailPolling() override { call(parts().startMailPolling); }
+    void loadDomains() override { m_window.loadDomains(); }
+    bool hasSites() const override { return !m_window.domains().isEmpty(); }
+    void runHealthCheck() override { m_window.runHealthCheck(); }
+    void refreshApacheStatus() override { ApacheStatusMonitor::shared().refreshNow(); }
+    void refreshStackStatus() override { call(parts().refreshStackStatus); }
+    QCoro::Task<> showAccountSetup(AccountSetup setup) override
+    {
+        if (parts().accountSetup)
+            co_await parts().accountSetup(&m_window, std::move(setup));
+    }
+    QCoro::Task<WizardExit> showWizard() override
+    {
+        if (!parts().wizard)
+            co_return WizardExit::closed;
+        co_return co_await parts().wizard(&m_window);
+    }
+    void showAddSheet() override
+    {
+        if (parts().addSite)
+            parts().addSite(&m_window);
+    }
+    void showImport() override
+    {
+        if (parts().importSites)
+            parts().importSites(&m_window, QString());
+    }
+    bool renameSheetOpen() const override
+    {
+        return m_window.parts().renameSheetOpen && m_window.parts().renameSheetOpen();
+    }
+    void resumeRename(const FolderRenameJournal& journal, FolderRenameJournal::Direction direction) override
+    {
+        if (parts().resumeRename)
+            parts().resumeRename(&m_window, journal, direction);
+    }
+
+private:
+    WindowParts& parts() { return m_window.parts(); }
+    static void call(const std::function<void()>& part)
+    {
+        if (part)
+            part();
+    }
+
+    MainWindow& m_window;
+};
+
 MainWindow::MainWindow(SiteSaves& saves, QWidget* parent)
     : QMainWindow(parent)
     , m_saves(saves)
     , m_dialogs(new WindowDialogs(this))
-    , m_sizes(new SiteSizeStore(SiteSizeStore::Services::live(), this))
+    , m_databases(new DatabaseActions(*m_dialogs, DumpServices::live(), this))
+    , m_drives(new DriveActions(*m_dialogs, DriveServices::live(),
+                                {.showProgress =
+                                     [this](bool shown) {
+                                         if (m_parts.offloadProgress)
+                                             m_parts.offloadProgress(this, shown);
+                                     },
+                                 .reload = [this] { loadDomains(); }},
+                                this))
 {
     setWindowTitle(QStringLiteral("Vintora"));
     setMinimumSize(780, 540);
-    auto* splitter = new QSplitter(this);
-    splitter->addWidget(buildSidebar());
-    splitter->addWidget(buildDetail());
-    m_inspector = new SiteInspector;
-    m_inspector->hide();
-    connect(m_inspector, &SiteInspector::committed, this, [this](const Domain& original, const Domain& edited) {
-        // The inspector edits no PHP settings: the site keeps those it has, under its new name too.
-        EnvironmentStore::shared().reload();
-        applySiteChange({.original = original,
-                         .site = edited,
-                         .environment = EnvironmentStore::shared().environment(original.name)});
-    });
-    splitter->addWidget(m_inspector);
-    splitter->setStretchFactor(1, 1);
-    splitter->setChildrenCollapsible(false);
-    setCentralWidget(splitter);
+    m_splitter = new QSplitter(this);
+    m_splitter->addWidget(buildSidebar());
+    m_splitter->addWidget(buildDetail());
+    m_inspector = new QWidget;
+    m_inspector->setMinimumWidth(280);
+    m_inspector->setMaximumWidth(420);
+    m_inspector->setVisible(false);
+    m_splitter->addWidget(m_inspector);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setSizes({340, 740, 320});
+    m_central = new QStackedWidget;
+    m_central->addWidget(m_splitter);
+    setCentralWidget(m_central);
     buildToolbar();
+    m_startUp = new StartUp(*new WindowStartup(*this), StartupChecks::live(), this);
     connect(&CommandBus::shared(), &CommandBus::posted, this, [this] {
         if (const auto command = CommandBus::shared().take())
             handleCommand(*command);
     });
     connect(&ApacheStatusMonitor::shared(), &ApacheStatusMonitor::changed, this, &MainWindow::refreshDetail);
+    connect(&OffloadManager::shared(), &OffloadManager::activeTaskChanged, this, &MainWindow::refreshToolbar);
     Look::shared().watch(this, [this] { restyle(); });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::showGate(QWidget* gate)
+{
+    m_central->addWidget(gate);
+    m_central->setCurrentWidget(gate);
+    m_toolbar->setVisible(false);
+}
+
+void MainWindow::showContent()
+{
+    for (int i = m_central->count() - 1; i > 0; --i) {
+        QWidget* gate = m_central->widget(i);
+        m_central->removeWidget(gate);
+        gate->deleteLater();
+    }
+    m_central->setCurrentWidget(m_splitter);
+    m_toolbar->setVisible(true);
+}
+
+void MainWindow::begin()
+{
+    if (m_begun)
+        return;
+    m_begun = true;
+    watchTheSystem();
+    m_startUp->run();
+}
+
+void MainWindow::watchTheSystem()
+{
+    // The root helper may be installed from any thread.
+    connect(
+        &PrivilegedAccess::shared(), &PrivilegedAccess::didInstall, this, [this] { m_startUp->startAccountSites(); },
+        Qt::QueuedConnection);
+    auto* volumes = new VolumeWatcher(this);
+    connect(volumes, &VolumeWatcher::didMount, this, [this] { m_startUp->checkUnfinishedRename(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            return;
+        if (m_parts.refreshStackStatus)
+            m_parts.refreshStackStatus();
+        // The command-line tool or the menu-bar helper may have changed the records meanwhile; while this app
+        // works on them, they are its own.
+        if (!OffloadManager::shared().isProcessing()) {
+            OffloadManager::shared().reloadState();
+            loadDomains();
+        }
+    });
 }
 
 QWidget* MainWindow::buildSidebar()
@@ -199,7 +312,8 @@ QWidget* MainWindow::buildSidebar()
         refreshList();
     });
     auto* chips = new QHBoxLayout;
-    chips->setContentsMargins(12, 4, 12, 4);
+    remPadding(chips, 12, Qt::LeftEdge | Qt::RightEdge);
+    remPadding(chips, 4, Qt::TopEdge | Qt::BottomEdge);
     chips->addWidget(m_sslChip);
     chips->addStretch();
 
@@ -231,22 +345,18 @@ QWidget* MainWindow::buildSidebar()
         showSiteMenu(index.data(SidebarDelegate::siteNameRole).toString(), at);
     });
 
-    auto* empty = new QWidget;
-    auto* emptyLayout = new QVBoxLayout(empty);
-    emptyLayout->addStretch();
-    for (QLabel* label : {plainLabel(QStringLiteral("No Local Sites")),
-                          plainLabel(QStringLiteral("Add a virtual host to get started."))}) {
-        label->setAlignment(Qt::AlignCenter);
-        emptyLayout->addWidget(label);
-    }
-    emptyLayout->addStretch();
+    auto* empty = new EmptyState(QStringLiteral("server.rack"), QStringLiteral("No Local Sites"),
+                                 QStringLiteral("Add a virtual host to get started."), QStringLiteral("New Site…"));
+    connect(empty, &EmptyState::actionClicked, this, &MainWindow::addSite);
 
     auto* listPage = new QWidget;
     auto* listLayout = new QVBoxLayout(listPage);
-    listLayout->setContentsMargins(8, 8, 8, 0);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    remPadding(listLayout, 8, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     listLayout->addWidget(m_search);
     listLayout->addLayout(chips);
     listLayout->addWidget(m_list, 1);
+    listLayout->addWidget(buildDumpStatus());
 
     m_sidebarStack = new QStackedWidget;
     m_sidebarStack->addWidget(empty);
@@ -255,23 +365,34 @@ QWidget* MainWindow::buildSidebar()
     return sidebar;
 }
 
+QWidget* MainWindow::buildDumpStatus()
+{
+    auto* bar = new QWidget;
+    auto* layout = new QHBoxLayout(bar);
+    remPadding(layout, 8);
+    remSpacing(layout, 6);
+    layout->addWidget(new Spinner);
+    auto* text = plainLabel();
+    layout->addWidget(text, 1);
+    const auto refresh = [this, bar, text] {
+        bar->setVisible(m_databases->status().has_value());
+        text->setText(m_databases->status().value_or(QString()));
+    };
+    connect(m_databases, &DatabaseActions::statusChanged, bar, refresh);
+    Look::shared().watch(text, [text] { text->setFont(Look::shared().font({.style = TextStyle::caption})); });
+    refresh();
+    return bar;
+}
+
 QWidget* MainWindow::buildDetail()
 {
     auto* detail = new QWidget;
     detail->setMinimumWidth(440);
     auto* layout = new QVBoxLayout(detail);
     layout->setContentsMargins(0, 0, 0, 0);
-    // Above the Apache banner: the setup steps still missing, and the way back into the setup.
-    auto* stack = new StackStatusModel(StackStatusServices::live(), detail);
-    auto* setupBanner = new SetupBanner;
-    setupBanner->hide();
-    connect(stack, &StackStatusModel::changed, setupBanner, [stack, setupBanner] {
-        setupBanner->setMissing(stack->missing());
-        setupBanner->setVisible(!stack->missing().isEmpty());
-    });
-    connect(setupBanner, &SetupBanner::continueRequested, this, [] { CommandBus::shared().post(Command::checkSetup); });
-    layout->addWidget(setupBanner);
-    stack->refresh();
+    layout->setSpacing(0);
+    m_banners = new QVBoxLayout;
+    m_banners->setSpacing(0);
     m_banner = new ApacheFailureBanner;
     m_banner->setVisible(false);
     ApacheStatusMonitor& monitor = ApacheStatusMonitor::shared();
@@ -279,43 +400,126 @@ QWidget* MainWindow::buildDetail()
     connect(m_banner, &ApacheFailureBanner::dismissRequested, &monitor, &ApacheStatusMonitor::dismissFailure);
     connect(m_banner, &ApacheFailureBanner::resolveRequested, this, [this] {
         m_ignoredMissing.clear();
-        auto* sheet = new SiteHealthSheet(this, missingNow());
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        connect(sheet, &SiteHealthSheet::applied, this, &MainWindow::repairMissing);
-        sheet->open();
+        runHealthCheck();
     });
-    layout->addWidget(m_banner);
+    m_banners->addWidget(m_banner);
+    layout->addLayout(m_banners);
 
-    auto* placeholder = new QWidget;
-    auto* placeholderLayout = new QVBoxLayout(placeholder);
-    placeholderLayout->addStretch();
-    for (QLabel* label : {plainLabel(QStringLiteral("Select a Site")),
-                          plainLabel(QStringLiteral("Pick a domain from the sidebar to see its config, logs, and SSL "
-                                                    "state."))}) {
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
-        placeholderLayout->addWidget(label);
-    }
-    placeholderLayout->addStretch();
-
-    m_detailPane = new SiteDetailPane(*m_sizes, SiteDetailPane::Services::live());
-    connectDetailPane();
+    auto* site = new QWidget;
+    auto* siteLayout = new QVBoxLayout(site);
+    remPadding(siteLayout, 24);
+    m_detailName = plainLabel();
+    m_detailPath = plainLabel();
+    m_detailPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    siteLayout->addWidget(m_detailName);
+    siteLayout->addWidget(m_detailPath);
+    siteLayout->addStretch();
 
     m_detailStack = new QStackedWidget;
-    m_detailStack->addWidget(placeholder);
-    m_detailStack->addWidget(m_detailPane);
-    m_mailPane = new MailPane(MailCatcherModel::shared());
-    m_detailStack->addWidget(m_mailPane);
+    m_detailStack->addWidget(buildPlaceholder());
+    m_detailStack->addWidget(site);
+    m_detailStack->addWidget(new QWidget);
     layout->addWidget(m_detailStack, 1);
     return detail;
+}
+
+QWidget* MainWindow::buildPlaceholder()
+{
+    auto* placeholder =
+        new EmptyState(QStringLiteral("sidebar.left"), QStringLiteral("Select a Site"),
+                       QStringLiteral("Pick a domain from the sidebar to see its config, logs, and SSL state."),
+                       QStringLiteral("New Site…"));
+    connect(placeholder, &EmptyState::actionClicked, this, &MainWindow::addSite);
+    return placeholder;
+}
+
+void MainWindow::setDetailPane(QWidget* pane)
+{
+    // The stand-in goes with its labels.
+    m_detailName = nullptr;
+    m_detailPath = nullptr;
+    QWidget* old = m_detailStack->widget(1);
+    m_detailStack->insertWidget(1, pane);
+    m_detailStack->removeWidget(old);
+    old->deleteLater();
+    refreshDetail();
+}
+
+void MainWindow::setMailPane(QWidget* pane)
+{
+    QWidget* old = m_detailStack->widget(2);
+    m_detailStack->insertWidget(2, pane);
+    m_detailStack->removeWidget(old);
+    old->deleteLater();
+    refreshDetail();
+}
+
+void MainWindow::setInspector(QWidget* inspector)
+{
+    const int index = m_splitter->indexOf(m_inspector);
+    inspector->setMinimumWidth(280);
+    inspector->setMaximumWidth(420);
+    inspector->setVisible(m_inspectorShown && selectedDomain());
+    m_splitter->replaceWidget(index, inspector);
+    m_inspector->deleteLater();
+    m_inspector = inspector;
+}
+
+void MainWindow::setSetupBanner(QWidget* banner)
+{
+    m_banners->insertWidget(0, banner);
+}
+
+void MainWindow::setUnreadMail(int unread)
+{
+    m_unreadMail = unread;
+    refreshToolbar();
+}
+
+void MainWindow::setInspectorShown(bool shown)
+{
+    if (shown == m_inspectorShown)
+        return;
+    m_inspectorShown = shown;
+    refreshDetail();
+    emit inspectorShownChanged(shown);
+}
+
+void MainWindow::toggleMail()
+{
+    m_showingMail = !m_showingMail;
+    refreshDetail();
+    refreshToolbar();
+    emit mailShownChanged(m_showingMail);
+}
+
+void MainWindow::addSite()
+{
+    if (m_parts.addSite)
+        m_parts.addSite(this);
 }
 
 void MainWindow::buildToolbar()
 {
     QToolBar* bar = addToolBar(QStringLiteral("Main"));
+    m_toolbar = bar;
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->addWidget(new ApacheStatusChip(ApacheStatusMonitor::shared(), *m_dialogs));
+    auto* chip = new ApacheStatusChip(ApacheStatusMonitor::shared(), *m_dialogs);
+    toolbarSized(chip);
+    bar->addWidget(chip);
+
+    m_taskItem = new QWidget;
+    auto* task = new QHBoxLayout(m_taskItem);
+    task->setContentsMargins(12, 0, 0, 0);
+    task->setSpacing(6);
+    task->addWidget(new Spinner);
+    m_taskLabel = plainLabel();
+    task->addWidget(m_taskLabel);
+    toolbarSized(m_taskItem);
+    // The toolbar shows and hides the action that holds a widget, not the widget itself.
+    m_taskAction = bar->addWidget(m_taskItem);
+
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
@@ -325,18 +529,16 @@ void MainWindow::buildToolbar()
         b->setToolTip(help.toHtmlEscaped());
         b->setAccessibleName(text);
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        toolbarSized(b);
         bar->addWidget(b);
         return b;
     };
-    m_mailButton = button(QStringLiteral("Mail"), QStringLiteral("Caught mail of your sites"));
-    m_mailButton->setCheckable(true);
-    connect(m_mailButton, &QToolButton::toggled, this, [this] { refreshDetail(); });
-    connect(&MailCatcherModel::shared(), &MailCatcherModel::changed, this, &MainWindow::refreshMailBadge);
-    MailCatcherModel::shared().startPolling();
-    refreshMailBadge();
-    m_inspectorButton = button(QStringLiteral("Inspector"), QStringLiteral("Show the site's name, folder and HTTPS"));
-    m_inspectorButton->setCheckable(true);
-    connect(m_inspectorButton, &QToolButton::toggled, this, [this] { refreshDetail(); });
+    m_mailButton = button(QStringLiteral("Mail"), QStringLiteral("Show caught mail"));
+    connect(m_mailButton, &QToolButton::clicked, this, &MainWindow::toggleMail);
+    // No Command-N here: the menu item holds it.
+    QToolButton* add = button(QStringLiteral("New Site"), QStringLiteral("Add a new site (⌘N)"));
+    add->setObjectName(QStringLiteral("plus"));
+    connect(add, &QToolButton::clicked, this, &MainWindow::addSite);
     QToolButton* reload =
         button(QStringLiteral("Reload Config"), QStringLiteral("Write vhosts and reload Apache (⌘R)"));
     reload->setObjectName(QStringLiteral("arrow.clockwise"));
@@ -349,24 +551,57 @@ void MainWindow::buildToolbar()
     more->setObjectName(QStringLiteral("ellipsis.circle"));
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
-    menu->addAction(QStringLiteral("Refresh"), this, [this] { handleCommand(Command::refresh); });
-    menu->addAction(QStringLiteral("Audit Hosts File"), this, [this] { auditHosts(); });
+    const auto item = [this, menu](const QString& symbol, const QString& title, Command command) {
+        QAction* action = menu->addAction(title, this, [this, command] { handleCommand(command); });
+        action->setObjectName(symbol);
+        return action;
+    };
+    item(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Refresh"), Command::refresh);
+    item(QStringLiteral("internaldrive"), QStringLiteral("Recalculate Sizes"), Command::recalculateSizes);
+    item(QStringLiteral("checkmark.shield"), QStringLiteral("Audit Hosts File"), Command::auditHosts);
+    item(QStringLiteral("wand.and.stars"), QStringLiteral("Check Setup…"), Command::checkSetup);
+    menu->addSeparator();
+    item(QStringLiteral("square.and.arrow.down"), QStringLiteral("Restore from Backup…"), Command::restoreBackup);
+    item(QStringLiteral("square.and.arrow.up"), QStringLiteral("Backup Configuration…"), Command::backup);
     more->setMenu(menu);
+    refreshToolbar();
+}
+
+void MainWindow::refreshToolbar()
+{
+    const auto task = OffloadManager::shared().activeTask();
+    m_taskAction->setVisible(task.has_value());
+    if (task)
+        m_taskLabel->setText(task->operation + QLatin1Char(' ') + task->domainName);
+    const MailButtonLook look =
+        mailButtonLook(ConfigStore::shared().config().mailCatcherEnabled(), m_unreadMail, m_showingMail);
+    const Theme theme = Look::shared().theme();
+    m_mailButton->setIcon(
+        badged(Icons::icon(look.symbol, theme.primaryText(), theme.textMuted()), look.badge, theme.statusError()));
+    m_mailButton->setToolTip(look.help.toHtmlEscaped());
+    m_mailButton->setAccessibleDescription(look.accessibleValue);
 }
 
 void MainWindow::restyle()
 {
     Look& look = Look::shared();
     const Theme theme = look.theme();
+    if (m_detailName) {
+        m_detailName->setFont(look.font({.style = TextStyle::title2, .weight = QFont::DemiBold}));
+        m_detailPath->setFont(look.font({.style = TextStyle::callout, .monospaced = true}));
+    }
     m_search->setFont(look.font({}));
-    for (QLabel* label : m_detailStack->widget(0)->findChildren<QLabel*>())
-        label->setFont(look.font({.style = TextStyle::title3}));
+    for (QAction* a : findChildren<QAction*>()) {
+        if (Icons::exists(a->objectName()))
+            a->setIcon(Icons::icon(a->objectName(), theme.primaryText(), theme.textMuted()));
+    }
     // The toolbar keeps the system size at every text scale.
     for (QToolButton* b : findChildren<QToolButton*>()) {
         if (Icons::exists(b->objectName()))
             b->setIcon(Icons::icon(b->objectName(), theme.primaryText(), theme.textMuted()));
     }
     m_list->doItemsLayout();
+    refreshToolbar();
 }
 
 std::optional<Domain> MainWindow::selectedDomain() const
@@ -395,7 +630,6 @@ void MainWindow::loadDomains()
 {
     MultisiteDetector::shared().resetCache();
     m_domains = m_saves.files().read();
-    m_sizes->offloadStateChanged(offloadedNames(), m_domains);
     m_unmanaged = ExistingSites::current(ConfigStore::shared().config(), BrewManager::shared().prefix());
     if (m_selectedName && !selectedDomain())
         m_selectedName.reset();
@@ -462,7 +696,7 @@ void MainWindow::showSiteMenu(const QString& name, const QPoint& at)
     const Domain site = *found;
     QMenu menu;
     const bool onRecord = OffloadRecordStore::shared().records().contains(site.name);
-    menu.addAction(QStringLiteral("Open in Browser"), this, [this, site] { openInBrowser(site); });
+    menu.addAction(QStringLiteral("Open in Browser"), this, [site] { openSiteAddress(site); });
     menu.addAction(QStringLiteral("Reveal in Finder"), this,
                    [site] {
                        ignoringFailure("a folder that cannot be shown leaves nothing behind",
@@ -535,21 +769,15 @@ void MainWindow::toggleGroup(const QString& docroot)
 void MainWindow::refreshDetail()
 {
     const auto site = selectedDomain();
-    const bool mail = m_mailButton && m_mailButton->isChecked();
-    m_detailStack->setCurrentIndex(mail ? 2 : site ? 1 : 0);
-    if (mail)
-        showMail();
-    if (site)
-        showSite(*site);
-    m_inspector->setVisible(site && m_inspectorButton && m_inspectorButton->isChecked());
-    if (site)
-        m_inspector->present({.original = *site,
-                              .existing = m_domains,
-                              .unmanaged = m_unmanaged,
-                              .offloaded = offloadedNames().contains(site->name)});
+    m_detailStack->setCurrentIndex(m_showingMail ? 2 : site ? 1 : 0);
+    m_inspector->setVisible(m_inspectorShown && site && !m_showingMail);
+    if (site && m_detailName) {
+        m_detailName->setText(site->name);
+        m_detailPath->setText(site->path);
+    }
     const auto& failure = ApacheStatusMonitor::shared().configFailure();
     if (failure)
-        m_banner->present(*failure, !missingNow().isEmpty());
+        m_banner->present(*failure, !SiteHealthCheck::missingSites(m_domains).isEmpty());
     else
         m_banner->hide();
     m_restartButton->setText(m_restarting ? QStringLiteral("Restarting…") : QStringLiteral("Restart Apache"));
@@ -575,7 +803,7 @@ void MainWindow::handleCommand(Command command)
         break;
     case Command::openInBrowser:
         if (site)
-            openInBrowser(*site);
+            openSiteAddress(*site);
         break;
     case Command::openInFinder:
         if (site)
@@ -591,40 +819,70 @@ void MainWindow::handleCommand(Command command)
             confirmAndDelete(*site);
         break;
     case Command::addDomain:
-        openNewSite();
+        addSite();
+        break;
+    case Command::checkSetup:
+        m_startUp->openWizard();
         break;
     case Command::editDomain:
+        if (site && m_parts.editSite)
+            m_parts.editSite(this, *site);
+        break;
+    case Command::offloadDomain:
+        if (site && m_parts.offload)
+            m_parts.offload(this, *site);
+        break;
+    case Command::viewErrorLog:
         if (site)
-            openEditSite(*site);
+            openErrorLog(*site);
         break;
-    case Command::checkSetup: {
-        auto* wizard = new SetupWizardSheet(
-            this, {.createFirstSite = [] { CommandBus::shared().post(Command::addDomain); },
-                   .reviewExistingSites =
-                       [this] {
-                           auto* import = new ImportSitesSheet(
-                               m_domains, std::nullopt, [this](const auto&) { loadDomains(); }, this);
-                           import->setAttribute(Qt::WA_DeleteOnClose);
-                           import->open();
-                       }});
-        wizard->setAttribute(Qt::WA_DeleteOnClose);
-        wizard->open();
+    case Command::recalculateSizes:
+        if (m_parts.recalculateSizes)
+            m_parts.recalculateSizes(m_domains);
         break;
-    }
-    default:
-        // The forms, drives, dumps and backups come with their own windows.
+    case Command::backup:
+        backUp();
+        break;
+    case Command::restoreBackup:
+        restoreBackup();
+        break;
+    case Command::restoreDomain:
+        if (site)
+            m_drives->restore(*site);
+        break;
+    case Command::recoverOffload:
+        m_drives->recover();
+        break;
+    case Command::dumpAll:
+        m_databases->dumpAll(m_domains);
         break;
     }
 }
 
-void MainWindow::openInBrowser(const Domain& site)
+void MainWindow::openErrorLog(const Domain& site)
 {
-    const QUrl url((site.sslEnabled ? QStringLiteral("https://") : QStringLiteral("http://")) + site.name,
-                   QUrl::StrictMode);
-    if (!url.isValid())
-        return;
-    RecentLinks::record(url);
-    ignoringFailure("a browser that cannot start is not reported", [&] { Opener::shared().openURL(url); });
+    const QString log = ConfigFileManager::shared().getLogsDirectory(site) + QStringLiteral("/error.log");
+    // Console is asked to open the file even when it could not be made: it then says what is wrong.
+    background([log] {
+        ignoringFailure("Console reports a log it cannot open itself", [&] {
+            if (!QFileInfo::exists(log))
+                QFile(log).open(QIODevice::WriteOnly);
+            Opener::shared().openWith(QStringLiteral("com.apple.Console"), log);
+        });
+    });
+}
+
+bool MainWindow::reportSave(const SaveOutcome& outcome)
+{
+    if (outcome.restartOutput)
+        ApacheStatusMonitor::shared().recordRestartFailure(*outcome.restartOutput);
+    else if (outcome.failure)
+        showFailure(*outcome.failure);
+    else if (outcome.notLive)
+        showFailure(*outcome.notLive);
+    else
+        ApacheStatusMonitor::shared().recordReload();
+    return !outcome.restartOutput && !outcome.failure && !outcome.notLive;
 }
 
 void MainWindow::showFailure(const QString& message)
@@ -632,29 +890,36 @@ void MainWindow::showFailure(const QString& message)
     m_dialogs->fail(message);
 }
 
-QCoro::Task<> MainWindow::reloadConfig(bool announceRestart)
+QCoro::Task<> MainWindow::runHealthCheck()
+{
+    QPointer<MainWindow> self(this);
+    QList<SiteHealthCheck::MissingSite> missing = SiteHealthCheck::missingSites(m_domains);
+    missing.removeIf([this](const SiteHealthCheck::MissingSite& site) { return m_ignoredMissing.contains(site.name); });
+    if (missing.isEmpty() || !m_parts.siteHealth)
+        co_return;
+    const auto resolution = co_await m_parts.siteHealth(this, missing);
+    if (!self || !resolution)
+        co_return;
+    for (const QString& name : resolution->ignoring)
+        m_ignoredMissing.insert(name);
+    if (resolution->changesSites())
+        co_await reloadConfig(false, resolutionChange(*resolution));
+}
+
+QCoro::Task<> MainWindow::reloadConfig(bool announceRestart, SiteChange change)
 {
     QPointer<MainWindow> self(this);
     if (announceRestart) {
         m_restarting = true;
         refreshDetail();
     }
-    const SaveOutcome outcome = co_await m_saves.save({.reportCertificate = false});
+    const SaveOutcome outcome = co_await m_saves.save(std::move(change));
     if (!self)
         co_return;
     m_restarting = false;
-    if (outcome.restartOutput)
-        ApacheStatusMonitor::shared().recordRestartFailure(*outcome.restartOutput);
-    else if (outcome.failure)
-        showFailure(*outcome.failure);
-    else if (outcome.notLive)
-        showFailure(*outcome.notLive);
-    else {
-        ApacheStatusMonitor::shared().recordReload();
-        if (announceRestart) {
-            QAccessibleEvent event(this, QAccessible::Alert);
-            QAccessible::updateAccessibility(&event);
-        }
+    if (reportSave(outcome) && announceRestart) {
+        QAccessibleEvent event(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&event);
     }
     loadDomains();
 }
@@ -687,8 +952,27 @@ QCoro::Task<> MainWindow::confirmAndDelete(Domain site)
          .deleteMail = [](const QString& name) { MailpitManager::shared().deleteMessages(name); }});
     if (!self)
         co_return;
-    report(outcome);
+    reportSave(outcome);
     loadDomains();
+}
+
+QCoro::Task<> MainWindow::backUp()
+{
+    QPointer<MainWindow> self(this);
+    const auto failure = co_await backUpConfiguration(m_dialogs, BackupServices::live(), QDateTime::currentDateTime());
+    if (self && failure)
+        showFailure(*failure);
+}
+
+QCoro::Task<> MainWindow::restoreBackup()
+{
+    QPointer<MainWindow> self(this);
+    const auto failure = co_await restoreConfiguration(m_dialogs, BackupServices::live(), [self] {
+        if (self)
+            self->loadDomains();
+    });
+    if (self && failure)
+        showFailure(*failure);
 }
 
 QCoro::Task<> MainWindow::auditHosts()
@@ -703,216 +987,4 @@ QCoro::Task<> MainWindow::auditHosts()
         if (self)
             showFailure(messageOf(failure));
     }
-}
-
-void MainWindow::report(const SaveOutcome& outcome)
-{
-    if (outcome.restartOutput)
-        ApacheStatusMonitor::shared().recordRestartFailure(*outcome.restartOutput);
-    else if (outcome.failure)
-        showFailure(*outcome.failure);
-    else if (outcome.notLive)
-        showFailure(*outcome.notLive);
-    else
-        ApacheStatusMonitor::shared().recordReload();
-}
-
-QSet<QString> MainWindow::offloadedNames() const
-{
-    const auto records = OffloadRecordStore::shared().records();
-    return {records.keyBegin(), records.keyEnd()};
-}
-
-void MainWindow::showSite(const Domain& site)
-{
-    const bool another = !m_detailPane->site() || m_detailPane->site()->name != site.name;
-    m_detailPane->present(site, m_domains);
-    if (another)
-        m_detailPane->setLogPane(new LogPane(site, LogFollower::Setting::live(site)));
-    else if (auto* logs = m_detailPane->findChild<LogPane*>())
-        logs->siteChanged(site);
-}
-
-void MainWindow::connectDetailPane()
-{
-    SiteDetailPane* pane = m_detailPane;
-    const auto shown = [this] { return selectedDomain(); };
-    connect(pane, &SiteDetailPane::siteEdited, this, [this](const Domain& edited) { saveEdit(edited); });
-    connect(pane, &SiteDetailPane::configRevertRequested, this, [this] { revertRejected(); });
-    connect(pane, &SiteDetailPane::editRequested, this, [this] { handleCommand(Command::editDomain); });
-    connect(pane, &SiteDetailPane::openBrowserRequested, this, [this] { handleCommand(Command::openInBrowser); });
-    connect(pane, &SiteDetailPane::openFinderRequested, this, [this] { handleCommand(Command::openInFinder); });
-    connect(pane, &SiteDetailPane::openTerminalRequested, this, [this] { handleCommand(Command::openInTerminal); });
-    connect(pane, &SiteDetailPane::deleteRequested, this, [this, shown] {
-        if (const auto site = shown())
-            confirmAndDelete(*site);
-    });
-    const auto offload = [this, shown](OffloadMode mode) {
-        if (const auto site = shown())
-            startOffload(this, *m_dialogs, *site, mode, [this] { loadDomains(); });
-    };
-    connect(pane, &SiteDetailPane::offloadRequested, this, [offload] { offload(OffloadMode::external); });
-    connect(pane, &SiteDetailPane::archiveRequested, this, [offload] { offload(OffloadMode::archive); });
-    connect(pane, &SiteDetailPane::renameFolderRequested, this, [this](const QString& folder) {
-        auto* sheet = new RenameFolderSheet(this, {.folder = folder}, FolderRenameFlow::Services::live());
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        connect(sheet, &RenameFolderSheet::ended, this, [this](const QString& from, const QString& to) {
-            m_sizes->relocate(from, to);
-            ApacheStatusMonitor::shared().recordReload();
-            loadDomains();
-        });
-        sheet->open();
-    });
-    connect(pane, &SiteDetailPane::regenerateCertificateRequested, this,
-            [this] { regenerateCertificate(m_dialogs, CertificateRenewal::live()); });
-    connect(pane, &SiteDetailPane::revealFolderRequested, this, [](const QString& folder) {
-        ignoringFailure("a folder that cannot be shown leaves nothing behind",
-                        [&] { Opener::shared().openFolder(folder); });
-    });
-    connect(pane, &SiteDetailPane::revealCertificatesRequested, this, [] {
-        ignoringFailure("a folder that cannot be shown leaves nothing behind",
-                        [] { Opener::shared().openFolder(ConfigStore::shared().sslDirectory()); });
-    });
-}
-
-QCoro::Task<> MainWindow::saveEdit(Domain edited)
-{
-    QPointer<MainWindow> self(this);
-    const auto original = std::find_if(m_domains.cbegin(), m_domains.cend(),
-                                       [&](const Domain& site) { return site.name == edited.name; });
-    if (original == m_domains.cend())
-        co_return;
-    const Domain before = *original;
-    const auto outcome = co_await editSite(&m_saves, m_domains, before, edited, [](const QString&, const QString&) {});
-    if (!self || !outcome)
-        co_return;
-    report(*outcome);
-    loadDomains();
-    showRejection({.original = before, .site = edited}, *outcome);
-}
-
-void MainWindow::showRejection(SiteChangeRequest change, const SaveOutcome& outcome)
-{
-    if (!outcome.restartOutput || m_selectedName != change.site.name)
-        return;
-    m_rejectedChange = std::move(change);
-    m_detailPane->showConfigError({configErrorMessage(*outcome.restartOutput), *outcome.restartOutput});
-}
-
-QCoro::Task<> MainWindow::revertRejected()
-{
-    QPointer<MainWindow> self(this);
-    if (!m_rejectedChange)
-        co_return;
-    const SiteChangeRequest change = *std::exchange(m_rejectedChange, std::nullopt);
-    const SaveOutcome outcome = co_await m_saves.save(undoSiteChange(change));
-    if (!self)
-        co_return;
-    report(outcome);
-    loadDomains();
-    if (change.original && m_selectedName == change.site.name)
-        select(change.original->name);
-}
-
-void MainWindow::openNewSite()
-{
-    auto* sheet = new NewSiteSheet(this, m_domains, NewSiteSheet::Services::live());
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &NewSiteSheet::added, this,
-            [this](const Domain& site, const std::optional<SiteEnvironment>& environment) {
-                applySiteChange({.site = site, .environment = environment});
-            });
-    sheet->open();
-}
-
-void MainWindow::openEditSite(const Domain& site)
-{
-    EnvironmentStore::shared().reload();
-    const SiteEditCheck check{.original = site,
-                              .existing = m_domains,
-                              .unmanaged = m_unmanaged,
-                              .offloaded = offloadedNames().contains(site.name)};
-    auto* sheet =
-        new EditSiteSheet(this, check, EnvironmentStore::shared().environment(site.name), PHPSectionServices::live());
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &EditSiteSheet::saved, this,
-            [this](const Domain& original, const Domain& edited, const std::optional<SiteEnvironment>& environment) {
-                applySiteChange({.original = original, .site = edited, .environment = environment});
-            });
-    sheet->open();
-}
-
-QCoro::Task<> MainWindow::applySiteChange(SiteChangeRequest request)
-{
-    QPointer<MainWindow> self(this);
-    const bool wasSelected = !request.original || m_selectedName == request.original->name;
-    const SiteChangeResult result = co_await saveSiteChange(&m_saves, request, SiteChangeServices::live());
-    if (!self)
-        co_return;
-    if (result.outcome)
-        report(*result.outcome);
-    if (result.message)
-        showFailure(*result.message);
-    loadDomains();
-    if (wasSelected)
-        select(request.site.name);
-    if (result.outcome)
-        showRejection(request, *result.outcome);
-}
-
-void MainWindow::showMail()
-{
-    EnvironmentStore::shared().reload();
-    QStringList withPHP = EnvironmentStore::shared().all().keys();
-    QSet<QString> known = offloadedNames();
-    for (const Domain& site : m_domains)
-        known.insert(site.name);
-    withPHP.sort();
-    m_mailPane->present(withPHP, known);
-    m_mailPane->reload();
-}
-
-void MainWindow::refreshMailBadge()
-{
-    const MailCatcherModel& mail = MailCatcherModel::shared();
-    const int unread = ConfigStore::shared().config().mailCatcherEnabled() ? mail.unread() : 0;
-    const Theme theme = Look::shared().theme();
-    m_mailButton->setIcon(
-        badged(Icons::icon(u"envelope", theme.primaryText(), theme.textMuted()), unread, theme.statusError()));
-    m_mailButton->setAccessibleDescription(QString::number(unread) + QStringLiteral(" unread"));
-}
-
-QList<MissingSite> MainWindow::missingNow() const
-{
-    QList<MissingSite> missing;
-    for (const MissingSite& site : SiteHealthCheck::missingSites(m_domains))
-        if (!m_ignoredMissing.contains(site.name))
-            missing.append(site);
-    return missing;
-}
-
-QCoro::Task<> MainWindow::repairMissing(SiteHealthPlan::Decisions decisions)
-{
-    QPointer<MainWindow> self(this);
-    for (const MissingSite& site : decisions.ignore)
-        m_ignoredMissing.insert(site.name);
-    if (decisions.remove.isEmpty() && decisions.relocate.isEmpty())
-        co_return;
-    QSet<QString> removed;
-    for (const MissingSite& site : decisions.remove)
-        removed.insert(site.name);
-    const SaveOutcome outcome = co_await m_saves.save(
-        {.apply =
-             [removed, relocate = decisions.relocate](QList<Domain> domains) {
-                 domains.removeIf([&](const Domain& site) { return removed.contains(site.name); });
-                 for (Domain& site : domains)
-                     if (relocate.contains(site.name))
-                         site.path = relocate.value(site.name);
-                 return domains;
-             },
-         .authoritative = !removed.isEmpty()});
-    if (!self)
-        co_return;
-    report(outcome);
-    loadDomains();
 }

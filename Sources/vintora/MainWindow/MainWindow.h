@@ -2,10 +2,10 @@
 
 #include "VintoraCore/Apache/ExistingSites.h"
 #include "VintoraCore/Records/Domain.h"
-#include "vintora/Detail/SiteHealthPlan.h"
-#include "vintora/Forms/SiteChangeFlow.h"
+#include "vintora/MainWindow/WindowParts.h"
 #include "vintora/Models/CommandBus.h"
 #include "vintora/Models/SiteListing.h"
+#include "vintora/Models/SiteSaves.h"
 
 #include <QMainWindow>
 #include <QSet>
@@ -16,99 +16,135 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QSplitter;
 class QStackedWidget;
 class QStandardItemModel;
+class QToolBar;
 class QToolButton;
+class QVBoxLayout;
+class DatabaseActions;
+class DriveActions;
 class FilterChip;
 class SiteSaves;
+class StartUp;
 class WindowDialogs;
-class ApacheStatusMonitor;
 class ApacheFailureBanner;
-class SiteDetailPane;
-class MailPane;
-class SiteInspector;
-class SiteSizeStore;
-struct SaveOutcome;
 
 // The main window: the sidebar of sites, the selected site, the banners and the toolbar. It holds the list as last
 // read and the selection by name, and hands every change to a flow; the widgets only show and emit.
+//
+// The site detail, the mail pane, the inspector and the setup banner are brought by the views that own them, through
+// the `set…` calls; until then the window shows a plain stand-in or nothing.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
     explicit MainWindow(SiteSaves& saves, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     const QList<Domain>& domains() const { return m_domains; }
+    // The virtual hosts that Apache serves outside the managed block, as last read.
+    const QList<ExistingSite>& unmanaged() const { return m_unmanaged; }
     std::optional<Domain> selectedDomain() const;
     WindowDialogs& dialogs() const { return *m_dialogs; }
+    WindowParts& parts() { return m_parts; }
+    // The dumps and imports of the window, which the site detail starts too.
+    DatabaseActions& databases() const { return *m_databases; }
+    // Offloading, restoring and recovering, which the offload sheets and the site detail start too.
+    DriveActions& drives() const { return *m_drives; }
+    StartUp& startUp() const { return *m_startUp; }
 
+    void setDetailPane(QWidget* pane);
+    void setMailPane(QWidget* pane);
+    void setInspector(QWidget* inspector);
+    // Above the Apache failure banner; shown and hidden by its owner.
+    void setSetupBanner(QWidget* banner);
+    void setUnreadMail(int unread);
+
+    bool isInspectorShown() const { return m_inspectorShown; }
+    void setInspectorShown(bool shown);
+    bool isShowingMail() const { return m_showingMail; }
+
+    // Shows `gate` in place of the sidebar, the detail and the toolbar, until `showContent`.
+    void showGate(QWidget* gate);
+    void showContent();
+    // The start-up sequence, once the window shows its content.
+    void begin();
     // Reads the list again and keeps the selection on the site of the same name.
     void loadDomains();
     void select(const QString& name);
     void handleCommand(Command command);
+    // Offers to repair the sites whose folder went missing, but those the user chose to leave this session.
+    QCoro::Task<> runHealthCheck();
+    // Tells the outcome of a save: a refused restart on the status chip, another failure in a dialog. True when the
+    // save went live.
+    bool reportSave(const SaveOutcome& outcome);
 
 signals:
     void selectionChanged();
+    void inspectorShownChanged(bool shown);
+    void mailShownChanged(bool shown);
 
 private:
     QWidget* buildSidebar();
+    QWidget* buildDumpStatus();
     QWidget* buildDetail();
+    QWidget* buildPlaceholder();
     void buildToolbar();
+    void watchTheSystem();
     void refreshList();
     // Folds or unfolds the group of sites that share `docroot`; the choice is kept across launches.
     void toggleGroup(const QString& docroot);
     void showSiteMenu(const QString& name, const QPoint& at);
     void showUnmanagedMenu(const QString& id, const QPoint& at);
     void refreshDetail();
+    void refreshToolbar();
     void restyle();
+    void toggleMail();
+    void addSite();
 
-    QCoro::Task<> reloadConfig(bool announceRestart);
+    QCoro::Task<> reloadConfig(bool announceRestart, SiteChange change = {.reportCertificate = false});
     QCoro::Task<> confirmAndDelete(Domain site);
     QCoro::Task<> auditHosts();
-    void openInBrowser(const Domain& site);
-    // The selected site in the detail pane, with a log pane of its own when it is another site.
-    void showSite(const Domain& site);
-    void connectDetailPane();
-    // Saves a site that the detail pane changed; the site keeps its name.
-    QCoro::Task<> saveEdit(Domain edited);
-    void report(const SaveOutcome& outcome);
-    // A change of the shown site that Apache refused: told in the detail pane, which offers to take it back.
-    void showRejection(SiteChangeRequest change, const SaveOutcome& outcome);
-    QCoro::Task<> revertRejected();
-    void openNewSite();
-    // The mail pane in place of the site, with the sites it may filter by and those whose mail survives.
-    void showMail();
-    void refreshMailBadge();
-    void openEditSite(const Domain& site);
-    QCoro::Task<> applySiteChange(SiteChangeRequest request);
-    QSet<QString> offloadedNames() const;
-    // The sites whose folder is missing, less those the user left for later.
-    QList<MissingSite> missingNow() const;
-    QCoro::Task<> repairMissing(SiteHealthPlan::Decisions decisions);
+    QCoro::Task<> backUp();
+    QCoro::Task<> restoreBackup();
+    void openErrorLog(const Domain& site);
     void showFailure(const QString& message);
 
     SiteSaves& m_saves;
     WindowDialogs* m_dialogs;
+    DatabaseActions* m_databases;
+    DriveActions* m_drives;
+    WindowParts m_parts;
+    StartUp* m_startUp = nullptr;
     QList<Domain> m_domains;
     QList<ExistingSite> m_unmanaged;
     std::optional<QString> m_selectedName;
+    QSet<QString> m_ignoredMissing;
     SiteFilter m_filter;
     bool m_restarting = false;
+    bool m_begun = false;
+    bool m_showingMail = false;
+    bool m_inspectorShown = false;
+    int m_unreadMail = 0;
 
+    QStackedWidget* m_central = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    QSplitter* m_splitter = nullptr;
     QLineEdit* m_search = nullptr;
     FilterChip* m_sslChip = nullptr;
     QListView* m_list = nullptr;
     QStandardItemModel* m_model = nullptr;
     QStackedWidget* m_sidebarStack = nullptr;
+    QVBoxLayout* m_banners = nullptr;
     QStackedWidget* m_detailStack = nullptr;
-    SiteSizeStore* m_sizes;
-    SiteDetailPane* m_detailPane = nullptr;
-    MailPane* m_mailPane = nullptr;
-    SiteInspector* m_inspector = nullptr;
-    QSet<QString> m_ignoredMissing;
-    std::optional<SiteChangeRequest> m_rejectedChange;
-    QToolButton* m_inspectorButton = nullptr;
-    QToolButton* m_mailButton = nullptr;
+    QWidget* m_inspector = nullptr;
+    QLabel* m_detailName = nullptr;
+    QLabel* m_detailPath = nullptr;
     ApacheFailureBanner* m_banner = nullptr;
+    QToolButton* m_mailButton = nullptr;
     QToolButton* m_restartButton = nullptr;
+    QWidget* m_taskItem = nullptr;
+    QAction* m_taskAction = nullptr;
+    QLabel* m_taskLabel = nullptr;
 };

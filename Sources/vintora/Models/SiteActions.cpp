@@ -89,6 +89,22 @@ QCoro::Task<SaveOutcome> addSite(QPointer<SiteSaves> saves, Domain site)
     }});
 }
 
+SiteChange resolutionChange(const HealthResolution& resolution)
+{
+    return {.apply =
+                [resolution](QList<Domain> domains) {
+                    domains.removeIf([&](const Domain& d) { return resolution.removing.contains(d.name); });
+                    for (const auto& [name, folder] : resolution.relocating) {
+                        const auto found = std::find_if(domains.begin(), domains.end(),
+                                                        [&](const Domain& d) { return d.name == name; });
+                        if (found != domains.end())
+                            found->path = folder;
+                    }
+                    return domains;
+                },
+            .authoritative = !resolution.removing.isEmpty()};
+}
+
 DumpReport dumpAllReport(const QString& folder, const QList<DumpOutcome>& outcomes)
 {
     QList<DumpOutcome> dumped;

@@ -40,6 +40,22 @@ QCoro::Task<std::optional<SaveOutcome>> editSite(QPointer<SiteSaves> saves, QLis
 // Adds `site` at the end of the list and saves.
 QCoro::Task<SaveOutcome> addSite(QPointer<SiteSaves> saves, Domain site);
 
+// What the user chose for the sites whose folder is missing: remove some, point some at another folder, leave some
+// for this session; the others had their folder recreated.
+struct HealthResolution {
+    QStringList removing;
+    // Site name and new folder.
+    QList<std::pair<QString, QString>> relocating;
+    QStringList ignoring;
+    int recreated = 0;
+
+    // Only removals, relocations and recreated folders are saved; ignoring alone changes nothing on disk.
+    bool changesSites() const { return !removing.isEmpty() || !relocating.isEmpty() || recreated > 0; }
+};
+
+// The resolution as a save of its own: applied to the list as it is on disk then.
+SiteChange resolutionChange(const HealthResolution& resolution);
+
 // One site's result in a run that dumps every database.
 struct DumpOutcome {
     QString site;

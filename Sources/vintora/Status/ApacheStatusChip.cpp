@@ -60,7 +60,7 @@ ApacheStatusChip::ApacheStatusChip(ApacheStatusMonitor& monitor, Dialogs& dialog
     connect(&m_monitor, &ApacheStatusMonitor::changed, this, &ApacheStatusChip::refresh);
     connect(this, &QAbstractButton::clicked, this, &ApacheStatusChip::togglePopover);
     Look::shared().watch(this, [this] {
-        setFont(Look::shared().font(chipText()));
+        setFont(Look::shared().font(chipText(), this));
         updateGeometry();
         update();
     });
@@ -92,11 +92,11 @@ QSize ApacheStatusChip::sizeHint() const
 {
     const Look& look = Look::shared();
     const QFontMetrics metrics(font());
-    int width = look.rem(horizontalPadding) * 2 + look.rem(dotSize) + look.rem(spacing)
+    int width = look.rem(horizontalPadding, this) * 2 + look.rem(dotSize, this) + look.rem(spacing, this)
                 + metrics.horizontalAdvance(m_look.label);
     if (m_look.suffix)
-        width += look.rem(spacing) + metrics.horizontalAdvance(*m_look.suffix);
-    return {width, metrics.height() + look.rem(verticalPadding) * 2};
+        width += look.rem(spacing, this) + metrics.horizontalAdvance(*m_look.suffix);
+    return {width, metrics.height() + look.rem(verticalPadding, this) * 2};
 }
 
 void ApacheStatusChip::paintEvent(QPaintEvent*)
@@ -109,19 +109,19 @@ void ApacheStatusChip::paintEvent(QPaintEvent*)
         painter.setPen(QPen(theme.accent(), 1.5));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0, height() / 2.0);
     }
-    const int dot = look.rem(dotSize);
-    int x = look.rem(horizontalPadding);
+    const int dot = look.rem(dotSize, this);
+    int x = look.rem(horizontalPadding, this);
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme.colour(m_look.dot));
     painter.drawEllipse(QRectF(x, (height() - dot) / 2.0, dot, dot));
-    x += dot + look.rem(spacing);
+    x += dot + look.rem(spacing, this);
 
     const QFontMetrics metrics(font());
     const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();
     painter.setPen(theme.primaryText());
     painter.drawText(x, baseline, m_look.label);
     if (m_look.suffix) {
-        x += metrics.horizontalAdvance(m_look.label) + look.rem(spacing);
+        x += metrics.horizontalAdvance(m_look.label) + look.rem(spacing, this);
         painter.setPen(theme.textMuted());
         painter.drawText(x, baseline, *m_look.suffix);
     }

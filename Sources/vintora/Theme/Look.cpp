@@ -1,10 +1,13 @@
 #include "vintora/Theme/Look.h"
 
+#include "VintoraCore/Appearance/TextScale.h"
 #include "vintora/Theme/TextScaleStore.h"
 #include "vintora/Theme/ThemeStore.h"
 
 #include <QApplication>
+#include <QDynamicPropertyChangeEvent>
 #include <QStyleFactory>
+#include <QWidget>
 
 Look::Look(ThemeStore& themes, TextScaleStore& textScale, QObject* parent)
     : QObject(parent)
@@ -31,10 +34,57 @@ double Look::scale() const
     return m_textScale.scale();
 }
 
+double Look::scale(const QWidget* widget) const
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->property(actualSizeProperty).toBool())
+            return TextScale::actualSize;
+    }
+    return scale();
+}
+
+namespace {
+
+// Restyles a widget when it, or a widget around it, starts keeping actual size.
+class ActualSizeWatch : public QObject {
+public:
+    ActualSizeWatch(QObject* owner, std::function<void()> restyle)
+        : QObject(owner)
+        , m_restyle(std::move(restyle))
+    {
+        owner->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::DynamicPropertyChange
+            && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == Look::actualSizeProperty)
+            m_restyle();
+        return false;
+    }
+
+private:
+    std::function<void()> m_restyle;
+};
+
+} // namespace
+
 void Look::watch(QObject* owner, const std::function<void()>& restyle)
 {
     restyle();
     connect(this, &Look::changed, owner, restyle);
+    if (owner->isWidgetType())
+        new ActualSizeWatch(owner, restyle);
+}
+
+void Look::keepActualSize(QWidget* widget)
+{
+    widget->setProperty(actualSizeProperty, true);
+    for (QWidget* inside : widget->findChildren<QWidget*>()) {
+        QDynamicPropertyChangeEvent event(actualSizeProperty);
+        QCoreApplication::sendEvent(inside, &event);
+    }
 }
 
 QPalette Look::palette(const Theme& theme)

@@ -1,6 +1,9 @@
 #include "vintora/App/AppMenus.h"
+#include "vintora/App/DockMenu.h"
+#include "vintora/App/ShellParts.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/CommandBus.h"
+#include "vintora/Models/SiteAddress.h"
 #include "vintora/Models/SiteSaves.h"
 #include "vintora/Theme/Look.h"
 #include "vintora/Theme/TextScaleStore.h"
@@ -38,7 +41,7 @@ TEST(AppMenus, WithNoSiteSelectedOnlyTheItemsThatNeedNoneAreEnabledAndEachPostsI
     NoFiles files;
     SiteSaves saves(files);
     MainWindow window(saves);
-    installMenus(*window.menuBar(), window);
+    installMenus(*window.menuBar(), window, {});
     for (const char* title : {"Open in Browser", "Edit Site…", "Offload to External Drive…",
                               "Restore Site from External Drive…", "Delete Site…"}) {
         SCOPED_TRACE(title);
@@ -61,7 +64,7 @@ TEST(AppMenus, TextSizeItemsStopAtTheEnds)
     NoFiles files;
     SiteSaves saves(files);
     MainWindow window(saves);
-    installMenus(*window.menuBar(), window);
+    installMenus(*window.menuBar(), window, {});
     TextScaleStore& scale = TextScaleStore::shared();
     scale.setScale(1.0);
     EXPECT_FALSE(actionNamed(*window.menuBar(), "Actual Size")->isEnabled());
@@ -70,6 +73,80 @@ TEST(AppMenus, TextSizeItemsStopAtTheEnds)
     scale.setScale(1.5);
     EXPECT_FALSE(actionNamed(*window.menuBar(), "Bigger")->isEnabled());
     scale.setScale(1.0);
+}
+
+TEST(AppMenus, TheFirstMenuHoldsTheApplicationsItemsAndTheHelpMenuComesLast)
+{
+    NoFiles files;
+    SiteSaves saves(files);
+    MainWindow window(saves);
+    bool canCheck = false;
+    int settingsShown = 0;
+    installMenus(*window.menuBar(), window,
+                 {.showSettings = [&] { ++settingsShown; }, .canCheckForUpdates = [&] { return canCheck; }});
+    const QList<QAction*> menus = window.menuBar()->actions();
+    EXPECT_EQ(menus.first()->text(), "Vintora");
+    EXPECT_EQ(menus.last()->text(), "Help");
+    QStringList vintora;
+    for (QAction* action : menus.first()->menu()->actions())
+        vintora.append(action->text());
+    EXPECT_EQ(vintora, QStringList({"Check for Updates…", "Check && Run Setup…", "", "Settings…", "", "Quit Vintora"}));
+
+    QAction* updates = actionNamed(*window.menuBar(), "Check for Updates…");
+    EXPECT_FALSE(updates->isEnabled());
+    canCheck = true;
+    emit menus.first()->menu()->aboutToShow();
+    EXPECT_TRUE(updates->isEnabled());
+    actionNamed(*window.menuBar(), "Settings…")->trigger();
+    EXPECT_EQ(settingsShown, 1);
+    // Nothing brings the help window yet: its item stays off rather than doing nothing.
+    EXPECT_FALSE(actionNamed(*window.menuBar(), "Command-Line Help")->isEnabled());
+}
+
+TEST(AppMenus, ShowInspectorNeedsASelectedSite)
+{
+    NoFiles files;
+    SiteSaves saves(files);
+    MainWindow window(saves);
+    installMenus(*window.menuBar(), window, {});
+    QAction* inspector = actionNamed(*window.menuBar(), "Show Inspector");
+    ASSERT_TRUE(inspector);
+    EXPECT_FALSE(inspector->isEnabled());
+    window.setInspectorShown(true);
+    EXPECT_TRUE(inspector->isChecked());
+}
+
+TEST(DockMenu, ListsTheFirstFiveSitesOfTheFileThenNewSite)
+{
+    QList<Domain> seven;
+    for (int i = 1; i <= 7; ++i)
+        seven.append(Domain{.name = QStringLiteral("site%1.test").arg(i)});
+    const auto titles = [](const QList<Domain>& domains) {
+        QMenu menu;
+        fillDockMenu(menu, domains);
+        QStringList shown;
+        for (QAction* action : menu.actions())
+            shown.append(action->isSeparator() ? "—" : action->text());
+        return shown;
+    };
+    EXPECT_EQ(titles(seven),
+              QStringList({"site1.test", "site2.test", "site3.test", "site4.test", "site5.test", "—", "New Site…"}));
+    EXPECT_EQ(titles({}), QStringList({"New Site…"}));
+
+    QMenu menu;
+    fillDockMenu(menu, {});
+    std::optional<Command> posted;
+    QObject::connect(&CommandBus::shared(), &CommandBus::posted, &menu, [&](Command c) { posted = c; });
+    menu.actions().last()->trigger();
+    EXPECT_EQ(posted, Command::addDomain);
+}
+
+TEST(SiteAddress, FollowsTheSSLSwitchAndRefusesWhatIsNoAddress)
+{
+    EXPECT_EQ(siteAddress({.name = "Shop.test", .sslEnabled = true})->toString(), "https://shop.test");
+    EXPECT_EQ(siteAddress({.name = "shop.test", .sslEnabled = false})->toString(), "http://shop.test");
+    EXPECT_FALSE(siteAddress({.name = "bad name.test"}));
+    EXPECT_FALSE(siteAddress({.name = ""}));
 }
 
 // With VINTORA_SCREENSHOTS naming a folder, the window is drawn there in every theme at the smallest and largest
@@ -83,7 +160,7 @@ TEST(Screenshots, DrawTheWindowInEveryThemeAndSize)
     SiteSaves saves(files);
     Look::shared().styleApplication();
     MainWindow window(saves);
-    installMenus(*window.menuBar(), window);
+    installMenus(*window.menuBar(), window, {});
     window.resize(1080, 700);
     window.show();
     for (const Theme& theme : ThemeStore::shared().themes()) {

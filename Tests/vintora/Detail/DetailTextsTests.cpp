@@ -72,6 +72,4 @@ TEST(DetailTexts, TheSizeChipSaysWhatIsKnown)
         EXPECT_EQ(diskText(sizes, measuring), disk);
         EXPECT_EQ(databaseText(sizes, measuring), database);
     }
-    EXPECT_EQ(siteAddress(site(true)), "https://shop.test");
-    EXPECT_EQ(siteAddress(site(false)), "http://shop.test");
 }

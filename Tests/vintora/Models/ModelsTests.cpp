@@ -6,6 +6,7 @@
 #include "vintora/Models/SiteActions.h"
 #include "vintora/Models/SiteListing.h"
 #include "vintora/Models/SiteSaves.h"
+#include "vintora/Models/ToolbarLooks.h"
 
 #include <QMutex>
 
@@ -53,6 +54,8 @@ public:
             std::rethrow_exception(failure);
         QMutexLocker lock(&mutex);
         onDisk = domains;
+        if (afterSave)
+            std::exchange(afterSave, {})(onDisk);
         if (notice)
             options.syncWarning(*notice);
     }
@@ -61,6 +64,8 @@ public:
     QList<Domain> onDisk;
     std::exception_ptr failure;
     std::optional<AccountSites::AdminUpdateNeeded> notice;
+    // Another program's change, made once right after the next save.
+    std::function<void(QList<Domain>&)> afterSave;
     int running = 0;
     int maxRunning = 0;
 };
@@ -137,18 +142,15 @@ TEST(SiteSaves, SavesOneAtATimeEachOnTheListTheLastOneLeft)
     FakeSiteFiles files;
     files.onDisk = {site("shop.test")};
     SiteSaves saves(files);
+    // A site added by another program between the window's two saves.
+    files.afterSave = [](QList<Domain>& onDisk) { onDisk.append(site("cli.test")); };
     std::optional<SaveOutcome> first;
     std::optional<SaveOutcome> second;
     const auto adding = keepResult(addSite(&saves, site("blog.test")), &first);
     const auto addingToo = keepResult(addSite(&saves, site("news.test")), &second);
-    // A site added by another program while the window is open.
-    {
-        QMutexLocker lock(&files.mutex);
-        files.onDisk.append(site("cli.test"));
-    }
     ASSERT_TRUE(processEventsUntil([&] { return first && second; }));
     EXPECT_EQ(files.maxRunning, 1);
-    EXPECT_EQ(namesOf(second->sites), QStringList({"shop.test", "cli.test", "blog.test", "news.test"}));
+    EXPECT_EQ(namesOf(second->sites), QStringList({"shop.test", "blog.test", "cli.test", "news.test"}));
     EXPECT_FALSE(saves.isBusy());
 }
 
@@ -261,4 +263,35 @@ TEST(CommandBus, EveryPostIsDeliveredAndALaterOneReplacesAnEarlierOne)
     EXPECT_EQ(deliveries, 3);
     EXPECT_EQ(bus.take(), Command::addDomain);
     EXPECT_FALSE(bus.pending());
+}
+
+TEST(Toolbar, TheMailBadgeCountsOnlyWhileTheCatcherIsOn)
+{
+    struct Case {
+        bool on;
+        int unread;
+        bool showing;
+        MailButtonLook look;
+    };
+    for (const auto& [on, unread, showing, look] : {
+             Case{false, 5, false, {0, "", "envelope", "Show caught mail"}},
+             Case{true, 5, false, {5, "5 unread", "envelope", "Show caught mail"}},
+             Case{true, 0, true, {0, "", "envelope.fill", "Back to the site"}},
+         }) {
+        SCOPED_TRACE(look.help.toStdString() + " " + std::to_string(unread));
+        EXPECT_EQ(mailButtonLook(on, unread, showing), look);
+    }
+}
+
+TEST(SiteActions, AResolutionOfMissingFoldersChangesOnlyTheSitesNamedOnTheListOnDisk)
+{
+    const HealthResolution resolution{.removing = {"gone.test"},
+                                      .relocating = {{"moved.test", "/Volumes/T7/moved"}, {"absent.test", "/x"}}};
+    EXPECT_TRUE(resolution.changesSites());
+    EXPECT_FALSE(HealthResolution{.ignoring = {"gone.test"}}.changesSites());
+    EXPECT_TRUE(HealthResolution{.recreated = 1}.changesSites());
+    const auto result = resolutionChange(resolution)
+                            .apply({site("gone.test"), site("moved.test"), site("cli.test"), site("gone.test")});
+    EXPECT_EQ(namesOf(result), QStringList({"moved.test", "cli.test"}));
+    EXPECT_EQ(result[0].path, "/Volumes/T7/moved");
 }

@@ -1,0 +1,20 @@
+#include "vintora/App/AppWindows.h"
+
+#include "vintora/App/ShellViews.h"
+#include "vintora/Theme/Look.h"
+
+AppWindows::AppWindows()
+    : m_saves(SiteFiles::live())
+    , m_window(m_saves)
+    , m_views(new WindowViews(m_window, m_saves))
+    , m_shell(m_window, m_saves, shellViews(m_window))
+{
+    Look::shared().styleApplication();
+}
+
+void AppWindows::start()
+{
+    m_window.resize(1080, 700);
+    m_window.show();
+    m_shell.launch();
+}

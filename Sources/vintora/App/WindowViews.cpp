@@ -1,0 +1,193 @@
+#include "vintora/App/WindowViews.h"
+
+#include "VintoraCore/Records/ConfigStore.h"
+#include "VintoraCore/Records/EnvironmentStore.h"
+#include "VintoraCore/Records/OffloadRecordStore.h"
+#include "VintoraCore/Support/Error.h"
+#include "VintoraCore/Support/Opener.h"
+#include "vintora/App/ConfigRejection.h"
+#include "vintora/App/SiteChanges.h"
+#include "vintora/App/WindowSheets.h"
+#include "vintora/Controls/WindowDialogs.h"
+#include "vintora/Detail/CertificateRenewal.h"
+#include "vintora/Detail/FolderRenameFlow.h"
+#include "vintora/Detail/SiteDetailPane.h"
+#include "vintora/Detail/SiteInspector.h"
+#include "vintora/Detail/SiteSizeStore.h"
+#include "vintora/Logs/LogPane.h"
+#include "vintora/Mail/MailCatcherModel.h"
+#include "vintora/Mail/MailPane.h"
+#include "vintora/MainWindow/MainWindow.h"
+#include "vintora/Models/DatabaseActions.h"
+#include "vintora/Models/DriveActions.h"
+#include "vintora/Setup/SetupBanner.h"
+#include "vintora/Setup/StackStatusModel.h"
+
+namespace {
+
+QSet<QString> offloadedNames()
+{
+    const auto records = OffloadRecordStore::shared().records();
+    return {records.keyBegin(), records.keyEnd()};
+}
+
+void post(Command command)
+{
+    CommandBus::shared().post(command);
+}
+
+void revealFolder(const QString& folder)
+{
+    ignoringFailure("a folder that cannot be shown leaves nothing behind",
+                    [&] { Opener::shared().openFolder(folder); });
+}
+
+} // namespace
+
+WindowViews::WindowViews(MainWindow& window, SiteSaves& saves)
+    : QObject(&window)
+    , m_window(window)
+    , m_saves(saves)
+    , m_sizes(new SiteSizeStore(SiteSizeStore::Services::live(), this))
+{
+    buildDetail();
+    buildMail();
+    buildInspector();
+    buildSetupBanner();
+    addWindowSheets(window, saves, *m_sizes);
+    addPaneParts();
+    connect(&window, &MainWindow::selectionChanged, this, &WindowViews::showSelection);
+    showSelection();
+}
+
+void WindowViews::buildDetail()
+{
+    m_detail = new SiteDetailPane(*m_sizes, SiteDetailPane::Services::live());
+    new ConfigRejection(m_window, m_saves, *m_detail);
+    connectDetailActions();
+    m_window.setDetailPane(m_detail);
+}
+
+void WindowViews::connectDetailActions()
+{
+    SiteDetailPane* pane = m_detail;
+    MainWindow* window = &m_window;
+    const auto shown = [pane] { return pane->site(); };
+    connect(pane, &SiteDetailPane::siteEdited, this,
+            [this](const Domain& edited) { saveDetailEdit(&m_window, &m_saves, edited); });
+    connect(pane, &SiteDetailPane::editRequested, this, [] { post(Command::editDomain); });
+    connect(pane, &SiteDetailPane::openBrowserRequested, this, [] { post(Command::openInBrowser); });
+    connect(pane, &SiteDetailPane::openFinderRequested, this, [] { post(Command::openInFinder); });
+    connect(pane, &SiteDetailPane::openTerminalRequested, this, [] { post(Command::openInTerminal); });
+    connect(pane, &SiteDetailPane::openLogsRequested, this, [] { post(Command::viewErrorLog); });
+    connect(pane, &SiteDetailPane::deleteRequested, this, [] { post(Command::removeDomain); });
+    connect(pane, &SiteDetailPane::restoreRequested, this, [] { post(Command::restoreDomain); });
+    connect(pane, &SiteDetailPane::offloadRequested, this, [window, shown] {
+        if (const auto site = shown())
+            previewOffload(*window, *site, OffloadMode::external);
+    });
+    connect(pane, &SiteDetailPane::archiveRequested, this, [window, shown] {
+        if (const auto site = shown())
+            previewOffload(*window, *site, OffloadMode::archive);
+    });
+    connect(pane, &SiteDetailPane::markRestoredRequested, this, [window, shown] {
+        if (const auto site = shown())
+            window->drives().markRestored(*site);
+    });
+    connect(pane, &SiteDetailPane::dumpRequested, this, [window, shown] {
+        if (const auto site = shown())
+            window->databases().dump(*site);
+    });
+    connect(pane, &SiteDetailPane::importRequested, this, [window, shown] {
+        if (const auto site = shown())
+            window->databases().importInto(*site);
+    });
+    connect(pane, &SiteDetailPane::renameFolderRequested, this,
+            [this](const QString& folder) { openRenameSheet(m_window, *m_sizes, {.folder = folder}); });
+    connect(pane, &SiteDetailPane::regenerateCertificateRequested, this,
+            [window] { regenerateCertificate(&window->dialogs(), CertificateRenewal::live()); });
+    connect(pane, &SiteDetailPane::revealFolderRequested, this, &revealFolder);
+    connect(pane, &SiteDetailPane::revealCertificatesRequested, this,
+            [] { revealFolder(ConfigStore::shared().sslDirectory()); });
+}
+
+void WindowViews::buildMail()
+{
+    m_mail = new MailPane(MailCatcherModel::shared());
+    m_window.setMailPane(m_mail);
+    connect(&MailCatcherModel::shared(), &MailCatcherModel::changed, this, &WindowViews::refreshUnreadMail);
+    connect(&m_window, &MainWindow::mailShownChanged, this, [this](bool shown) {
+        if (shown)
+            showMail();
+    });
+    refreshUnreadMail();
+}
+
+void WindowViews::buildInspector()
+{
+    m_inspector = new SiteInspector;
+    connect(m_inspector, &SiteInspector::committed, this, [this](const Domain& original, const Domain& edited) {
+        applyInspectorChange(&m_window, &m_saves, original, edited);
+    });
+    m_window.setInspector(m_inspector);
+}
+
+void WindowViews::buildSetupBanner()
+{
+    m_stack = new StackStatusModel(StackStatusServices::live(), this);
+    auto* banner = new SetupBanner;
+    banner->hide();
+    connect(m_stack, &StackStatusModel::changed, banner, [this, banner] {
+        banner->setMissing(m_stack->missing());
+        banner->setVisible(!m_stack->missing().isEmpty());
+    });
+    connect(banner, &SetupBanner::continueRequested, this, [] { post(Command::checkSetup); });
+    m_window.setSetupBanner(banner);
+}
+
+void WindowViews::addPaneParts()
+{
+    WindowParts& parts = m_window.parts();
+    parts.startMailPolling = [] { MailCatcherModel::shared().startPolling(); };
+    parts.refreshStackStatus = [this] { m_stack->refresh(); };
+    parts.recalculateSizes = [this](const QList<Domain>& domains) { m_sizes->recalculateAll(domains); };
+}
+
+void WindowViews::showSelection()
+{
+    const QSet<QString> offloaded = offloadedNames();
+    m_sizes->offloadStateChanged(offloaded, m_window.domains());
+    const auto site = m_window.selectedDomain();
+    if (!site)
+        return;
+    const bool another = !m_detail->site() || m_detail->site()->name != site->name;
+    m_detail->present(*site, m_window.domains());
+    if (another)
+        m_detail->setLogPane(new LogPane(*site, LogFollower::Setting::live(*site)));
+    else if (auto* logs = m_detail->findChild<LogPane*>())
+        logs->siteChanged(*site);
+    m_inspector->present({.original = *site,
+                          .existing = m_window.domains(),
+                          .unmanaged = m_window.unmanaged(),
+                          .offloaded = offloaded.contains(site->name)});
+    if (m_window.isShowingMail())
+        showMail();
+}
+
+// The sites the mail may be filtered by, and those whose mail survives.
+void WindowViews::showMail()
+{
+    EnvironmentStore::shared().reload();
+    QStringList withPHP = EnvironmentStore::shared().all().keys();
+    withPHP.sort();
+    QSet<QString> known = offloadedNames();
+    for (const Domain& site : m_window.domains())
+        known.insert(site.name);
+    m_mail->present(withPHP, known);
+    m_mail->reload();
+}
+
+void WindowViews::refreshUnreadMail()
+{
+    m_window.setUnreadMail(MailCatcherModel::shared().unread());
+}

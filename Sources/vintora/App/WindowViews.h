@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+
+class MainWindow;
+class MailPane;
+class SetupBanner;
+class SiteDetailPane;
+class SiteInspector;
+class SiteSaves;
+class SiteSizeStore;
+class StackStatusModel;
+
+// The views that the main window shows from the folders above it: the site detail with its log pane and sizes, the
+// mail pane with the unread badge, the inspector and the setup banner, and the parts that open the window's sheets.
+// Each view follows the window's selection; what it asks for goes to the window's commands and flows. Main thread
+// only.
+class WindowViews : public QObject {
+    Q_OBJECT
+
+public:
+    WindowViews(MainWindow& window, SiteSaves& saves);
+
+private:
+    void buildDetail();
+    void connectDetailActions();
+    void buildMail();
+    void buildInspector();
+    void buildSetupBanner();
+    void addPaneParts();
+    void showSelection();
+    void showMail();
+    void refreshUnreadMail();
+
+    MainWindow& m_window;
+    SiteSaves& m_saves;
+    SiteSizeStore* m_sizes;
+    SiteDetailPane* m_detail = nullptr;
+    MailPane* m_mail = nullptr;
+    SiteInspector* m_inspector = nullptr;
+    StackStatusModel* m_stack = nullptr;
+};

@@ -1,0 +1,136 @@
+#include "vintora/Models/DatabaseActions.h"
+
+#include "Kit/EventLoop.h"
+#include "Kit/Printing.h"
+#include "VintoraCore/Support/Error.h"
+
+#include <QMutex>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+// Answers with the buttons and the file given, and keeps what it was asked.
+class Answers : public Dialogs {
+public:
+    QCoro::Task<int> ask(Alert alert) override
+    {
+        asked.append(alert);
+        for (int i = 0; i < alert.buttons.size(); ++i) {
+            if (alert.buttons[i].text == button)
+                co_return i;
+        }
+        co_return alert.cancelIndex();
+    }
+    // A copy: the task would move from the member.
+    QCoro::Task<std::optional<QString>> choose(Panel) override { co_return std::optional(file); }
+
+    QString button;
+    std::optional<QString> file;
+    QList<Alert> asked;
+};
+
+QStringList buttonsOf(const Alert& alert)
+{
+    QStringList texts;
+    for (const auto& button : alert.buttons)
+        texts.append(button.text);
+    return texts;
+}
+
+void settle(QCoro::Task<> task)
+{
+    bool done = false;
+    const auto waiting = [](QCoro::Task<> t, bool* d) -> QCoro::Task<> {
+        co_await std::move(t);
+        *d = true;
+    }(std::move(task), &done);
+    EXPECT_TRUE(processEventsUntil([&] { return done; }));
+}
+
+const Domain shop{.name = "shop.test", .path = "/Users/alice/Sites/shop"};
+
+} // namespace
+
+TEST(DatabaseActions, ADumpReportsItsFileAndOffersItsFolder)
+{
+    Answers dialogs;
+    dialogs.button = "Show in Finder";
+    QStringList revealed;
+    DatabaseActions actions(
+        dialogs, {.dump = [](const Domain&) { return QString("/Users/alice/Sites/db-dumps/shop.test/shop_1.sql.gz"); },
+                  .reveal = [&](const QString& path) { revealed.append(path); }});
+    settle(actions.dump(shop));
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].title, "Dump created");
+    EXPECT_EQ(dialogs.asked[0].message, "shop_1.sql.gz\n\n/Users/alice/Sites/db-dumps/shop.test");
+    EXPECT_EQ(buttonsOf(dialogs.asked[0]), QStringList({"Show in Finder", "OK"}));
+    processEventsUntil([&] { return !revealed.isEmpty(); });
+    EXPECT_EQ(revealed, QStringList({"/Users/alice/Sites/db-dumps/shop.test/shop_1.sql.gz"}));
+    EXPECT_FALSE(actions.status());
+}
+
+TEST(DatabaseActions, OneActionAtATimeAndAFailureIsShown)
+{
+    Answers dialogs;
+    QMutex gate;
+    gate.lock();
+    DatabaseActions actions(dialogs, {.dump = [&](const Domain&) -> QString {
+                                QMutexLocker wait(&gate);
+                                throw Error("No database found for shop.test.");
+                            }});
+    bool done = false;
+    const auto first = [](DatabaseActions* a, bool* d) -> QCoro::Task<> {
+        co_await a->dump(shop);
+        *d = true;
+    }(&actions, &done);
+    EXPECT_EQ(actions.status(), "Dumping shop.test…");
+    settle(actions.dumpAll({shop}));
+    EXPECT_TRUE(dialogs.asked.isEmpty()) << "a second action while one runs is dropped";
+    gate.unlock();
+    EXPECT_TRUE(processEventsUntil([&] { return done; }));
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].title, "Action Failed");
+    EXPECT_EQ(dialogs.asked[0].message, "No database found for shop.test.");
+    EXPECT_FALSE(actions.status());
+}
+
+TEST(DatabaseActions, AnImportAsksFirstAndReportsTheSafetyDump)
+{
+    Answers dialogs;
+    dialogs.file = "/Users/alice/Downloads/shop.sql.gz";
+    QStringList imported;
+    DatabaseActions actions(dialogs, {.importDump = [&](const Domain& site, const QString& file) {
+                                imported.append(site.name + " < " + file);
+                                return std::optional<QString>();
+                            }});
+    settle(actions.importInto(shop));
+    EXPECT_TRUE(imported.isEmpty()) << "Cancel replaces nothing";
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].title, "Replace the database of shop.test?");
+    EXPECT_EQ(dialogs.asked[0].message, "The current database is dumped first, then replaced by shop.sql.gz.");
+
+    dialogs.button = "Replace";
+    settle(actions.importInto(shop));
+    EXPECT_EQ(imported, QStringList({"shop.test < /Users/alice/Downloads/shop.sql.gz"}));
+    processEventsUntil([&] { return dialogs.asked.size() == 3; });
+    ASSERT_EQ(dialogs.asked.size(), 3);
+    EXPECT_EQ(dialogs.asked[2].title, "Database imported");
+    EXPECT_EQ(dialogs.asked[2].message, "No previous database to back up.");
+}
+
+TEST(DatabaseActions, ADumpOfEverySiteThatWroteNothingOffersNoFolder)
+{
+    Answers dialogs;
+    DatabaseActions actions(dialogs,
+                            {.dumpAll = [](const QList<Domain>&, const std::function<void(const QString&)>& progress) {
+                                progress("Dumping shop.test (1/1)…");
+                                return DumpRun{.folder = "/Users/alice/Sites/db-dumps/all-1",
+                                               .outcomes = {{.site = "shop.test", .note = "Can't connect to server"}}};
+                            }});
+    settle(actions.dumpAll({shop}));
+    processEventsUntil([&] { return !dialogs.asked.isEmpty(); });
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].title, "Some databases were not dumped");
+    EXPECT_EQ(buttonsOf(dialogs.asked[0]), QStringList({"OK"}));
+}

@@ -1,0 +1,125 @@
+#include "vintora/Models/DriveActions.h"
+
+#include "Kit/EventLoop.h"
+#include "Kit/Printing.h"
+#include "VintoraCore/PHP/SpacedPath.h"
+#include "VintoraCore/Support/Error.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+// Answers the panels with `folders` in turn, the questions with the buttons named, and keeps what it was asked.
+class Answers : public Dialogs {
+public:
+    QCoro::Task<int> ask(Alert alert) override
+    {
+        asked.append(alert.title);
+        for (int i = 0; i < alert.buttons.size(); ++i) {
+            if (buttons.contains(alert.buttons[i].text))
+                co_return i;
+        }
+        co_return alert.cancelIndex();
+    }
+    QCoro::Task<std::optional<QString>> choose(Panel panel) override
+    {
+        asked.append(panel.title);
+        co_return folders.isEmpty() ? std::nullopt : std::optional(folders.takeFirst());
+    }
+
+    QStringList buttons;
+    QStringList folders;
+    QStringList asked;
+};
+
+void settle(QCoro::Task<> task)
+{
+    bool done = false;
+    const auto waiting = [](QCoro::Task<> t, bool* d) -> QCoro::Task<> {
+        co_await std::move(t);
+        *d = true;
+    }(std::move(task), &done);
+    EXPECT_TRUE(processEventsUntil([&] { return done; }));
+}
+
+const Domain shop{.name = "shop.test", .path = "/Users/alice/Sites/shop"};
+
+struct Window {
+    QStringList events;
+    DriveWindow callbacks()
+    {
+        return {.showProgress = [this](bool shown) { events.append(shown ? "progress" : "no progress"); },
+                .reload = [this] { events.append("reload"); }};
+    }
+};
+
+} // namespace
+
+TEST(RestoreMessage, SaysWhatComesBackAndNamesTheWholeGroup)
+{
+    const OffloadRecord archived{.domainName = "shop.test", .mode = OffloadMode::archive};
+    OffloadRecord grouped{.domainName = "one.test", .groupName = "drupal"};
+    const OffloadRecord other{.domainName = "two.test", .groupName = "drupal"};
+    EXPECT_THAT(restoreMessage(std::nullopt, {}).toStdString(),
+                testing::StartsWith("Files and database will be copied back to this Mac"));
+    EXPECT_THAT(restoreMessage(archived, {}).toStdString(),
+                testing::AllOf(testing::StartsWith("Files will be copied back and the database will be recreated"),
+                               testing::EndsWith("the archive on the drive is deleted to free its space. Make sure "
+                                                 "the external drive is connected.")));
+    EXPECT_THAT(restoreMessage(grouped, {grouped, other}).toStdString(),
+                testing::HasSubstr("again. This also restores the other sites of group drupal: one.test, two.test. "
+                                   "Once everything"));
+}
+
+TEST(DriveActions, AFailedOffloadReadsTheListBackClosesTheProgressAndSaysWhy)
+{
+    Answers dialogs;
+    dialogs.folders = {"/Volumes/T7/Sites"};
+    Window window;
+    QStringList offloaded;
+    DriveActions actions(dialogs,
+                         {.offload =
+                              [&](const Domain& site, const QString& to, OffloadMode) {
+                                  offloaded.append(site.name + " -> " + to);
+                                  throw Error("Offload failed: the drive is full.");
+                              }},
+                         window.callbacks());
+    settle(actions.offload(shop, OffloadMode::external));
+    EXPECT_EQ(offloaded, QStringList({"shop.test -> /Volumes/T7/Sites"}));
+    EXPECT_EQ(window.events, QStringList({"progress", "no progress", "reload"}));
+    EXPECT_EQ(dialogs.asked, QStringList({"Choose Offload Destination", "Action Failed"}));
+}
+
+TEST(DriveActions, ABlankInTheDestinationAsksAgainUnlessTheUserGoesOn)
+{
+    Answers dialogs;
+    dialogs.folders = {"/Volumes/My Drive", "/Volumes/T7"};
+    Window window;
+    QStringList offloaded;
+    DriveActions actions(dialogs,
+                         {.offload = [&](const Domain&, const QString& to, OffloadMode) { offloaded.append(to); }},
+                         window.callbacks());
+    settle(actions.offload(shop, OffloadMode::archive));
+    EXPECT_EQ(offloaded, QStringList({"/Volumes/T7"}));
+    EXPECT_EQ(dialogs.asked,
+              QStringList({"Choose Archive Destination", SpacedPath::warning, "Choose Archive Destination"}));
+    EXPECT_EQ(window.events, QStringList({"progress", "reload"})) << "a success leaves the progress sheet up";
+}
+
+TEST(DriveActions, ARestoreIsAskedFirstAndACancelChangesNothing)
+{
+    Answers dialogs;
+    Window window;
+    int restored = 0;
+    DriveActions actions(
+        dialogs,
+        {.restore = [&](const Domain&) { ++restored; }, .records = [] { return QMap<QString, OffloadRecord>(); }},
+        window.callbacks());
+    settle(actions.restore(shop));
+    EXPECT_EQ(restored, 0);
+    EXPECT_TRUE(window.events.isEmpty());
+    dialogs.buttons = {"Restore Site"};
+    settle(actions.restore(shop));
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(dialogs.asked, QStringList({"Restore shop.test?", "Restore shop.test?"}));
+}

@@ -1,0 +1,243 @@
+#include "vintora/Models/StartUp.h"
+
+#include "Kit/EventLoop.h"
+#include "Kit/Printing.h"
+#include "VintoraCore/Support/Error.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+
+namespace {
+
+// Answers every question with the button named in `answers`, else the cancel button, and keeps the titles asked.
+class FakeDialogs : public Dialogs {
+public:
+    QCoro::Task<int> ask(Alert alert) override
+    {
+        asked.append(alert.title);
+        messages.append(alert.message);
+        for (int i = 0; i < alert.buttons.size(); ++i) {
+            if (answers.contains(alert.buttons[i].text))
+                co_return i;
+        }
+        co_return alert.cancelIndex();
+    }
+    QCoro::Task<std::optional<QString>> choose(Panel) override { co_return std::nullopt; }
+
+    QStringList answers;
+    QStringList asked;
+    QStringList messages;
+};
+
+class FakeWindow : public StartupWindow {
+public:
+    Dialogs& dialogs() override { return fakeDialogs; }
+    void startMailPolling() override { events.append("mail"); }
+    void loadDomains() override { events.append("load"); }
+    bool hasSites() const override { return sites; }
+    void runHealthCheck() override { events.append("health"); }
+    void refreshApacheStatus() override { events.append("apache"); }
+    void refreshStackStatus() override { events.append("stack"); }
+    QCoro::Task<> showAccountSetup(AccountSetup) override
+    {
+        events.append("account sheet");
+        co_return;
+    }
+    QCoro::Task<WizardExit> showWizard() override
+    {
+        events.append("wizard");
+        co_return wizardExit;
+    }
+    void showAddSheet() override { events.append("add sheet"); }
+    void showImport() override { events.append("import sheet"); }
+    bool renameSheetOpen() const override { return false; }
+    void resumeRename(const FolderRenameJournal&, FolderRenameJournal::Direction direction) override
+    {
+        events.append(direction == FolderRenameJournal::Direction::forward ? "finish rename" : "roll back rename");
+    }
+
+    FakeDialogs fakeDialogs;
+    QStringList events;
+    bool sites = false;
+    WizardExit wizardExit = WizardExit::closed;
+};
+
+// A fresh account, with nothing outdated and nothing to set up.
+struct Fakes {
+    AppConfiguration config;
+    AccountSetup setup;
+    QStringList problems;
+    bool linkOutdated = false;
+    PrivilegedAccess::Status privilege = PrivilegedAccess::Status::ready;
+    std::exception_ptr relinkFailure;
+    FolderRenameJournalStore::State rename = FolderRenameJournalStore::None{};
+    bool lockFree = true;
+    std::atomic<int> setupQueries = 0;
+
+    StartupChecks checks()
+    {
+        return {.accountStartup = [this] { return problems; },
+                .configuration = [this] { return config; },
+                .record = [this](const std::function<void(AppConfiguration&)>& change) { change(config); },
+                .accountSetup =
+                    [this](bool) {
+                        ++setupQueries;
+                        return setup;
+                    },
+                .toolLinkOutdated = [this] { return linkOutdated; },
+                .privilegeStatus = [this] { return privilege; },
+                .relinkTool =
+                    [this] {
+                        if (relinkFailure)
+                            std::rethrow_exception(relinkFailure);
+                    },
+                .updatePrivileges = [] {},
+                .pendingRename = [this] { return rename; },
+                .driveWorkRunning = [] { return false; },
+                .driveLockFree = [this] { return lockFree; }};
+    }
+};
+
+// Runs start-up until the sequence and the account start-up beside it, which ends with a reload, are done. What
+// they left running goes on while the start-up lives.
+std::unique_ptr<StartUp> startUp(FakeWindow& window, Fakes& fakes)
+{
+    auto startUp = std::make_unique<StartUp>(window, fakes.checks());
+    bool done = false;
+    const auto running = [](StartUp* s, bool* done) -> QCoro::Task<> {
+        co_await s->run();
+        *done = true;
+    }(startUp.get(), &done);
+    EXPECT_TRUE(processEventsUntil([&] { return done && window.events.count("load") == 2; }));
+    return startUp;
+}
+
+} // namespace
+
+TEST(StartUp, AFreshAccountGetsTheWizardAndItsFollowUp)
+{
+    struct Case {
+        WizardExit exit;
+        const char* opened;
+    };
+    for (const auto& [exit, opened] : {Case{WizardExit::createFirstSite, "add sheet"},
+                                       Case{WizardExit::reviewSites, "import sheet"}, Case{WizardExit::closed, ""}}) {
+        SCOPED_TRACE(opened);
+        FakeWindow window;
+        window.wizardExit = exit;
+        Fakes fakes;
+        fakes.setup.runWizard = true;
+        startUp(window, fakes);
+        EXPECT_THAT(window.events, testing::IsSupersetOf({"mail", "load", "health", "wizard", "apache"}));
+        EXPECT_EQ(window.events.contains(opened), *opened != '\0');
+        EXPECT_TRUE(fakes.config.accountSetupDone());
+        EXPECT_FALSE(fakes.config.setupWizardDone());
+    }
+}
+
+TEST(StartUp, OffersTheWizardOnlyToAnAccountWithoutSitesThatTheCoreSendsThere)
+{
+    FakeWindow quiet;
+    Fakes notAsked;
+    startUp(quiet, notAsked);
+    EXPECT_FALSE(quiet.events.contains("wizard"));
+    EXPECT_FALSE(notAsked.config.setupWizardDoneFlag.has_value());
+
+    FakeWindow withSites;
+    withSites.sites = true;
+    Fakes asked;
+    asked.setup.runWizard = true;
+    startUp(withSites, asked);
+    EXPECT_FALSE(withSites.events.contains("wizard"));
+    EXPECT_TRUE(asked.config.setupWizardDone());
+}
+
+TEST(StartUp, AccountSetupComesFirstAndHoldsTheWizardAndTheHelperQuestionBack)
+{
+    FakeWindow window;
+    Fakes fakes;
+    fakes.setup.items = {AccountSetup::Approve{}};
+    fakes.setup.runWizard = true;
+    fakes.privilege = PrivilegedAccess::Status::outdated;
+    startUp(window, fakes);
+    const auto sheet = window.events.indexOf("account sheet");
+    ASSERT_GE(sheet, 0);
+    EXPECT_GT(window.events.indexOf("wizard"), sheet);
+    EXPECT_TRUE(window.fakeDialogs.asked.isEmpty());
+    EXPECT_FALSE(fakes.config.accountSetupDoneFlag.has_value());
+}
+
+TEST(StartUp, AsksOneUpdateQuestionAtMostAndReportsAFailedRelink)
+{
+    FakeWindow window;
+    window.sites = true;
+    window.fakeDialogs.answers = {"Update"};
+    Fakes fakes;
+    fakes.linkOutdated = true;
+    fakes.privilege = PrivilegedAccess::Status::outdated;
+    fakes.relinkFailure = std::make_exception_ptr(Error("The administrator prompt was cancelled."));
+    const auto running = startUp(window, fakes);
+    processEventsUntil([&] { return window.fakeDialogs.asked.size() == 2; });
+    EXPECT_EQ(window.fakeDialogs.asked, QStringList({"CLI Update Available", "Action Failed"}));
+    EXPECT_EQ(window.fakeDialogs.messages.last(), "The administrator prompt was cancelled.");
+
+    FakeWindow helperOnly;
+    helperOnly.sites = true;
+    Fakes outdatedHelper;
+    outdatedHelper.privilege = PrivilegedAccess::Status::outdated;
+    startUp(helperOnly, outdatedHelper);
+    EXPECT_EQ(helperOnly.fakeDialogs.asked, QStringList({"Administrator Setup Needs an Update"}));
+}
+
+TEST(StartUp, ProblemsOfTheAccountStartUpAreShownTogetherAndTheListStillReloads)
+{
+    FakeWindow window;
+    window.sites = true;
+    Fakes fakes;
+    fakes.problems = {"Your sites could not go live: the helper refused.", "alice has no database account."};
+    startUp(window, fakes);
+    EXPECT_EQ(window.fakeDialogs.asked, QStringList({"Action Failed"}));
+    EXPECT_EQ(window.fakeDialogs.messages.first(),
+              "Your sites could not go live: the helper refused.\n\nalice has no database account.");
+    EXPECT_EQ(window.events.count("load"), 2);
+    EXPECT_TRUE(window.events.contains("apache"));
+}
+
+TEST(StartUp, AnUnfinishedRenameIsOfferedUnlessAnotherProgramIsOnIt)
+{
+    const FolderRenameJournal journal{.from = "/Volumes/T7/shop", .to = "/Volumes/T7/shop-old"};
+    struct Case {
+        const char* name;
+        FolderRenameJournalStore::State state;
+        bool lockFree;
+        QString answer;
+        QStringList asked;
+        const char* done;
+    };
+    for (const auto& [name, state, lockFree, answer, asked, done] : {
+             Case{"finish", journal, true, "Finish", {"A Folder Rename Is Unfinished"}, "finish rename"},
+             Case{"roll back", journal, true, "Roll Back", {"A Folder Rename Is Unfinished"}, "roll back rename"},
+             Case{"later", journal, true, "", {"A Folder Rename Is Unfinished"}, ""},
+             Case{"lock held", journal, false, "Finish", {}, ""},
+             Case{"unreadable",
+                  FolderRenameJournalStore::Unreadable{"The folder rename journal cannot be read."},
+                  true,
+                  "",
+                  {"Action Failed"},
+                  ""},
+         }) {
+        SCOPED_TRACE(name);
+        FakeWindow window;
+        window.sites = true;
+        window.fakeDialogs.answers = {answer};
+        Fakes fakes;
+        fakes.rename = state;
+        fakes.lockFree = lockFree;
+        startUp(window, fakes);
+        EXPECT_EQ(window.fakeDialogs.asked, asked);
+        EXPECT_EQ(window.events.contains("finish rename") || window.events.contains("roll back rename"), *done != 0);
+        if (*done)
+            EXPECT_TRUE(window.events.contains(done));
+    }
+}
