@@ -277,7 +277,8 @@ private:
         m_rootHeld = ProjectFiles::heldIdentity(std::move(folder));
         m_madeInRoot = std::make_shared<ProjectFiles::HeldEntries>();
         m_ledger.append({"files added to " + m_root, std::nullopt,
-                         [this, path = m_root, root = *m_rootHeld, made = m_madeInRoot] {
+                         [this, path = m_root, made = m_madeInRoot] {
+                             const ProjectFiles::Identity& root = *m_rootHeld;
                              if (ProjectFiles::identity(path) != root)
                                  throw StepError(path + " changed since the template started");
                              for (const QString& name : ProjectFiles::removeHeldEntries(root.hold->get(), path, *made))
@@ -299,12 +300,26 @@ private:
         for (const auto& [name, held] : ProjectFiles::holdEntries(root))
             before << name;
         const auto hold = qScopeGuard([&] {
-            for (auto& entry : ProjectFiles::holdEntries(root, before)) {
+            followReplacedRoot();
+            for (auto& entry : ProjectFiles::holdEntries(m_rootHeld->hold->get(), before)) {
                 if (only.isEmpty() || only.contains(entry.first))
                     *m_madeInRoot << std::move(entry);
             }
         });
         return step();
+    }
+
+    // Composer puts a folder of its own in place of the empty one it is given. Once the one held is gone, the real
+    // folder that stands at the root now is the one that this run made and works in.
+    void followReplacedRoot()
+    {
+        struct stat held{};
+        if (::fstat(m_rootHeld->hold->get(), &held) != 0 || held.st_nlink != 0)
+            return;
+        Descriptor folder(
+            ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+        if (folder)
+            m_rootHeld = ProjectFiles::heldIdentity(std::move(folder));
     }
 
     void addComposerNotes(const Scaffold& scaffold, const PHPVersion& php, const QString& output)

@@ -334,8 +334,11 @@ TEST(TemplateExecutor, AFailedApplyInAFolderThatWasThereKeepsWhatTheUserAddedMea
         SCOPED_TRACE(id.toStdString());
         Bench bench;
         QDir().mkpath(bench.home + "/shop");
-        // CodeIgniter's project has no .env: the settings make it.
+        // Composer puts a folder of its own in place of the empty one; CodeIgniter's project has no .env, which the
+        // settings then make.
         bench.runner.on("create-project", [&](const QString& command) {
+            if (id == u"laravel")
+                QDir().rmdir(projectOf(command));
             laysAProject(command);
             if (id == u"codeigniter")
                 QFile::remove(projectOf(command) + "/.env");
