@@ -444,7 +444,8 @@ HeldEntries holdEntries(int folder, const QSet<QString>& except)
         Descriptor entry(::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat status{};
         if (entry && ::fstat(entry.get(), &status) == 0)
-            held.append({decoded, {status.st_dev, status.st_ino, std::make_shared<const Descriptor>(std::move(entry))}});
+            held.append(
+                {decoded, {status.st_dev, status.st_ino, std::make_shared<const Descriptor>(std::move(entry))}});
     }
     return held;
 }

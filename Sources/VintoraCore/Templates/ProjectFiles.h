@@ -104,7 +104,8 @@ using HeldEntries = QList<std::pair<QString, Identity>>;
 // nothing unknown is ever taken for the caller's.
 HeldEntries holdEntries(int folder, const QSet<QString>& except = {});
 // Removes each of `entries` that is still the one held, a folder with everything in it, never following a link.
-// Returns the names of everything else the folder holds, sorted, ".DS_Store" left out. `shown` names the folder in messages.
+// Returns the names of everything else the folder holds, sorted, ".DS_Store" left out. `shown` names the folder in
+// messages.
 QStringList removeHeldEntries(int folder, const QString& shown, const HeldEntries& entries);
 
 // Takes back what `createFolders` made: throws when the outermost or the project folder is no longer the one made.

@@ -282,8 +282,8 @@ private:
                              if (ProjectFiles::identity(path) != root)
                                  throw StepError(path + " changed since the template started");
                              for (const QString& name : ProjectFiles::removeHeldEntries(root.hold->get(), path, *made))
-                                 m_report.leftBehind << path + u'/' + name
-                                                            + " (not made by the template, so it was kept)";
+                                 m_report.leftBehind
+                                     << path + u'/' + name + " (not made by the template, so it was kept)";
                          },
                          true});
     }
