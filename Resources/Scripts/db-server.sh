@@ -54,6 +54,9 @@ BASE="$(cd "$(dirname "$REAL")/.." && pwd)"
 DEFAULTS="--no-defaults"
 [ -f "$RUN/server-options.cnf" ] && DEFAULTS="--defaults-file=$RUN/server-options.cnf"
 
+# What the server logs from here on is this run's.
+LOGGED="$(wc -l 2>/dev/null <"$LOG" || echo 0)"
+
 # In the background rather than exec'd, so that this script sees how the server ended.
 "$SERVER" "$DEFAULTS" --basedir="$BASE" --datadir="$DATADIR" --socket="$SOCK" --pid-file="$PIDFILE" \
     --log-error="$LOG" --log-tc="$TCLOG" --skip-networking --skip-grant-tables --innodb-buffer-pool-size=64M &
@@ -68,13 +71,17 @@ while :; do
 done
 
 # A crash signal marks the server. SIGKILL is how a server whose drive went away is stopped, and its next start must
-# run recovery, so it is no crash; nor is any end while the drive is gone.
+# run recovery, so it is no crash; nor is any end while the drive is gone, nor one that the drive's failing reads and
+# writes caused: a drive pulled out and put back at once is there again by the time its server gives up.
 case "$STATUS" in
     132 | 133 | 134 | 135 | 136 | 138 | 139)
-        if [ -d "$DATADIR/mysql" ]; then
+        ERRORS="$(tail -n "+$((LOGGED + 1))" "$LOG" 2>/dev/null | grep -F -e '[FATAL]' -e '[ERROR]' | tail -n 3)"
+        if [ -d "$DATADIR/mysql" ] && ! printf '%s\n' "$ERRORS" | grep -E -q \
+            -e 'operating system error [56]([^0-9]|$)' -e 'Errcode: [56] ' -e 'Input/output error' \
+            -e 'Device not configured'; then
             {
                 date '+%F %T'
-                tail -n 300 "$LOG" 2>/dev/null | grep -F -e '[FATAL]' -e '[ERROR]' | tail -n 3
+                printf '%s\n' "$ERRORS"
             } >"$CRASHED"
         fi
         ;;

@@ -13,7 +13,8 @@
 //
 // Pulling a drive is what a cable pulled out does: the file system is shut down, so that every open file of it fails
 // from then on, and it is detached lazily, so that its holders keep their descriptors. The kernel revokes nothing, so
-// the device numbers of pulled drives are kept for the `lsof` stand-in, which marks their files "(revoked)".
+// the device numbers of pulled drives are kept for the `lsof` stand-in, which marks their files "(revoked)" unless they
+// lie where a file system of those numbers is mounted now, as a drive attached again may get the same numbers.
 
 #include "Common/Control.h"
 #include "Common/Paths.h"
@@ -266,7 +267,6 @@ public:
             throw SystemError("mounting " + volumeNode() + " on " + mountPoint(), error);
         }
         ::close(device);
-        forgetPulled(numbersOf(volumeNode()));
     }
 
     void pull()
@@ -332,23 +332,6 @@ private:
         struct stat status{};
         check(::stat(node.c_str(), &status), node);
         return std::to_string(major(status.st_rdev)) + "," + std::to_string(minor(status.st_rdev));
-    }
-
-    // A pulled drive's numbers are free again for the next loop device that takes them.
-    static void forgetPulled(const std::string& numbers)
-    {
-        for (const auto& drive : all()) {
-            const auto listed = readFileIfThere(drive.pulledFile());
-            std::string kept;
-            for (size_t start = 0; start < listed.size();) {
-                const auto end = std::min(listed.find('\n', start), listed.size());
-                if (const auto line = listed.substr(start, end - start); !line.empty() && line != numbers)
-                    kept += line + "\n";
-                start = end + 1;
-            }
-            if (kept != listed)
-                writeFileAtomically(drive.pulledFile(), kept, 0644);
-        }
     }
 
     void removeNodes() const

@@ -46,6 +46,7 @@ struct RestoreProcedure::Run {
     QString restoreRoot;
     QList<DatabaseEntry> databases;
     std::optional<QString> serverID;
+    bool serverStarted = false;
 
     bool external() const { return record.mode == OffloadMode::external; }
     QString driveCopy() const { return offloadFolder + QStringLiteral("/site"); }
@@ -156,11 +157,40 @@ void RestoreProcedure::planDatabases(Run& run)
                 run.external() ? QStringLiteral("No drive database server is recorded for '%1'.").arg(entry.name)
                                : QStringLiteral("Dump of '%1' not found: %2").arg(entry.name, run.dumpOf(entry)));
         }
-        if (localTables > 0)
+        if (localTables == 0)
+            continue;
+        // Dropping the Mac's database is good advice only while the drive really holds the copy to bring back.
+        if (run.external() && !driveServerHolds(run, entry.name))
             throw OffloadError::databaseImportFailed(
-                QStringLiteral("A local database '%1' with tables already exists. Drop or rename it, then restore "
-                               "again.")
+                QStringLiteral("A local database '%1' with tables already exists, and the drive's database server "
+                               "has no copy of it: the Mac's database is the only one. Keep it; do not drop it.")
                     .arg(entry.name));
+        throw OffloadError::databaseImportFailed(
+            QStringLiteral("A local database '%1' with tables already exists. Drop or rename it, then restore again.")
+                .arg(entry.name));
+    }
+}
+
+void RestoreProcedure::startDriveServer(Run& run)
+{
+    if (run.serverStarted)
+        return;
+    m_manager.setProgress(QStringLiteral("Starting database server on the drive…"));
+    try {
+        m_databases.resumeDriveServer(*run.serverID, run.record.serverDataDir());
+    } catch (const Error& failure) {
+        throw OffloadError::databaseImportFailed(failure.message());
+    }
+    run.serverStarted = true;
+}
+
+bool RestoreProcedure::driveServerHolds(Run& run, const QString& name)
+{
+    startDriveServer(run);
+    try {
+        return m_databases.databaseExists(name, run.serverID);
+    } catch (const Error& failure) {
+        throw OffloadError::databaseImportFailed(failure.message());
     }
 }
 
@@ -170,12 +200,7 @@ void RestoreProcedure::copyDatabasesBack(Run& run)
                                        [](const DatabaseEntry& entry) { return !entry.keepLocal; });
     if (!anyToCopy || !run.serverID)
         return;
-    m_manager.setProgress(QStringLiteral("Starting database server on the drive…"));
-    try {
-        m_databases.resumeDriveServer(*run.serverID, run.record.serverDataDir());
-    } catch (const Error& failure) {
-        throw OffloadError::databaseImportFailed(failure.message());
-    }
+    startDriveServer(run);
     for (const DatabaseEntry& entry : run.databases) {
         if (entry.keepLocal)
             continue;

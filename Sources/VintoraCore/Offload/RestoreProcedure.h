@@ -24,6 +24,8 @@ private:
 
     void readSource(Run& run);
     void planDatabases(Run& run);
+    void startDriveServer(Run& run);
+    bool driveServerHolds(Run& run, const QString& name);
     void copyDatabasesBack(Run& run);
     void restoreFiles(Run& run);
     void unpackArchive(Run& run);

@@ -132,6 +132,50 @@ void removeEmptyFolders(const QString& root, const QStringList& relatives)
     }
 }
 
+// The names in the open folder, "." and ".." left out.
+QList<QByteArray> namesIn(int folder, const QString& shown)
+{
+    const int listing = ::dup(folder);
+    DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (entries == nullptr) {
+        const int code = errno;
+        if (listing >= 0)
+            ::close(listing);
+        fail("Could not list " + shown, code);
+    }
+    ::rewinddir(entries);
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(entries);
+    return names;
+}
+
+// Removes one entry of the open folder, a folder with everything in it; one that is gone already is no failure.
+void removeEntry(int folder, const QByteArray& name, const QString& path)
+{
+    struct stat status{};
+    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return;
+        fail("Could not remove " + path, errno);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        // Opened without following a link, so a folder swapped for one is never entered.
+        if (Descriptor inner(::openat(folder, name.constData(), folderFlags)); inner)
+            removeContents(inner.get(), path);
+        if (::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+            return;
+        if (errno != ENOTDIR)
+            fail("Could not remove " + path, errno);
+    }
+    if (::unlinkat(folder, name.constData(), 0) != 0 && errno != ENOENT)
+        fail("Could not remove " + path, errno);
+}
+
 } // namespace
 
 QString ProjectPath::path() const
@@ -376,43 +420,52 @@ std::optional<QString> readRegularFile(const QString& root, const QString& relat
 
 void removeContents(int folder, const QString& shown, const QSet<QString>& keeping)
 {
-    const int listing = ::dup(folder);
-    DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
-    if (entries == nullptr) {
-        const int code = errno;
-        if (listing >= 0)
-            ::close(listing);
-        fail("Could not list " + shown, code);
+    for (const QByteArray& name : namesIn(folder, shown)) {
+        const QString decoded = QFile::decodeName(name);
+        if (!keeping.contains(decoded))
+            removeEntry(folder, name, joined(shown, decoded));
     }
-    ::rewinddir(entries);
-    QList<QByteArray> names;
-    while (const dirent* entry = ::readdir(entries)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != ".." && !keeping.contains(QFile::decodeName(name)))
-            names << name;
-    }
-    ::closedir(entries);
+}
 
-    for (const QByteArray& name : names) {
-        const QString path = joined(shown, QFile::decodeName(name));
-        struct stat status{};
-        if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT)
-                continue;
-            fail("Could not remove " + path, errno);
-        }
-        if (S_ISDIR(status.st_mode)) {
-            // Opened without following a link, so a folder swapped for one is never entered.
-            if (Descriptor inner(::openat(folder, name.constData(), folderFlags)); inner)
-                removeContents(inner.get(), path);
-            if (::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT)
-                continue;
-            if (errno != ENOTDIR)
-                fail("Could not remove " + path, errno);
-        }
-        if (::unlinkat(folder, name.constData(), 0) != 0 && errno != ENOENT)
-            fail("Could not remove " + path, errno);
+HeldEntries holdEntries(int folder, const QSet<QString>& except)
+{
+    HeldEntries held;
+    QList<QByteArray> names;
+    try {
+        names = namesIn(folder, QString());
+    } catch (const StepError&) {
+        return held;
     }
+    for (const QByteArray& name : names) {
+        const QString decoded = QFile::decodeName(name);
+        if (except.contains(decoded))
+            continue;
+        // O_PATH holds a link or a file that cannot be read as well as a folder, and opens none of them.
+        Descriptor entry(::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status{};
+        if (entry && ::fstat(entry.get(), &status) == 0)
+            held.append(
+                {decoded, {status.st_dev, status.st_ino, std::make_shared<const Descriptor>(std::move(entry))}});
+    }
+    return held;
+}
+
+QStringList removeHeldEntries(int folder, const QString& shown, const HeldEntries& entries)
+{
+    for (const auto& [name, held] : entries) {
+        struct stat status{};
+        const QByteArray bytes = native(name);
+        if (::fstatat(folder, bytes.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+            && Identity{status.st_dev, status.st_ino, nullptr} == held)
+            removeEntry(folder, bytes, joined(shown, name));
+    }
+    QStringList others;
+    for (const QByteArray& name : namesIn(folder, shown)) {
+        if (name != ".DS_Store")
+            others << QFile::decodeName(name);
+    }
+    others.sort();
+    return others;
 }
 
 void removeCreatedFolders(const CreatedFolders& created)

@@ -97,6 +97,17 @@ std::optional<QString> readRegularFile(const QString& root, const QString& relat
 // Removes every entry of the open folder but those named in `keeping`, going down into folders without following a
 // link. `shown` names the folder in messages.
 void removeContents(int folder, const QString& shown, const QSet<QString>& keeping = {});
+// Entries of one folder by name, each held open where it stands, so that an undo can tell them from whatever has
+// taken their name since.
+using HeldEntries = QList<std::pair<QString, Identity>>;
+// The entries of the open folder that are not named in `except`; an entry that cannot be held is left out, so that
+// nothing unknown is ever taken for the caller's.
+HeldEntries holdEntries(int folder, const QSet<QString>& except = {});
+// Removes each of `entries` that is still the one held, a folder with everything in it, never following a link.
+// Returns the names of everything else the folder holds, sorted, ".DS_Store" left out. `shown` names the folder in
+// messages.
+QStringList removeHeldEntries(int folder, const QString& shown, const HeldEntries& entries);
+
 // Takes back what `createFolders` made: throws when the outermost or the project folder is no longer the one made.
 void removeCreatedFolders(const CreatedFolders& created);
 

@@ -11,9 +11,11 @@
 #include "VintoraCore/Templates/TemplateError.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,6 +37,9 @@ std::optional<bool> folderIsEmpty(const QString& path)
     const auto names = ProjectFiles::listing(path);
     return names && ProjectFiles::isEmptyFolderListing(*names);
 }
+
+// The files that the framework settings may make directly in the root.
+const QSet<QString> envFiles{QStringLiteral(".env"), QStringLiteral(".env.local")};
 
 QString failureMessage(const std::exception& failure)
 {
@@ -224,8 +229,12 @@ private:
         }
         ProjectFiles::requireRoot(m_root);
         const QString user = database.currentUser().value_or(m_setting.userName());
-        FrameworkSettings::writeDatabaseConfig(m_framework, name, user, m_root, m_template.docrootSubpath, m_report,
-                                               m_ledger, *m_setting.runner);
+        holdingWhatItMakes(
+            [&] {
+                FrameworkSettings::writeDatabaseConfig(m_framework, name, user, m_root, m_template.docrootSubpath,
+                                                       m_report, m_ledger, *m_setting.runner);
+            },
+            envFiles);
         recordProjectEntries();
     }
 
@@ -250,28 +259,67 @@ private:
             {m_setting.brew->prefix(), m_setting.isExecutable, m_setting.joomlaReleases()});
         if (!command)
             return;
-        const QString output = m_setting.runner->run(*command);
+        const QString output = holdingWhatItMakes([&] { return m_setting.runner->run(*command); });
         m_report.created << "project from " + change.title().toLower();
         recordProjectEntries();
         if (php)
             addComposerNotes(change.scaffold, *php, output);
     }
 
-    // The folder was there before, so its undo takes away only what this run put in it.
+    // The folder was there before, so its undo takes away only the entries that this run put in it: whatever the
+    // user adds meanwhile stays, and the report names it.
     void recordFilesAddedToRoot()
     {
         Descriptor folder(
             ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
         if (!folder)
             throw StepError("Could not open " + m_root + ": " + QString::fromLocal8Bit(std::strerror(errno)));
-        const ProjectFiles::Identity root = ProjectFiles::heldIdentity(std::move(folder));
+        m_rootHeld = ProjectFiles::heldIdentity(std::move(folder));
+        m_madeInRoot = std::make_shared<ProjectFiles::HeldEntries>();
         m_ledger.append({"files added to " + m_root, std::nullopt,
-                         [path = m_root, root] {
+                         [this, path = m_root, made = m_madeInRoot] {
+                             const ProjectFiles::Identity& root = *m_rootHeld;
                              if (ProjectFiles::identity(path) != root)
                                  throw StepError(path + " changed since the template started");
-                             ProjectFiles::removeContents(root.hold->get(), path, {QStringLiteral(".DS_Store")});
+                             for (const QString& name : ProjectFiles::removeHeldEntries(root.hold->get(), path, *made))
+                                 m_report.leftBehind
+                                     << path + u'/' + name + " (not made by the template, so it was kept)";
                          },
                          true});
+    }
+
+    // Runs a step that puts entries into the root, which was there before, and holds each one, of `only` when given,
+    // that stands there afterwards and did not before, even when the step fails part way.
+    template <typename Step>
+    std::invoke_result_t<Step> holdingWhatItMakes(Step step, const QSet<QString>& only = {})
+    {
+        if (!m_madeInRoot)
+            return step();
+        const int root = m_rootHeld->hold->get();
+        QSet<QString> before{QStringLiteral(".DS_Store")};
+        for (const auto& [name, held] : ProjectFiles::holdEntries(root))
+            before << name;
+        const auto hold = qScopeGuard([&] {
+            followReplacedRoot();
+            for (auto& entry : ProjectFiles::holdEntries(m_rootHeld->hold->get(), before)) {
+                if (only.isEmpty() || only.contains(entry.first))
+                    *m_madeInRoot << std::move(entry);
+            }
+        });
+        return step();
+    }
+
+    // Composer puts a folder of its own in place of the empty one it is given. Once the one held is gone, the real
+    // folder that stands at the root now is the one that this run made and works in.
+    void followReplacedRoot()
+    {
+        struct stat held{};
+        if (::fstat(m_rootHeld->hold->get(), &held) != 0 || held.st_nlink != 0)
+            return;
+        Descriptor folder(
+            ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+        if (folder)
+            m_rootHeld = ProjectFiles::heldIdentity(std::move(folder));
     }
 
     void addComposerNotes(const Scaffold& scaffold, const PHPVersion& php, const QString& output)
@@ -321,7 +369,7 @@ private:
         if (!settings)
             return;
         ProjectFiles::requireRoot(m_root);
-        FrameworkSettings::setEnvValues(m_root, settings->file, settings->pairs);
+        holdingWhatItMakes([&] { FrameworkSettings::setEnvValues(m_root, settings->file, settings->pairs); }, envFiles);
         m_report.created << settings->created;
         recordProjectEntries();
     }
@@ -382,6 +430,9 @@ private:
     QList<Undo> m_ledger;
     QStringList m_installed;
     QStringList m_projectEntries;
+    // The root that was there before, and what this run made in it, while the installer runs there.
+    std::optional<ProjectFiles::Identity> m_rootHeld;
+    std::shared_ptr<ProjectFiles::HeldEntries> m_madeInRoot;
     qsizetype m_entriesSeen = 0;
     bool m_folderCreated = false;
 };

@@ -53,7 +53,7 @@ QString progressEnding(const RecipeProgress& progress)
     return {};
 }
 
-// Numbers the steps as the user sees them: the notes of the plan are no steps.
+// Numbers the steps as the user sees them, each shown as it happens: the notes of the plan are no steps.
 TemplateWorld::Progress progressPrinter(const QList<PlannedChange>& changes)
 {
     QList<int> hidden;
@@ -65,7 +65,7 @@ TemplateWorld::Progress progressPrinter(const QList<PlannedChange>& changes)
     return [hidden, total](const RecipeProgress& progress) {
         if (progress.step == TemplateExecutor::rollbackStep()) {
             if (progress.state == RecipeProgress::State::running)
-                say(QStringLiteral("Rolling back..."));
+                sayNow(QStringLiteral("Rolling back..."));
             return;
         }
         int shown = progress.index + 1;
@@ -76,7 +76,8 @@ TemplateWorld::Progress progressPrinter(const QList<PlannedChange>& changes)
             shown -= int(std::count_if(hidden.begin(), hidden.end(), [&](int each) { return each < progress.index; }));
             shownTotal = total - int(hidden.size());
         }
-        say(QStringLiteral("[%1/%2] ").arg(shown).arg(shownTotal) + progress.step.title() + progressEnding(progress));
+        sayNow(QStringLiteral("[%1/%2] ").arg(shown).arg(shownTotal) + progress.step.title()
+               + progressEnding(progress));
     };
 }
 

@@ -144,6 +144,17 @@ TEST(Restore, RefusesBeforeChangingAnything)
                   [](OffloadWorld& w) { w.databases.create("shop", 3); },
                   "Database import failed: A local database 'shop' with tables already exists. Drop or rename it, "
                   "then restore again."},
+             Case{"local database in the way of the drive's copy", OffloadMode::external,
+                  [](OffloadWorld& w) { w.databases.create("shop", 3); },
+                  "Database import failed: A local database 'shop' with tables already exists. Drop or rename it, "
+                  "then restore again."},
+             Case{"local database, and the drive's server without it", OffloadMode::external,
+                  [](OffloadWorld& w) {
+                      w.databases.create("shop", 3);
+                      QFile::remove(w.databases.file("shop", recordsIn(w.recordsFile)["shop.test"].dbInstance));
+                  },
+                  "Database import failed: A local database 'shop' with tables already exists, and the drive's "
+                  "database server has no copy of it: the Mac's database is the only one. Keep it; do not drop it."},
              Case{"dump gone from the drive", OffloadMode::archive,
                   [](OffloadWorld& w) {
                       const auto record = recordsIn(w.recordsFile)["shop.test"];

@@ -328,6 +328,41 @@ TEST(TemplateExecutor, KeepsADatabaseThatGotTablesAndSaysSo)
     EXPECT_TRUE(QDir(bench.home + "/shop").isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
+TEST(TemplateExecutor, AFailedApplyInAFolderThatWasThereKeepsWhatTheUserAddedMeanwhile)
+{
+    for (const QString id : {"laravel", "codeigniter"}) {
+        SCOPED_TRACE(id.toStdString());
+        Bench bench;
+        QDir().mkpath(bench.home + "/shop");
+        // Composer puts a folder of its own in place of the empty one; CodeIgniter's project has no .env, which the
+        // settings then make.
+        bench.runner.on("create-project", [&](const QString& command) {
+            if (id == u"laravel")
+                QDir().rmdir(projectOf(command));
+            laysAProject(command);
+            if (id == u"codeigniter")
+                QFile::remove(projectOf(command) + "/.env");
+            return QString();
+        });
+        // The user saves a note and replaces the installer's composer.json while the database is made; then the
+        // environment store can no longer be written, so a later step fails.
+        bench.database.onCurrentUser = [&] {
+            bench.folder.write("shop/notes.txt", "mine");
+            QFile::remove(bench.home + "/shop/composer.json");
+            bench.folder.write("shop/composer.json", "mine too");
+            bench.breakEnvironmentStore();
+        };
+        const TemplateError error = bench.failure(builtIn(id), "shop");
+
+        EXPECT_THAT(error.report().rolledBack, testing::Contains("files added to " + bench.home + "/shop"));
+        EXPECT_EQ(treeOf(bench.home + "/shop"),
+                  (QMap<QString, QByteArray>{{"/composer.json", "mine too"}, {"/notes.txt", "mine"}}));
+        EXPECT_THAT(error.report().leftBehind,
+                    ElementsAre(bench.home + "/shop/composer.json (not made by the template, so it was kept)",
+                                bench.home + "/shop/notes.txt (not made by the template, so it was kept)"));
+    }
+}
+
 TEST(TemplateExecutor, ALinkPlantedInTheProjectNeverLetsAWriteOrUndoLeaveIt)
 {
     Bench bench;
