@@ -16,9 +16,16 @@ void HelperController::eject(const QString& volumePath)
 QCoro::Task<> HelperController::runEject(QString volumePath)
 {
     Running running(*this);
-    // The engine's sentences reach the notice line in the order it reports them, before its result does.
-    const DriveEngine::Progress progress = [this](const QString& sentence) {
-        QMetaObject::invokeMethod(this, [this, sentence] { setStatus(sentence); }, Qt::QueuedConnection);
+    // The engine's sentences reach the notice line in the order it reports them; one that arrives after the eject
+    // ended never replaces its result.
+    const DriveEngine::Progress progress = [this, volumePath](const QString& sentence) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, volumePath, sentence] {
+                if (m_busyDrives.contains(volumePath))
+                    setStatus(sentence);
+            },
+            Qt::QueuedConnection);
     };
     const auto attempt = [engine = m_services.engine, volumePath, progress](bool closeSessions, bool interrupt) {
         return background([=] { return engine->eject(volumePath, closeSessions, interrupt, progress); });

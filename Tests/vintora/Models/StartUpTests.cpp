@@ -160,7 +160,9 @@ TEST(StartUp, AccountSetupComesFirstAndHoldsTheWizardAndTheHelperQuestionBack)
     fakes.setup.items = {AccountSetup::Approve{}};
     fakes.setup.runWizard = true;
     fakes.privilege = PrivilegedAccess::Status::outdated;
-    startUp(window, fakes);
+    const auto started = startUp(window, fakes);
+    // The wizard's check goes on once the sheet has closed, after the start-up itself has ended.
+    EXPECT_TRUE(processEventsUntil([&] { return window.events.contains("wizard"); }));
     const auto sheet = window.events.indexOf("account sheet");
     ASSERT_GE(sheet, 0);
     EXPECT_GT(window.events.indexOf("wizard"), sheet);
