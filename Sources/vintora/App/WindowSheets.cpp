@@ -14,6 +14,7 @@
 #include "vintora/Setup/AccountSetupSheet.h"
 #include "vintora/Setup/SetupWizardSheet.h"
 #include "vintora/Templates/ImportSitesSheet.h"
+#include "vintora/Templates/TemplatePreviewSheet.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -111,6 +112,18 @@ void openRenameSheet(MainWindow& window, SiteSizeStore& sizes, RenameFolderReque
                          ApacheStatusMonitor::shared().recordReload();
                          window->loadDomains();
                      });
+}
+
+void openTemplateSheet(MainWindow& window, TemplateRequestInput request)
+{
+    opened(new TemplatePreviewSheet(
+        std::move(request),
+        [window = QPointer(&window)] {
+            ApacheStatusMonitor::shared().recordReload();
+            if (window)
+                window->loadDomains();
+        },
+        &window));
 }
 
 void addWindowSheets(MainWindow& window, SiteSaves& saves, SiteSizeStore& sizes)

@@ -7,6 +7,7 @@ class MainWindow;
 class SiteSaves;
 class SiteSizeStore;
 struct RenameFolderRequest;
+struct TemplateRequestInput;
 
 // The sheets that the window opens through its parts: account setup, the setup wizard, the new-site and edit forms,
 // the import, the offload preview and progress, the folder rename and the repair of missing folders. The parts for
@@ -17,3 +18,5 @@ void addWindowSheets(MainWindow& window, SiteSaves& saves, SiteSizeStore& sizes)
 void previewOffload(MainWindow& window, const Domain& site, OffloadMode mode);
 // The sheet over a rename of a drive folder, or the finish or roll-back of one; the list is read again after it.
 void openRenameSheet(MainWindow& window, SiteSizeStore& sizes, RenameFolderRequest request);
+// The preview and apply of a template; after an apply the reload is recorded and the list read again.
+void openTemplateSheet(MainWindow& window, TemplateRequestInput request);

@@ -22,6 +22,7 @@
 #include "vintora/Models/DriveActions.h"
 #include "vintora/Setup/SetupBanner.h"
 #include "vintora/Setup/StackStatusModel.h"
+#include "vintora/Templates/TemplateSheetModel.h"
 
 namespace {
 
@@ -101,6 +102,10 @@ void WindowViews::connectDetailActions()
     connect(pane, &SiteDetailPane::importRequested, this, [window, shown] {
         if (const auto site = shown())
             window->databases().importInto(*site);
+    });
+    connect(pane, &SiteDetailPane::applyTemplateRequested, this, [window, shown](const SiteTemplate& siteTemplate) {
+        if (const auto site = shown())
+            openTemplateSheet(*window, {.domain = *site, .siteTemplate = siteTemplate});
     });
     connect(pane, &SiteDetailPane::renameFolderRequested, this,
             [this](const QString& folder) { openRenameSheet(m_window, *m_sizes, {.folder = folder}); });

@@ -398,13 +398,24 @@ private:
         auto* pane = window().findChild<SiteDetailPane*>();
         if (!pane || !pane->isVisible() || !pane->moreMenu())
             return error("no site detail");
-        for (QAction* action : pane->moreMenu()->actions()) {
-            if (action->text() == title && action->isEnabled()) {
-                action->trigger();
-                return ok();
-            }
+        QAction* action = enabledItem(*pane->moreMenu(), title);
+        if (!action)
+            return error("no enabled item " + title);
+        action->trigger();
+        return ok();
+    }
+
+    // The enabled item with this title in the menu or one of its submenus.
+    static QAction* enabledItem(const QMenu& menu, const QString& title)
+    {
+        for (QAction* action : menu.actions()) {
+            if (action->menu() && action->isEnabled()) {
+                if (QAction* inner = enabledItem(*action->menu(), title))
+                    return inner;
+            } else if (action->text() == title && action->isEnabled())
+                return action;
         }
-        return error("no enabled item " + title);
+        return nullptr;
     }
 
     QString sheetEscape()
