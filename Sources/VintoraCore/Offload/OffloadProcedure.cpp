@@ -607,7 +607,9 @@ bool OffloadProcedure::leftByUnfinishedAttempt(const Run& run, const QString& na
         for (const QString& file : QDir(run.offloadFolder + u'/' + folder).entryList(QDir::Files))
             exported |= file.startsWith(name + u'_') && file.endsWith(ending);
     }
-    if (!exported)
+    // A restore cut short after the copy back leaves no dump, only the Mac's copy, as whole as the drive's.
+    const qint64 local = m_databases.tableCount(name, std::nullopt);
+    if (local == 0 || (!exported && local != m_databases.tableCount(name, run.serverID)))
         return false;
 
     const auto records = m_manager.records();
@@ -618,7 +620,7 @@ bool OffloadProcedure::leftByUnfinishedAttempt(const Run& run, const QString& na
     const bool described = std::any_of(others.begin(), others.end(), [&](const OffloadMetadata& other) {
         return other.keepsDatabase(*run.serverID, name);
     });
-    return !recorded && !described && m_databases.tableCount(name, std::nullopt) > 0;
+    return !recorded && !described;
 }
 
 void OffloadProcedure::abortExternal(const Run& run, const QStringList& databases)

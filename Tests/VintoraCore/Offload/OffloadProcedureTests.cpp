@@ -327,7 +327,7 @@ TEST_F(Offload, RefusesBeforeWritingAnything)
     }
 }
 
-TEST_F(Offload, ADriveDatabaseIsReplacedOnlyWhenACutShortAttemptHereLeftIt)
+TEST_F(Offload, ADriveDatabaseIsReplacedOnlyWhenACutShortOffloadOrRestoreLeftIt)
 {
     const QString inTheWay = "Command failed: A database named 'shop' already exists on this drive's database server "
                              "(another offloaded site or a leftover). Restore that site first, or pick another folder.";
@@ -337,18 +337,24 @@ TEST_F(Offload, ADriveDatabaseIsReplacedOnlyWhenACutShortAttemptHereLeftIt)
         std::function<void(OffloadWorld&)> plant;
         QString message;
     };
+    const auto keptByAnother = [](OffloadWorld& t) {
+        t.folder.write("Volumes/T7/other/offload.json",
+                       R"({"name": "other", "originalPath": "/Users/you/Sites/other", "database": "shop",
+                           "offloadDate": "2025-01-05", "mode": "external", "dbInstance": ")"
+                           + ExternalDatabase::instanceID(t.drive).toUtf8() + "\"}");
+    };
     for (const auto& [name, dumpLeft, plant, message] : {
              Case{"the attempt's dump is still there", true, [](OffloadWorld&) {}, ""},
              Case{"no dump of an attempt", false, [](OffloadWorld&) {}, inTheWay},
-             Case{"another offload.json keeps it", true,
-                  [&](OffloadWorld& t) {
-                      t.folder.write("Volumes/T7/other/offload.json",
-                                     R"({"name": "other", "originalPath": "/Users/you/Sites/other", "database": "shop",
-                                         "offloadDate": "2025-01-05", "mode": "external", "dbInstance": ")"
-                                         + ExternalDatabase::instanceID(t.drive).toUtf8() + "\"}");
-                  },
-                  inTheWay},
+             Case{"another offload.json keeps it", true, keptByAnother, inTheWay},
              Case{"the Mac has no tables of it", true, [](OffloadWorld& t) { t.databases.create("shop", 0); },
+                  inTheWay},
+             Case{"a restore copied it back whole", false, [](OffloadWorld& t) { t.databases.create("shop", 3); }, ""},
+             Case{"a copied-back database another offload.json keeps", false,
+                  [&](OffloadWorld& t) {
+                      t.databases.create("shop", 3);
+                      keptByAnother(t);
+                  },
                   inTheWay},
          }) {
         SCOPED_TRACE(name);
@@ -358,8 +364,9 @@ TEST_F(Offload, ADriveDatabaseIsReplacedOnlyWhenACutShortAttemptHereLeftIt)
         if (dumpLeft)
             world.folder.write("Volumes/T7/shop.test/database-0123abcd/shop_20250105_101500_0123abcd.sql.gz", "x");
         plant(world);
+        const qint64 mac = world.databases.tables("shop", std::nullopt);
         EXPECT_EQ(failureOf([&] { world.offload(OffloadMode::external); }), message);
-        EXPECT_EQ(world.databases.tables("shop", id), message.isEmpty() ? 12 : 3);
+        EXPECT_EQ(world.databases.tables("shop", id), message.isEmpty() ? mac : 3);
     }
 }
 
