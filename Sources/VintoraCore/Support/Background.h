@@ -5,17 +5,13 @@
 #include <QThreadPool>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
-#include <qcoro/qcorotimer.h>
 
-#include <chrono>
 #include <exception>
 #include <optional>
 #include <type_traits>
 
 // Runs `work` on a thread of the pool and resumes the awaiting coroutine on its own thread with the result, or with
-// the exception that `work` threw. The interface thread never waits for core work. The coroutine always hands control
-// back to its caller first, also when `work` ends before the caller could look, so that what a caller does while work
-// runs (a busy mark, a "Starting…" line) happens every time, before the work's outcome.
+// the exception that `work` threw. The interface thread never waits for core work.
 template <typename Work, typename Result = std::invoke_result_t<Work>>
 QCoro::Task<Result> background(Work work)
 {
@@ -41,7 +37,6 @@ QCoro::Task<Result> background(Work work)
         promise->addResult(std::move(outcome));
         promise->finish();
     });
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     Outcome outcome = co_await future;
     if (outcome.failure)
         std::rethrow_exception(outcome.failure);

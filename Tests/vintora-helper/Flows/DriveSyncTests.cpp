@@ -75,10 +75,10 @@ TEST_F(Helper, SaysStartedOnlyWhenEveryConnectedDriveRuns)
         engine.drivesAfterStart = after;
         engine.crashes = crashes;
         dialogs.shown.clear();
-        engine.holdStarts();
+        engine.holdWork();
         controller.startDatabases();
         EXPECT_EQ(controller.status(), "Starting databases…");
-        engine.openStarts();
+        engine.releaseWork();
         settle();
         EXPECT_EQ(controller.status(), status);
         EXPECT_EQ(dialogs.shown.size(), crashes.size()) << "the menu's start shows a crash again";

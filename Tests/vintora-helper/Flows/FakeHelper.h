@@ -43,26 +43,27 @@ public:
         const std::scoped_lock lock(m_mutex);
         return driveList;
     }
-    // Holds every start of the databases until `openStarts`, so that a test sees what shows while they start.
-    void holdStarts()
+    // Holds every start of the databases and every eject until `releaseWork`, so that a test sees what shows while
+    // they run.
+    void holdWork()
     {
         const std::scoped_lock lock(m_mutex);
-        m_startsHeld = true;
+        m_workHeld = true;
     }
-    void openStarts()
+    void releaseWork()
     {
         {
             const std::scoped_lock lock(m_mutex);
-            m_startsHeld = false;
+            m_workHeld = false;
         }
-        m_startsOpened.notify_all();
+        m_released.notify_all();
     }
 
     QStringList startDatabases(bool retryAfterCrash, const std::optional<QString>& volumePath) override
     {
         note(QStringLiteral("start retry=") + word(retryAfterCrash) + (volumePath ? u' ' + *volumePath : QString()));
         std::unique_lock lock(m_mutex);
-        m_startsOpened.wait(lock, [this] { return !m_startsHeld; });
+        m_released.wait(lock, [this] { return !m_workHeld; });
         if (drivesAfterStart)
             driveList = *drivesAfterStart;
         return discardedOnStart;
@@ -95,6 +96,10 @@ public:
                       const Progress& progress) override
     {
         note(QStringLiteral("eject ") + volumePath + flags(closeSessions, interruptDatabaseWork));
+        {
+            std::unique_lock lock(m_mutex);
+            m_released.wait(lock, [this] { return !m_workHeld; });
+        }
         progress(QStringLiteral("Ejecting ") + volumePath + u'…');
         return next(ejectResults);
     }
@@ -139,8 +144,8 @@ private:
     }
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_startsOpened;
-    bool m_startsHeld = false;
+    std::condition_variable m_released;
+    bool m_workHeld = false;
     QStringList m_calls;
 };
 

@@ -81,9 +81,11 @@ TEST_F(Helper, EjectsFromTheMenuAskingAtMostTwoQuestions)
         HelperController helper({.engine = &core, .dialogs = &asking, .clock = &clock});
         core.ejectResults = results;
         asking.answers = answers;
+        core.holdWork();
         helper.eject(T7);
         helper.eject(T7);
         EXPECT_TRUE(helper.isEjecting(T7));
+        core.releaseWork();
         EXPECT_TRUE(processEventsUntil([&] { return helper.runningFlows() == 0; }));
         EXPECT_EQ(asking.askedNames(), questions);
         EXPECT_EQ(core.calls(), attempts);
