@@ -150,6 +150,9 @@ void installMenus(QMenuBar& bar, MainWindow& window, const ShellParts& parts)
 
     // The site items follow the main window's selection, and are off while another window is in front.
     const auto refreshEnabled = [guarded, &window] {
+        // Focus also moves while the window is being destroyed, when it is no main window any more.
+        if (!qobject_cast<MainWindow*>(&window))
+            return;
         const auto site = window.selectedDomain();
         const bool front = !QApplication::activeWindow() || QApplication::activeWindow() == &window;
         const bool offloaded = site && OffloadRecordStore::shared().records().contains(site->name);

@@ -100,8 +100,12 @@ WindowDialogs::WindowDialogs(QWidget* window)
 QCoro::Task<int> WindowDialogs::ask(Alert alert)
 {
     QPointer<WindowDialogs> self(this);
-    if (!co_await m_turns.take() || !m_window)
+    if (!co_await m_turns.take())
         co_return alert.cancelIndex();
+    if (!m_window) {
+        m_turns.done();
+        co_return alert.cancelIndex();
+    }
     QDialog* dialog = alertDialog(alert, m_window);
     m_current = dialog;
     dialog->open();
@@ -119,8 +123,12 @@ QCoro::Task<int> WindowDialogs::ask(Alert alert)
 QCoro::Task<std::optional<QString>> WindowDialogs::choose(Panel panel)
 {
     QPointer<WindowDialogs> self(this);
-    if (!co_await m_turns.take() || !m_window)
+    if (!co_await m_turns.take())
         co_return std::nullopt;
+    if (!m_window) {
+        m_turns.done();
+        co_return std::nullopt;
+    }
     QFileDialog* dialog = panelDialog(panel, m_window);
     m_current = dialog;
     dialog->open();

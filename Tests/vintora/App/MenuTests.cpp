@@ -1,6 +1,8 @@
+#include "Kit/EventLoop.h"
 #include "vintora/App/AppMenus.h"
 #include "vintora/App/DockMenu.h"
 #include "vintora/App/ShellParts.h"
+#include "vintora/Controls/WindowDialogs.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/CommandBus.h"
 #include "vintora/Models/SiteAddress.h"
@@ -10,6 +12,7 @@
 #include "vintora/Theme/ThemeStore.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -57,6 +60,10 @@ TEST(AppMenus, WithNoSiteSelectedOnlyTheItemsThatNeedNoneAreEnabledAndEachPostsI
     QObject::connect(&CommandBus::shared(), &CommandBus::posted, [&](Command c) { posted = c; });
     recover->trigger();
     EXPECT_EQ(posted, Command::recoverOffload);
+    // The command opens the drive panel; closing it ends the recovery that waits for it.
+    ASSERT_TRUE(processEventsUntil([&] { return window.dialogs().current() != nullptr; }));
+    qobject_cast<QDialog*>(window.dialogs().current())->reject();
+    EXPECT_TRUE(processEventsUntil([&] { return window.dialogs().current() == nullptr; }));
 }
 
 TEST(AppMenus, TextSizeItemsStopAtTheEnds)

@@ -82,8 +82,10 @@ TEST(FolderRenameFlow, HoldersMustAllBeClosableAndAgreedTo)
     EXPECT_FALSE(all.canRename());
     all.setCloseSessions(true);
     EXPECT_TRUE(all.canRename());
+    const int asked = *core.preflights;
     all.check();
     EXPECT_FALSE(all.closeSessions()) << "a new check asks again";
+    EXPECT_TRUE(processEventsUntil([&] { return *core.preflights > asked; })) << "the new check runs";
 }
 
 TEST(FolderRenameFlow, AFailedRenameEndsWithItsMessageAndStillReportsTheChange)
