@@ -2,7 +2,7 @@
 # Drives the real app in the sandbox, for the end-to-end tests of its windows. Source check.sh first, then:
 #
 #   app_start DRIVER      starts the app's windows over the live services under Xvfb (DRIVER: the built app-driver)
-#   app COMMAND...        sends one command (see the list in Probes/AppDriver.cpp) and prints its answer without
+#   app COMMAND...        sends one command (each file in Probes/AppDriver/ lists its own) and prints its answer without
 #                         the "ok"; an "error" answer, or an app that ended, fails the test
 #   app_reply COMMAND...  the same, but prints the whole answer, "error ..." included, and never fails
 #   app_wait_quit         waits until the app has quit after "close", and fails when it does not (60 s)

@@ -1,0 +1,81 @@
+// The commands of alerts and file panels:
+//
+//   dialog [SECONDS]                         the title of the dialog on screen, waiting for one (10 s)
+//   dialog-message                           the message of the dialog on screen
+//   answer BUTTON                            clicks BUTTON in the dialog on screen
+//   choose PATH                              picks PATH in the file panel on screen
+#include "Driver.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+QString dialogTitle(QWidget& dialog)
+{
+    const auto labels = dialog.findChildren<QLabel*>();
+    return labels.isEmpty() ? dialog.windowTitle() : labels.first()->text();
+}
+
+QString waitForDialog(const Driver& driver, const QString& seconds)
+{
+    return waitFor([&] { return driver.dialog() != nullptr; }, seconds.isEmpty() ? 10 : seconds.toInt())
+               ? Driver::ok(dialogTitle(*driver.dialog()))
+               : Driver::error("no dialog");
+}
+
+QString dialogMessage(const Driver& driver)
+{
+    const auto labels = driver.dialog() ? driver.dialog()->findChildren<QLabel*>() : QList<QLabel*>();
+    return labels.size() > 1 ? Driver::ok(labels[1]->text().replace(u'\n', u' ')) : Driver::error("no message");
+}
+
+QString answerDialog(const Driver& driver, const QString& text)
+{
+    if (!waitFor([&] { return driver.dialog() != nullptr; }, 10))
+        return Driver::error("no dialog");
+    for (QAbstractButton* button : driver.dialog()->findChildren<QAbstractButton*>()) {
+        if (button->text() == text) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return Driver::ok();
+        }
+    }
+    return Driver::error("no button " + text);
+}
+
+QString choose(const Driver& driver, const QString& path)
+{
+    if (!waitFor([&] { return qobject_cast<QFileDialog*>(driver.dialog()) != nullptr; }, 10))
+        return Driver::error("no file panel");
+    auto* panel = qobject_cast<QFileDialog*>(driver.dialog());
+    // A folder panel chooses the folder it shows; a file panel the file named in its field.
+    if (panel->fileMode() == QFileDialog::Directory) {
+        panel->setDirectory(path);
+    } else {
+        panel->setDirectory(QFileInfo(path).absolutePath());
+        panel->selectFile(path);
+    }
+    auto* buttons = panel->findChild<QDialogButtonBox*>();
+    for (QAbstractButton* button : buttons ? buttons->buttons() : QList<QAbstractButton*>()) {
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return Driver::ok();
+        }
+    }
+    return Driver::error("no button to accept the panel");
+}
+
+} // namespace
+
+void addDialogCommands(Driver& driver)
+{
+    const Driver* d = &driver;
+    driver.add("dialog", [d](const QString& seconds) { return waitForDialog(*d, seconds); });
+    driver.add("dialog-message", [d](const QString&) { return dialogMessage(*d); });
+    driver.add("answer", [d](const QString& button) { return answerDialog(*d, button); });
+    driver.add("choose", [d](const QString& path) { return choose(*d, path); });
+}

@@ -1,0 +1,111 @@
+#include "Driver.h"
+
+#include "vintora/Controls/WindowDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+Driver::Driver(AppWindows& app)
+    : m_app(app)
+{
+}
+
+QString Driver::run(const QString& command, const QString& argument) const
+{
+    const auto found = m_commands.find(command);
+    return found == m_commands.end() ? error("unknown command " + command) : found.value()(argument);
+}
+
+void Driver::add(const QString& name, Command command)
+{
+    m_commands.insert(name, std::move(command));
+}
+
+QListView* Driver::sidebar() const
+{
+    return window().findChild<QListView*>(QStringLiteral("sidebar"));
+}
+
+QWidget* Driver::dialog() const
+{
+    return window().dialogs().current();
+}
+
+QString Driver::ok(const QString& detail)
+{
+    return detail.isEmpty() ? QStringLiteral("ok") : "ok " + detail;
+}
+
+QString Driver::error(const QString& why)
+{
+    return "error " + why;
+}
+
+QAction* Driver::menuItem(const QString& title) const
+{
+    for (QAction* top : window().menuBar()->actions()) {
+        for (QAction* action : top->menu()->actions()) {
+            if (action->text() == title)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+QString Driver::chooseMenuItem(const QString& title) const
+{
+    QAction* item = menuItem(title);
+    if (!item || !item->isEnabled())
+        return error("no enabled item " + title);
+    item->trigger();
+    return ok();
+}
+
+QAction* Driver::enabledItem(const QMenu& menu, const QString& title)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->menu() && action->isEnabled()) {
+            if (QAction* inner = enabledItem(*action->menu(), title))
+                return inner;
+        } else if (action->text() == title && action->isEnabled())
+            return action;
+    }
+    return nullptr;
+}
+
+QString Driver::press(QPushButton* button)
+{
+    if (!button->isEnabled())
+        return error("cannot save: the button is disabled");
+    QTest::mouseClick(button, Qt::LeftButton);
+    return ok();
+}
+
+bool waitFor(const std::function<bool()>& done, int seconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > seconds * 1000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+QString firstWord(const QString& argument)
+{
+    return argument.section(u' ', 0, 0);
+}
+
+QString afterFirstWord(const QString& argument)
+{
+    return argument.section(u' ', 1);
+}

@@ -1,0 +1,77 @@
+// The commands of the window's sheets:
+//
+//   sheet-text                               the texts of the sheet on screen, such as a progress sheet's outcome
+//   sheet-escape                             presses Escape in the sheet on screen
+//   new-site NAME PATH                       adds NAME over PATH through the New Site form
+//   edit-aliases ALIASES                     sets the selected site's aliases in the edit sheet and saves
+#include "Driver.h"
+#include "vintora/Controls/Sheet.h"
+#include "vintora/Forms/SiteFields.h"
+#include "vintora/Forms/SiteSheets.h"
+#include "vintora/Models/CommandBus.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// The texts of the sheet in front, one after another; what the user reads there.
+QString sheetText(const Driver& driver)
+{
+    const auto sheets = driver.window().findChildren<Sheet*>();
+    const auto shown = std::find_if(sheets.cbegin(), sheets.cend(), [](Sheet* sheet) { return sheet->isVisible(); });
+    if (shown == sheets.cend())
+        return Driver::error("no sheet");
+    QStringList texts;
+    for (QLabel* label : (*shown)->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty())
+            texts.append(label->text());
+    }
+    return Driver::ok(texts.join(u' '));
+}
+
+QString sheetEscape(const Driver& driver)
+{
+    auto* sheet = driver.shownSheet<Sheet>();
+    if (!sheet)
+        return Driver::error("no sheet");
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    return Driver::ok();
+}
+
+QString newSite(const Driver& driver, const QString& name, const QString& path)
+{
+    CommandBus::shared().post(Command::addDomain);
+    auto* sheet = driver.shownSheet<NewSiteSheet>();
+    if (!sheet || !waitFor([sheet] { return sheet->ready(); }, 20))
+        return Driver::error("no New Site form");
+    sheet->fields()->set({}, {}, path, false);
+    sheet->fields()->nameField()->clear();
+    QTest::keyClicks(sheet->fields()->nameField(), name);
+    return Driver::press(sheet->addButton());
+}
+
+QString editAliases(const Driver& driver, const QString& aliases)
+{
+    const QString opened = driver.chooseMenuItem(QStringLiteral("Edit Site…"));
+    auto* sheet = driver.shownSheet<EditSiteSheet>();
+    if (!sheet)
+        return opened == "ok" ? Driver::error("no edit sheet") : opened;
+    QLineEdit* field = sheet->fields()->aliasField();
+    field->clear();
+    QTest::keyClicks(field, aliases);
+    return Driver::press(sheet->saveButton());
+}
+
+} // namespace
+
+void addSheetCommands(Driver& driver)
+{
+    const Driver* d = &driver;
+    driver.add("sheet-text", [d](const QString&) { return sheetText(*d); });
+    driver.add("sheet-escape", [d](const QString&) { return sheetEscape(*d); });
+    driver.add("new-site", [d](const QString& a) { return newSite(*d, firstWord(a), afterFirstWord(a)); });
+    driver.add("edit-aliases", [d](const QString& aliases) { return editAliases(*d, aliases); });
+}
