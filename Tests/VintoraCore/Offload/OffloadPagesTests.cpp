@@ -1,5 +1,6 @@
 #include "VintoraCore/Offload/OffloadPages.h"
 
+#include "Kit/Matchers.h"
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Offload/SiteLinkSync.h"
 
@@ -10,14 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-using testing::HasSubstr;
-
 namespace {
-
-std::string text(const QString& value)
-{
-    return value.toStdString();
-}
 
 OffloadRecord archived(const QString& folder)
 {
@@ -32,8 +26,8 @@ TEST(OffloadPages, PlaceholderNamesTheDayAndTheEscapedFolder)
 {
     const QString page =
         OffloadPages::placeholderPage(archived("/x"), QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_THAT(text(page), HasSubstr("<p>Its files were moved off this Mac on Jan 5, 2025 to "
-                                      "<code>/Volumes/A&amp;B/&lt;x&gt;</code>.</p>"));
+    EXPECT_THAT(page, ContainsText("<p>Its files were moved off this Mac on Jan 5, 2025 to "
+                                   "<code>/Volumes/A&amp;B/&lt;x&gt;</code>.</p>"));
     EXPECT_TRUE(page.startsWith("<!DOCTYPE html>\n<!-- vintora-offloaded -->\n"));
     EXPECT_TRUE(page.endsWith("</body></html>"));
 }
@@ -63,13 +57,14 @@ TEST(OffloadPages, OfflineNoticeNamesTheDriveOrElseThePath)
 {
     OffloadRecord record{
         .domainName = "shop.test", .offloadPath = "/Volumes/T7/Sites/shop", .docrootSubpath = "public"};
-    EXPECT_THAT(text(OffloadPages::offlineNoticePage(record)),
-                HasSubstr("<p>Its files are stored on the drive <b>T7</b>, which is not connected to this Mac.</p>"));
-    EXPECT_THAT(text(OffloadPages::offlineNoticePage(record)),
-                HasSubstr("<p><code>/Volumes/T7/Sites/shop/site/public</code></p>"));
+    EXPECT_THAT(
+        OffloadPages::offlineNoticePage(record),
+        ContainsText("<p>Its files are stored on the drive <b>T7</b>, which is not connected to this Mac.</p>"));
+    EXPECT_THAT(OffloadPages::offlineNoticePage(record),
+                ContainsText("<p><code>/Volumes/T7/Sites/shop/site/public</code></p>"));
     record.offloadPath = "/Users/me/Drives/a<b";
-    EXPECT_THAT(text(OffloadPages::offlineNoticePage(record)),
-                HasSubstr("stored on /Users/me/Drives/a&lt;b/site/public, which"));
+    EXPECT_THAT(OffloadPages::offlineNoticePage(record),
+                ContainsText("stored on /Users/me/Drives/a&lt;b/site/public, which"));
 
     TemporaryFolder folder;
     OffloadPages::writeOfflineNotice(record, folder.file("offline"));
@@ -135,7 +130,7 @@ TEST_F(SiteLinks, ReportsADriveThatIsAwayAsSkipped)
     QDir(folder.file("Volumes")).removeRecursively();
     const QStringList report = lines({});
     ASSERT_EQ(report.size(), 2);
-    EXPECT_THAT(text(report[0]), HasSubstr("shop: skipped: "));
+    EXPECT_THAT(report[0], ContainsText("shop: skipped: "));
     EXPECT_FALSE(QFileInfo(folder.file("Sites/shop")).isSymLink());
 }
 

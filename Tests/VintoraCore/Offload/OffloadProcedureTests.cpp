@@ -1,3 +1,4 @@
+#include "Kit/Matchers.h"
 #include "Kit/Printing.h"
 #include "OffloadWorld.h"
 #include "VintoraCore/Offload/OffloadError.h"
@@ -13,26 +14,8 @@
 #include <unistd.h>
 
 using testing::ElementsAre;
-using testing::HasSubstr;
-using testing::StartsWith;
 
 namespace {
-
-std::string text(const QString& value)
-{
-    return value.toStdString();
-}
-
-// The message of the failure that `work` throws; empty when it succeeds.
-QString failureOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const Error& failure) {
-        return failure.message();
-    }
-    return {};
-}
 
 struct Offload : testing::Test, OffloadWorld {
     QMap<QString, QString> original = treeOf(project);
@@ -105,7 +88,7 @@ TEST_F(Offload, ArchivesTheFilesAndTheDumpAndLeavesAPlaceholder)
 
     const OffloadRecord record = savedRecords().value("shop.test");
     ASSERT_TRUE(record.dumpFolder && record.dumpFileName);
-    EXPECT_THAT(text(*record.dumpFileName), StartsWith("shop_"));
+    EXPECT_TRUE(record.dumpFileName->startsWith("shop_")) << record.dumpFileName->toStdString();
     EXPECT_TRUE(QFileInfo::exists(offloadFolder() + u'/' + *record.dumpFolder + u'/' + *record.dumpFileName));
     EXPECT_EQ(record.filesArchive, "files.tar.gz");
     EXPECT_EQ(record.dbInstance, std::nullopt);
@@ -197,7 +180,7 @@ TEST_F(Offload, AFailureBeforeTheSwitchOverTakesBackWhatWasWrittenToTheDrive)
         OffloadWorld world;
         const auto original = treeOf(world.project);
         plant(world);
-        EXPECT_THAT(text(failureOf([&] { world.offload(OffloadMode::external); })), HasSubstr(message));
+        EXPECT_THAT(failureOf([&] { world.offload(OffloadMode::external); }), ContainsText(message));
         EXPECT_EQ(treeOf(world.project), original);
         EXPECT_EQ(world.databases.tables("shop", std::nullopt), 12);
         EXPECT_EQ(world.sites().first().path, world.project + "/public");

@@ -16,7 +16,19 @@
 #include <QSet>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+
+// The message of the failure that `work` throws; empty when it succeeds.
+inline QString failureOf(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const Error& failure) {
+        return failure.message();
+    }
+    return {};
+}
 
 // Runs each command with bash, as the login shell would, and fails the first one that contains a planted pattern.
 class BashRunner final : public CommandRunning {

@@ -1,3 +1,4 @@
+#include "Kit/Matchers.h"
 #include "Kit/Printing.h"
 #include "OffloadWorld.h"
 #include "VintoraCore/Offload/OffloadError.h"
@@ -13,24 +14,8 @@
 #include <unistd.h>
 
 using testing::ElementsAre;
-using testing::HasSubstr;
 
 namespace {
-
-std::string text(const QString& value)
-{
-    return value.toStdString();
-}
-
-QString failureOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const Error& failure) {
-        return failure.message();
-    }
-    return {};
-}
 
 QMap<QString, OffloadRecord> recordsIn(const QString& file)
 {
@@ -51,7 +36,7 @@ void expectBackHome(OffloadWorld& world, const QMap<QString, QString>& original)
 TEST(Restore, BringsEitherKindOfOffloadBackWhole)
 {
     for (const OffloadMode mode : {OffloadMode::external, OffloadMode::archive}) {
-        SCOPED_TRACE(text(offloadModeName(mode)));
+        SCOPED_TRACE(offloadModeName(mode).toStdString());
         OffloadWorld world;
         const auto original = treeOf(world.project);
         world.offload(mode);
@@ -177,7 +162,7 @@ TEST(Restore, RefusesBeforeChangingAnything)
         world.offload(mode);
         plant(world);
         const auto planted = treeOf(world.drive);
-        EXPECT_THAT(text(failureOf([&] { world.restore(); })), HasSubstr(text(message)));
+        EXPECT_THAT(failureOf([&] { world.restore(); }), ContainsText(message));
         EXPECT_EQ(treeOf(world.drive), planted);
     }
 }
