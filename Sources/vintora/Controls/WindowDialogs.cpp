@@ -44,8 +44,8 @@ QDialog* alertDialog(const Alert& alert, QWidget* window)
         auto* push = new QPushButton(button.text, dialog);
         push->setFont(look.font({}));
         push->setAutoDefault(false);
-        if (i == 0 && button.role != Alert::Button::Role::cancel)
-            push->setDefault(true);
+        // Return presses the first button, as on the Mac, also when it is the one a dismissal counts as.
+        push->setDefault(i == 0);
         if (button.role == Alert::Button::Role::destructive)
             push->setStyleSheet(QStringLiteral("color: %1;").arg(look.theme().statusError().name()));
         QObject::connect(push, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(i + 1); });

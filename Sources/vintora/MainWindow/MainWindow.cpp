@@ -330,6 +330,12 @@ QWidget* MainWindow::buildSidebar()
         const QString name = index.data(SidebarDelegate::siteNameRole).toString();
         if (!name.isEmpty() && name != m_selectedName) {
             m_selectedName = name;
+            // Choosing a site shows that site, also when the caught mail was shown.
+            if (m_showingMail) {
+                m_showingMail = false;
+                refreshToolbar();
+                emit mailShownChanged(false);
+            }
             refreshDetail();
             emit selectionChanged();
         }
@@ -719,6 +725,10 @@ void MainWindow::showSiteMenu(const QString& name, const QPoint& at)
             }
         }
         refreshList();
+    });
+    menu.addAction(QStringLiteral("Edit…"), this, [this, site] {
+        if (m_parts.editSite)
+            m_parts.editSite(this, site);
     });
     menu.addSeparator();
     QAction* remove = menu.addAction(QStringLiteral("Delete…"), this, [this, site] { confirmAndDelete(site); });

@@ -80,6 +80,26 @@ TEST(WindowDialogs, EscapeCountsAsTheCancelButtonAndTextStaysPlain)
     EXPECT_EQ(answers.first(), 1);
 }
 
+TEST(WindowDialogs, ReturnPressesTheFirstButtonAlsoWhenADismissalCountsAsIt)
+{
+    QWidget window;
+    window.show();
+    WindowDialogs dialogs(&window);
+    QList<int> answers;
+    record(dialogs,
+           Alert{.title = "Folder path has spaces.",
+                 .buttons = {{"Choose Again", Alert::Button::Role::cancel}, {"Continue Anyway"}}},
+           answers);
+    record(dialogs, Alert{.title = "Action Failed"}, answers);
+    ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() != nullptr; }));
+    QWidget* first = dialogs.current();
+    QTest::keyClick(first, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() && dialogs.current() != first; }));
+    QTest::keyClick(dialogs.current(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers, (QList<int>{0, 0}));
+}
+
 TEST(Sheet, ASheetThatMayNotBeDismissedIgnoresEscapeUntilItsOwnerClosesIt)
 {
     QWidget window;

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QSettings>
 #include <QTest>
+#include <QToolButton>
 
 #include <gmock/gmock.h>
 
@@ -122,4 +123,30 @@ TEST(Sidebar, ASearchThatFindsNothingSaysSoWithoutHeaders)
     EXPECT_THAT(rows(list), testing::ElementsAre("? No Results for “zzz”"));
     search.clear();
     EXPECT_EQ(rows(list).size(), 4);
+}
+
+TEST(Sidebar, ChoosingAnotherSiteWhileTheMailIsShownShowsThatSite)
+{
+    TemporaryFolder folder;
+    ListedSites files;
+    files.onDisk = {site("a.test", folder.write("a/index.html", "a")),
+                    site("b.test", folder.write("b/index.html", "b"))};
+    SiteSaves saves(files);
+    MainWindow window(saves);
+    window.loadDomains();
+    window.show();
+    window.select("a.test");
+    const auto buttons = window.findChildren<QToolButton*>();
+    const auto mail = std::find_if(buttons.cbegin(), buttons.cend(), [](auto* b) { return b->text() == "Mail"; });
+    ASSERT_NE(mail, buttons.cend());
+    QList<bool> shown;
+    QObject::connect(&window, &MainWindow::mailShownChanged, [&](bool now) { shown.append(now); });
+
+    QTest::mouseClick(*mail, Qt::LeftButton);
+    window.select("a.test");
+    EXPECT_TRUE(window.isShowingMail()) << "the same site again keeps the mail";
+    window.select("b.test");
+    EXPECT_FALSE(window.isShowingMail());
+    EXPECT_EQ(shown, (QList<bool>{true, false}));
+    EXPECT_EQ(window.selectedDomain()->name, "b.test");
 }
