@@ -32,7 +32,7 @@ SiteChange changeOf(const SiteChangeRequest& request)
 QCoro::Task<> saveKeeping(QPointer<SiteSaves> saves, SiteChangeRequest request, std::optional<SaveOutcome>* outcome)
 {
     if (!saves)
-        throw Error(QStringLiteral("The window closed before the save could start."));
+        std::rethrow_exception(SaveOutcome::closedBeforeSaving().error);
     *outcome = co_await saves->save(changeOf(request));
     if (!(*outcome)->failure)
         co_return;
