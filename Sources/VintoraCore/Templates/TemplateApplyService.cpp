@@ -3,6 +3,7 @@
 #include "VintoraCore/Apache/VhostRenderer.h"
 #include "VintoraCore/Databases/MariaDBAccounts.h"
 #include "VintoraCore/Records/EnvironmentStore.h"
+#include "VintoraCore/Records/SitesLock.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Templates/ProjectFiles.h"
 #include "VintoraCore/Templates/TemplateError.h"
@@ -199,6 +200,8 @@ CommitOutcome commit(const TemplateReport& report, const SiteTemplate& siteTempl
 
 CommitOutcome commit(const TemplateReport& report, const SiteTemplate& siteTemplate, const QString& siteName)
 {
+    // From the read to the end of the save, so that a site another program adds meanwhile is not written over.
+    const SitesLock lock;
     return commit(
         report, siteTemplate, siteName, [] { return ConfigFileManager::shared().parseDomains(); },
         [](const QList<Domain>& domains) {

@@ -3,57 +3,17 @@
 #include "VintoraCore/Records/LicenseAgreement.h"
 #include "VintoraCore/Sites/ApacheStatusMonitor.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
-#include "VintoraCore/Support/BusyTracker.h"
 #include "vintora/App/AppMenus.h"
 #include "vintora/App/DockMenu.h"
+#include "vintora/App/QuitGuard.h"
 #include "vintora/MainWindow/MainWindow.h"
-#include "vintora/Models/SiteSaves.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 
 namespace {
-
-// Closing the window while a save or an import runs would leave a site half written: the app waits for the work
-// to end and quits then.
-class QuitGuard : public QObject {
-public:
-    QuitGuard(MainWindow& window, SiteSaves& saves)
-        : QObject(&window)
-        , m_window(window)
-        , m_saves(saves)
-    {
-        window.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::Close || m_quitting)
-            return false;
-        if (!BusyTracker::shared().isBusy() && !m_saves.isBusy())
-            return false;
-        event->ignore();
-        m_quitting = true;
-        m_window.setWindowTitle(QStringLiteral("Vintora — finishing…"));
-        const auto quitWhenIdle = [this] {
-            if (m_saves.isBusy())
-                return;
-            BusyTracker::shared().whenIdle([] { QApplication::quit(); });
-        };
-        connect(&m_saves, &SiteSaves::idle, this, quitWhenIdle);
-        quitWhenIdle();
-        return true;
-    }
-
-private:
-    MainWindow& m_window;
-    SiteSaves& m_saves;
-    bool m_quitting = false;
-};
 
 void call(const std::function<void()>& part)
 {
@@ -70,7 +30,7 @@ AppShell::AppShell(MainWindow& window, SiteSaves& saves, ShellParts parts)
     , m_dockMenu(new QMenu(&window))
 {
     installMenus(*window.menuBar(), window, m_parts);
-    new QuitGuard(window, saves);
+    new QuitGuard(window, saves, [] { QApplication::quit(); });
     connect(m_dockMenu, &QMenu::aboutToShow, this,
             [this] { fillDockMenu(*m_dockMenu, ConfigFileManager::shared().parseDomains()); });
     watchActivation();

@@ -41,8 +41,8 @@ QCoro::Task<> ConfigRejection::revert()
     const SaveOutcome outcome = co_await m_saves.save(undoSiteChange(change));
     if (!self)
         co_return;
-    m_window.reportSave(outcome);
     m_window.loadDomains();
+    m_window.reportSave(outcome);
     const auto shown = m_window.selectedDomain();
     if (change.original && shown && shown->name == change.site.name)
         m_window.select(change.original->name);

@@ -7,8 +7,48 @@
 #include "vintora/Forms/SiteEditCheck.h"
 #include "vintora/Forms/SiteSheets.h"
 #include "vintora/MainWindow/MainWindow.h"
+#include "vintora/Models/RecipeRunModel.h"
 #include "vintora/Models/SiteActions.h"
 #include "vintora/Models/SiteSaves.h"
+#include "vintora/Setup/PHPInstallProgressSheet.h"
+
+#include <memory>
+
+namespace {
+
+using InstallSheet = std::shared_ptr<QPointer<PHPInstallProgressSheet>>;
+
+// Installs the missing PHP version under a progress sheet that the user cannot dismiss. The sheet stays up through
+// the save that follows, until the change has ended.
+QCoro::Task<SiteEnvironmentApplier::InstallResult> installShowing(QPointer<MainWindow> window, InstallSheet sheet,
+                                                                  QString title, Recipe recipe)
+{
+    if (!window)
+        co_return SiteEnvironmentApplier::InstallResult{.error = QStringLiteral("The window closed.")};
+    QPointer model(new RecipeRunModel(RecipeServices::live(), window));
+    auto* shown = new PHPInstallProgressSheet(*model, title, window);
+    model->setParent(shown);
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    *sheet = shown;
+    shown->open();
+    const bool succeeded = co_await model->run(std::move(recipe));
+    co_return SiteEnvironmentApplier::InstallResult{
+        .succeeded = succeeded, .error = succeeded || !model ? std::nullopt : model->errorMessage()};
+}
+
+// The live services, with the install shown over `window` in `sheet`.
+SiteChangeServices servicesShowing(QPointer<MainWindow> window, InstallSheet sheet, const SiteChangeRequest& request)
+{
+    SiteChangeServices services = SiteChangeServices::live();
+    const QString title =
+        QStringLiteral("Installing PHP ") + (request.environment ? request.environment->phpVersion : QString());
+    services.install = [window, sheet, title](Recipe recipe) {
+        return installShowing(window, sheet, title, std::move(recipe));
+    };
+    return services;
+}
+
+} // namespace
 
 void openNewSite(MainWindow& window, SiteSaves& saves)
 {
@@ -47,14 +87,18 @@ QCoro::Task<> applySiteChange(QPointer<MainWindow> window, QPointer<SiteSaves> s
         co_return;
     const auto selected = window->selectedDomain();
     const bool wasSelected = !request.original || (selected && selected->name == request.original->name);
-    const SiteChangeResult result = co_await saveSiteChange(saves, request, SiteChangeServices::live());
+    const auto installSheet = std::make_shared<QPointer<PHPInstallProgressSheet>>();
+    const SiteChangeResult result =
+        co_await saveSiteChange(saves, request, servicesShowing(window, installSheet, request));
+    if (*installSheet)
+        (*installSheet)->finish();
     if (!window)
         co_return;
+    window->loadDomains();
     if (result.outcome)
         window->reportSave(*result.outcome);
     if (result.message)
         window->dialogs().fail(*result.message);
-    window->loadDomains();
     if (wasSelected)
         window->select(request.site.name);
     if (auto* rejection = ConfigRejection::of(window); rejection && result.outcome)
@@ -83,8 +127,8 @@ QCoro::Task<> saveDetailEdit(QPointer<MainWindow> window, QPointer<SiteSaves> sa
     const auto outcome = co_await editSite(saves, shown, before, edited, [](const QString&, const QString&) {});
     if (!window || !outcome)
         co_return;
-    window->reportSave(*outcome);
     window->loadDomains();
+    window->reportSave(*outcome);
     if (auto* rejection = ConfigRejection::of(window))
         rejection->offer({.original = before, .site = edited}, *outcome);
 }

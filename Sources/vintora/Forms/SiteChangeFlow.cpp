@@ -5,6 +5,7 @@
 #include "VintoraCore/Records/PinnedSites.h"
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/BrewManager.h"
+#include "VintoraCore/Support/CommandRunning.h"
 #include "VintoraCore/Support/Error.h"
 #include "vintora/Forms/LiveRecipe.h"
 
@@ -31,10 +32,64 @@ SiteChange changeOf(const SiteChangeRequest& request)
 QCoro::Task<> saveKeeping(QPointer<SiteSaves> saves, SiteChangeRequest request, std::optional<SaveOutcome>* outcome)
 {
     if (!saves)
-        throw Error(QStringLiteral("The window closed before the save could start."));
+        std::rethrow_exception(SaveOutcome::closedBeforeSaving().error);
     *outcome = co_await saves->save(changeOf(request));
-    if ((*outcome)->failure)
-        throw Error(*(*outcome)->failure);
+    if (!(*outcome)->failure)
+        co_return;
+    if ((*outcome)->error)
+        std::rethrow_exception((*outcome)->error);
+    throw Error(*(*outcome)->failure);
+}
+
+bool lists(const QList<Domain>& domains, const QString& name)
+{
+    return std::any_of(domains.cbegin(), domains.cend(), [&](const Domain& site) { return site.name == name; });
+}
+
+// The save stands although one of its syncs failed: that failure is the PHP step's warning now.
+void keepWithWarning(std::optional<SaveOutcome>& outcome)
+{
+    if (!outcome)
+        return;
+    outcome->saved = true;
+    outcome->failure.reset();
+    outcome->error = nullptr;
+}
+
+// What a PHP-path save that stands leaves to the user, in this order: the other version's PHP-FPM, the Composer pin,
+// the certificate. The certificate's line is taken from the outcome, so that it is told once.
+QCoro::Task<std::optional<QString>> warningsAfter(SiteEnvironmentApplier::Outcome applied,
+                                                  std::optional<SaveOutcome>* outcome, SiteChangeRequest request,
+                                                  SiteChangeServices services)
+{
+    QStringList warnings;
+    if (applied.kind == SiteEnvironmentApplier::Outcome::Kind::savedWithWarning)
+        warnings.append(applied.message);
+    const std::optional<QString> version =
+        request.environment ? std::optional(request.environment->phpVersion) : std::nullopt;
+    const auto pin = co_await background(
+        [follow = services.followComposer, docroot = request.site.path, version] { return follow(docroot, version); });
+    if (pin && pin->needsAttention)
+        warnings.append(pin->message);
+    if (*outcome && (*outcome)->certificateWarning)
+        warnings.append(*std::exchange((*outcome)->certificateWarning, std::nullopt));
+    co_return warnings.isEmpty() ? std::nullopt : std::optional(warnings.join(QStringLiteral("\n\n")));
+}
+
+// Tells the failed PHP step and saves the previous list again when the failed save had written files.
+QCoro::Task<> rollBack(SiteEnvironmentApplier::Outcome applied, QPointer<SiteSaves> saves, SiteChangeRequest request,
+                       SiteChangeResult* result)
+{
+    QString message = applied.message + QStringLiteral("\n\nThe site and PHP settings were rolled back.");
+    if (applied.configWritten && saves) {
+        const SaveOutcome restored = co_await saves->save(undoSiteChange(request));
+        if (restored.failure)
+            message += QStringLiteral("\n\nRestoring the previous configuration also failed: ") + *restored.failure;
+        result->outcome = restored;
+        // The failure is in the message; the window reports it once.
+        result->outcome->failure.reset();
+    }
+    result->message = message;
 }
 
 bool storedUnder(EnvironmentStore& store, const SiteChangeRequest& request)
@@ -73,7 +128,13 @@ SiteChangeServices SiteChangeServices::live()
         },
         .supportsFPM =
             [] { return VhostSettings::supportsFPM(ConfigStore::shared().config(), BrewManager::shared().prefix()); },
-        .movePin = [](const QString& from, const QString& to) { PinnedSites::shared().rename(from, to); }};
+        .movePin = [](const QString& from, const QString& to) { PinnedSites::shared().rename(from, to); },
+        .followComposer =
+            [](const QString& docroot, const std::optional<QString>& version) {
+                ShellRunner runner;
+                return ComposerPlatform::followPHPChange(docroot, version, PHPCatalog::load(), runner,
+                                                         BrewManager::shared(), ComposerPlatform::isExecutableFile);
+            }};
 }
 
 QCoro::Task<SiteChangeResult> saveSiteChange(QPointer<SiteSaves> saves, SiteChangeRequest request,
@@ -81,6 +142,13 @@ QCoro::Task<SiteChangeResult> saveSiteChange(QPointer<SiteSaves> saves, SiteChan
 {
     if (!saves)
         co_return SiteChangeResult{};
+    if (request.original) {
+        SiteFiles& files = saves->files();
+        const bool listed =
+            co_await background([&files, name = request.original->name] { return lists(files.read(), name); });
+        if (!listed || !saves)
+            co_return SiteChangeResult{};
+    }
     const bool renamed = request.original && request.original->name != request.site.name;
     if (renamed)
         services.movePin(request.original->name, request.site.name);
@@ -90,6 +158,7 @@ QCoro::Task<SiteChangeResult> saveSiteChange(QPointer<SiteSaves> saves, SiteChan
         services.supportsFPM()
         && (request.environment || co_await background([store, request] { return storedUnder(*store, request); }));
     SiteChangeResult result;
+    bool rolledBack = false;
     if (!withPHP) {
         result.outcome = co_await saves->save(changeOf(request));
     } else {
@@ -100,27 +169,18 @@ QCoro::Task<SiteChangeResult> saveSiteChange(QPointer<SiteSaves> saves, SiteChan
             request.environment, request.site.name,
             request.original ? std::optional(request.original->name) : std::nullopt, services.environments,
             services.install, save);
-        using Kind = SiteEnvironmentApplier::Outcome::Kind;
-        if (applied.kind == Kind::savedWithWarning)
-            result.message = applied.message;
-        if (applied.kind == Kind::rolledBack) {
-            QString message = applied.message + QStringLiteral("\n\nThe site and PHP settings were rolled back.");
-            if (applied.configWritten && saves) {
-                const SaveOutcome restored = co_await saves->save(undoSiteChange(request));
-                if (restored.failure)
-                    message +=
-                        QStringLiteral("\n\nRestoring the previous configuration also failed: ") + *restored.failure;
-                result.outcome = restored;
-            }
-            result.message = message;
-            // The failure is in the message; the window reports it once.
-            if (result.outcome)
-                result.outcome->failure.reset();
+        rolledBack = applied.kind == SiteEnvironmentApplier::Outcome::Kind::rolledBack;
+        if (rolledBack) {
+            co_await rollBack(applied, saves, request, &result);
+        } else {
+            keepWithWarning(result.outcome);
+            result.message = co_await warningsAfter(applied, &result.outcome, request, services);
         }
     }
-    if (renamed && result.outcome
-        && std::any_of(result.outcome->sites.cbegin(), result.outcome->sites.cend(),
-                       [&](const Domain& site) { return site.name == request.original->name; }))
+    if (renamed && result.outcome && lists(result.outcome->sites, request.original->name))
         services.movePin(request.site.name, request.original->name);
+    // A rolled-back save that wrote nothing went nowhere: no reload to record, nothing to tell but the message.
+    if (rolledBack && result.outcome && !result.outcome->saved)
+        result.outcome.reset();
     co_return result;
 }

@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Records/Domain.h"
 #include "VintoraCore/Records/SiteEnvironment.h"
+#include "VintoraCore/Setup/ComposerPlatform.h"
 #include "vintora/Forms/SiteEnvironmentApplier.h"
 #include "vintora/Models/SiteSaves.h"
 
@@ -30,6 +31,10 @@ struct SiteChangeServices {
     SiteEnvironmentApplier::Install install;
     std::function<bool()> supportsFPM;
     std::function<void(const QString& from, const QString& to)> movePin;
+    // Moves the PHP pin of the Composer project at or above `docroot` to `version` (nothing: Apache's PHP). Blocks.
+    std::function<std::optional<ComposerPlatform::PinReport>(const QString& docroot,
+                                                             const std::optional<QString>& version)>
+        followComposer;
     static SiteChangeServices live();
 };
 
@@ -38,6 +43,8 @@ SiteChange undoSiteChange(const SiteChangeRequest& request);
 
 // Saves the list with the change. With per-site PHP, and a new environment or one stored under either name, the PHP
 // save step runs around the save: a failure there puts the stored environments back, and when the failed save had
-// written files the previous list is saved again, so that nothing is left half changed without a word.
+// written files the previous list is saved again, so that nothing is left half changed without a word. After such a
+// save the Composer project's PHP pin follows, and what the user must still do is in the message with the other
+// warnings. A changed site that is no longer listed is not saved at all.
 QCoro::Task<SiteChangeResult> saveSiteChange(QPointer<SiteSaves> saves, SiteChangeRequest request,
                                              SiteChangeServices services);

@@ -1,6 +1,5 @@
 #include "vintora/MainWindow/MainWindow.h"
 
-#include "VintoraCore/Mail/MailpitManager.h"
 #include "VintoraCore/Offload/OffloadManager.h"
 #include "VintoraCore/Platform/Volumes.h"
 #include "VintoraCore/Privileged/PrivilegedAccess.h"
@@ -18,6 +17,7 @@
 #include "vintora/Controls/FilterChip.h"
 #include "vintora/Controls/Spinner.h"
 #include "vintora/Controls/WindowDialogs.h"
+#include "vintora/Mail/MailCatcherModel.h"
 #include "vintora/MainWindow/EmptyState.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/Models/ConfigurationBackup.h"
@@ -27,6 +27,7 @@
 #include "vintora/Models/SidebarRows.h"
 #include "vintora/Models/SiteActions.h"
 #include "vintora/Models/SiteAddress.h"
+#include "vintora/Models/SiteDeletion.h"
 #include "vintora/Models/SiteSaves.h"
 #include "vintora/Models/StartUp.h"
 #include "vintora/Models/ToolbarLooks.h"
@@ -884,14 +885,19 @@ void MainWindow::openErrorLog(const Domain& site)
 
 bool MainWindow::reportSave(const SaveOutcome& outcome)
 {
-    if (outcome.restartOutput)
+    if (outcome.restartOutput) {
         ApacheStatusMonitor::shared().recordRestartFailure(*outcome.restartOutput);
-    else if (outcome.failure)
+        // A folder that went missing is one reason Apache refuses to start; the user is asked about it here.
+        runHealthCheck();
+    } else if (outcome.failure) {
         showFailure(*outcome.failure);
-    else if (outcome.notLive)
+    } else if (outcome.notLive) {
         showFailure(*outcome.notLive);
-    else
+    } else {
         ApacheStatusMonitor::shared().recordReload();
+        if (outcome.certificateWarning)
+            showFailure(*outcome.certificateWarning);
+    }
     return !outcome.restartOutput && !outcome.failure && !outcome.notLive;
 }
 
@@ -927,43 +933,33 @@ QCoro::Task<> MainWindow::reloadConfig(bool announceRestart, SiteChange change)
     if (!self)
         co_return;
     m_restarting = false;
-    if (reportSave(outcome) && announceRestart) {
+    loadDomains();
+    const bool live = reportSave(outcome);
+    if (live && announceRestart) {
         QAccessibleEvent event(this, QAccessible::Alert);
         QAccessible::updateAccessibility(&event);
     }
-    loadDomains();
+    if (live)
+        co_await runHealthCheck();
 }
 
 QCoro::Task<> MainWindow::confirmAndDelete(Domain site)
 {
     QPointer<MainWindow> self(this);
-    const auto records = OffloadRecordStore::shared().records();
-    if (records.contains(site.name)) {
-        co_await m_dialogs->ask({.title = QStringLiteral("Delete ") + site.name + QStringLiteral("?"),
-                                 .message = site.name
-                                            + QStringLiteral(" is offloaded to an external drive. Restore it "
-                                                             "first, or use Mark as Restored if the drive "
-                                                             "is gone."),
-                                 .buttons = {{QStringLiteral("Cancel"), Alert::Button::Role::cancel}}});
+    const quint64 request = ++m_deletionRequests;
+    const auto outcome =
+        co_await confirmDeletion(m_dialogs, &m_saves,
+                                 {.site = site,
+                                  .shown = m_domains,
+                                  .records = OffloadRecordStore::shared().records(),
+                                  .current = [self, request] { return self && self->m_deletionRequests == request; }},
+                                 DeletionServices::live());
+    if (!self || !outcome)
         co_return;
-    }
-    const int answer = co_await m_dialogs->ask(
-        {.title = QStringLiteral("Delete ") + site.name + QStringLiteral("?"),
-         .message = QStringLiteral("Removes the vhost, hosts entry and the site's PHP settings, and drops it from the "
-                                   "SSL certificate. Files in ")
-                    + site.path + QStringLiteral(" and its database are not deleted."),
-         .buttons = {{QStringLiteral("Delete Site and Disable Vhost"), Alert::Button::Role::destructive},
-                     {QStringLiteral("Cancel"), Alert::Button::Role::cancel}}});
-    if (!self || answer != 0)
-        co_return;
-    const SaveOutcome outcome = co_await deleteSite(
-        &m_saves, site, records,
-        {.setPinned = [](const QString& name, bool pinned) { PinnedSites::shared().set(name, pinned); },
-         .deleteMail = [](const QString& name) { MailpitManager::shared().deleteMessages(name); }});
-    if (!self)
-        co_return;
-    reportSave(outcome);
     loadDomains();
+    reportSave(*outcome);
+    if (outcome->saved)
+        MailCatcherModel::shared().refresh();
 }
 
 QCoro::Task<> MainWindow::backUp()

@@ -76,8 +76,9 @@ public:
     void handleCommand(Command command);
     // Offers to repair the sites whose folder went missing, but those the user chose to leave this session.
     QCoro::Task<> runHealthCheck();
-    // Tells the outcome of a save: a refused restart on the status chip, another failure in a dialog. True when the
-    // save went live.
+    // Tells the outcome of a save, once the list is read again: a refused restart on the status chip and then the
+    // missing folders, another failure or a certificate that could not be updated in a dialog. True when the save
+    // went live.
     bool reportSave(const SaveOutcome& outcome);
 
 signals:
@@ -127,6 +128,8 @@ private:
     bool m_showingMail = false;
     bool m_inspectorShown = false;
     int m_unreadMail = 0;
+    // Counts the deletions asked for, so that only the latest one's question is shown.
+    quint64 m_deletionRequests = 0;
 
     QStackedWidget* m_central = nullptr;
     QToolBar* m_toolbar = nullptr;

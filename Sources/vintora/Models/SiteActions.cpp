@@ -1,5 +1,8 @@
 #include "vintora/Models/SiteActions.h"
 
+#include "VintoraCore/Mail/MailpitManager.h"
+#include "VintoraCore/Records/PinnedSites.h"
+#include "VintoraCore/Sites/LiveDatabaseDump.h"
 #include "VintoraCore/Support/Background.h"
 
 #include <algorithm>
@@ -9,12 +12,6 @@ namespace {
 bool lists(const QList<Domain>& domains, const QString& name)
 {
     return std::any_of(domains.cbegin(), domains.cend(), [&](const Domain& d) { return d.name == name; });
-}
-
-// The outcome of a flow whose window closed before it could save.
-SaveOutcome closed()
-{
-    return SaveOutcome{.failure = QStringLiteral("The window closed before the save could start.")};
 }
 
 } // namespace
@@ -31,13 +28,26 @@ QSet<QString> mailSurvivors(const QList<Domain>& domains, const QMap<QString, Of
     return names;
 }
 
+DeletionServices DeletionServices::live()
+{
+    return {.setPinned = [](const QString& name, bool pinned) { PinnedSites::shared().set(name, pinned); },
+            .deleteMail = [](const QString& name) { MailpitManager::shared().deleteMessages(name); },
+            .removableDatabase =
+                [](const Domain& site, const QList<Domain>& among) {
+                    return liveDatabaseDump().removableDatabase(site, among);
+                },
+            .dumpAndDrop = [](const Domain& site,
+                              const QString& database) { liveDatabaseDump().dumpAndDrop(site, database); },
+            .dumpFolder = [](const Domain& site) { return liveDatabaseDump().localDirectory(site); }};
+}
+
 QCoro::Task<SaveOutcome> deleteSite(QPointer<SiteSaves> saves, Domain site, QMap<QString, OffloadRecord> records,
                                     DeletionServices services)
 {
     if (records.contains(site.name))
         co_return SaveOutcome{.failure = std::nullopt};
     if (!saves)
-        co_return closed();
+        co_return SaveOutcome::closedBeforeSaving();
     const QString name = site.name;
     SaveOutcome outcome =
         co_await saves->save({.apply =
@@ -63,7 +73,7 @@ QCoro::Task<std::optional<SaveOutcome>> editSite(QPointer<SiteSaves> saves, QLis
     if (!lists(shown, original.name))
         co_return std::nullopt;
     if (!saves)
-        co_return closed();
+        co_return SaveOutcome::closedBeforeSaving();
     movePin(original.name, edited.name);
     SaveOutcome outcome = co_await saves->save({.apply = [original, edited](QList<Domain> domains) {
         for (Domain& site : domains) {
@@ -82,7 +92,7 @@ QCoro::Task<std::optional<SaveOutcome>> editSite(QPointer<SiteSaves> saves, QLis
 QCoro::Task<SaveOutcome> addSite(QPointer<SiteSaves> saves, Domain site)
 {
     if (!saves)
-        co_return closed();
+        co_return SaveOutcome::closedBeforeSaving();
     co_return co_await saves->save({.apply = [site](QList<Domain> domains) {
         domains.append(site);
         return domains;

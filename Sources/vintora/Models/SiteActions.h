@@ -17,10 +17,18 @@
 // unreadable vhosts file, so it keeps everything: the clean-up deletes nothing for an empty set.
 QSet<QString> mailSurvivors(const QList<Domain>& domains, const QMap<QString, OffloadRecord>& records);
 
-// What a deletion touches besides the list, so that tests can see it.
+// What a deletion touches besides the list, so that tests can see it. The database calls block.
 struct DeletionServices {
     std::function<void(const QString& site, bool pinned)> setPinned;
     std::function<void(const QString& site)> deleteMail;
+    // The site's database when it may go with the site: local, present, and used by no other site of `among`.
+    std::function<std::optional<QString>(const Domain& site, const QList<Domain>& among)> removableDatabase;
+    // Dumps the database into the site's dump folder, tests the dump, then drops it; throws what failed.
+    std::function<void(const Domain& site, const QString& database)> dumpAndDrop;
+    // Where that dump goes.
+    std::function<QString(const Domain& site)> dumpFolder;
+
+    static DeletionServices live();
 };
 
 // Each flow holds its queue of saves weakly, as a coroutine must: the window that owns it may close while the flow

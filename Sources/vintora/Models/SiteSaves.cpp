@@ -18,7 +18,17 @@ public:
     {
         ConfigFileManager::shared().save(domains, options);
     }
+    std::unique_ptr<SitesLock> lock() override { return std::make_unique<SitesLock>(); }
 };
+
+// The sync failure handed to the callback as the core threw it, so that its kind survives: the core reports it from
+// the handler that caught it.
+std::exception_ptr thrown(const Error& error)
+{
+    if (auto current = std::current_exception())
+        return current;
+    return std::make_exception_ptr(error);
+}
 
 } // namespace
 
@@ -26,6 +36,12 @@ SiteFiles& SiteFiles::live()
 {
     static LiveSiteFiles files;
     return files;
+}
+
+SaveOutcome SaveOutcome::closedBeforeSaving()
+{
+    const QString message = QStringLiteral("The window closed before the save could start.");
+    return {.failure = message, .error = std::make_exception_ptr(Error(message, Error::Written::nothing))};
 }
 
 SiteSaves::SiteSaves(SiteFiles& files, QObject* parent)
@@ -46,11 +62,12 @@ SaveOutcome SiteSaves::run(SiteFiles& files, const SiteChange& change)
         if (dynamic_cast<const AccountSites::AdminUpdateNeeded*>(&error))
             outcome.notLive = error.message();
         else if (!dynamic_cast<const SavedNotLive*>(&error) && !firstSyncFailure)
-            firstSyncFailure = std::make_exception_ptr(Error(error.message()));
+            firstSyncFailure = thrown(error);
     };
     if (change.reportCertificate)
         options.certificateWarning = [&](const QString& text) { outcome.certificateWarning = text; };
     try {
+        const auto held = files.lock();
         files.save(change.apply(files.read()), options);
         if (firstSyncFailure)
             std::rethrow_exception(firstSyncFailure);
@@ -58,8 +75,10 @@ SaveOutcome SiteSaves::run(SiteFiles& files, const SiteChange& change)
     } catch (const ApacheRestartFailed& failure) {
         outcome.failure = failure.message();
         outcome.restartOutput = failure.restartOutput();
+        outcome.error = std::current_exception();
     } catch (const std::exception& failure) {
         outcome.failure = messageOf(failure);
+        outcome.error = std::current_exception();
     }
     outcome.sites = files.read();
     return outcome;
@@ -70,7 +89,7 @@ QCoro::Task<SaveOutcome> SiteSaves::save(SiteChange change)
     QPointer<SiteSaves> self(this);
     ++m_waiting;
     if (!co_await m_turns.take())
-        co_return SaveOutcome{.failure = QStringLiteral("The window closed before the save could start.")};
+        co_return SaveOutcome::closedBeforeSaving();
     SiteFiles& files = m_files;
     SaveOutcome outcome = co_await background([&files, change] { return run(files, change); });
     if (self) {

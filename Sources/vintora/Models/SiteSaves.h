@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VintoraCore/Records/Domain.h"
+#include "VintoraCore/Records/SitesLock.h"
 #include "VintoraCore/Sites/SaveRoad.h"
 #include "VintoraCore/Support/Turns.h"
 
@@ -8,7 +9,9 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Where the window's site list lives: the vhosts file, read back after every change. Called off the main thread.
@@ -17,8 +20,11 @@ public:
     virtual ~SiteFiles() = default;
     virtual QList<Domain> read() = 0;
     virtual void save(const QList<Domain>& domains, const SaveOptions& options) = 0;
+    // Held from a save's read to the end of its write, so that another program's change made meanwhile is not
+    // written over; nothing where no other program shares the list.
+    virtual std::unique_ptr<SitesLock> lock() { return nullptr; }
 
-    // The live list of ConfigFileManager.
+    // The live list of ConfigFileManager, under the lock that vnta takes too.
     static SiteFiles& live();
 };
 
@@ -38,11 +44,16 @@ struct SaveOutcome {
     QList<Domain> sites;
     // The message of the failure, when the save failed.
     std::optional<QString> failure;
+    // The failure as the core threw it, for a caller whose undo depends on what failed and what was written.
+    std::exception_ptr error;
     // What Apache said when it refused to restart: the failure is then the status chip's to show.
     std::optional<QString> restartOutput;
     std::optional<QString> certificateWarning;
     // The list was stored but cannot go live until administrator access is updated.
     std::optional<QString> notLive;
+
+    // A save that never started because its window closed: nothing was written.
+    static SaveOutcome closedBeforeSaving();
 };
 
 // The window's saves, one at a time in the order asked, each building on the list that the one before left. The

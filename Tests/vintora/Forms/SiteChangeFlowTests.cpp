@@ -1,6 +1,7 @@
 #include "vintora/Forms/SiteChangeFlow.h"
 
 #include "Kit/TemporaryFolder.h"
+#include "VintoraCore/PHP/FPMError.h"
 #include "vintora/Kit/AwaitTask.h"
 
 #include <QMutex>
@@ -8,6 +9,8 @@
 #include <gmock/gmock.h>
 
 namespace {
+
+void reportFrom(const FPMError& failure, const SaveOptions& options);
 
 // The vhosts file as a list; the next saves fail while `failures` is above zero.
 class ListFiles : public SiteFiles {
@@ -17,22 +20,42 @@ public:
         QMutexLocker lock(&m_mutex);
         return onDisk;
     }
-    void save(const QList<Domain>& domains, const SaveOptions&) override
+    void save(const QList<Domain>& domains, const SaveOptions& options) override
     {
         QMutexLocker lock(&m_mutex);
+        ++saves;
         if (failures > 0) {
             --failures;
-            throw Error(QStringLiteral("Apache refused the new list."));
+            std::rethrow_exception(refusal);
         }
         onDisk = domains;
+        if (syncFailure)
+            reportFrom(*std::exchange(syncFailure, std::nullopt), options);
+        if (certificateFailure)
+            options.certificateWarning(*std::exchange(certificateFailure, std::nullopt));
     }
 
     QList<Domain> onDisk;
     int failures = 0;
+    int saves = 0;
+    std::exception_ptr refusal = std::make_exception_ptr(Error(QStringLiteral("Apache refused the new list.")));
+    // Reported after the next write, as the core reports a pool it could not update.
+    std::optional<FPMError> syncFailure;
+    std::optional<QString> certificateFailure;
 
 private:
     QMutex m_mutex;
 };
+
+// The core hands a sync failure over from the handler that caught it.
+void reportFrom(const FPMError& failure, const SaveOptions& options)
+{
+    try {
+        throw failure;
+    } catch (const Error& error) {
+        options.syncWarning(error);
+    }
+}
 
 QStringList namesOf(const QList<Domain>& domains)
 {
@@ -59,8 +82,16 @@ struct Fixture {
                     co_return SiteEnvironmentApplier::InstallResult{.succeeded = true};
                 },
                 .supportsFPM = [] { return true; },
-                .movePin = [this](const QString& from, const QString& to) { pinMoves.append(from + ">" + to); }};
+                .movePin = [this](const QString& from, const QString& to) { pinMoves.append(from + ">" + to); },
+                .followComposer =
+                    [this](const QString& docroot, const std::optional<QString>& version) {
+                        composerAsked.append(docroot + "@" + version.value_or("apache"));
+                        return composerReport;
+                    }};
     }
+
+    QStringList composerAsked;
+    std::optional<ComposerPlatform::PinReport> composerReport;
 };
 
 } // namespace
@@ -137,4 +168,86 @@ TEST(SiteChangeFlow, TakingAChangeBackPutsTheSiteAsItWasAndKeepsTheOthers)
         EXPECT_TRUE(undo.authoritative);
         EXPECT_EQ(namesOf(undo.apply(onDisk)), expected);
     }
+}
+
+TEST(SiteChangeFlow, WhatTheFailedSaveWroteDecidesTheRollback)
+{
+    const Domain shop{.name = "shop.test", .path = "/Users/alice/Sites/shop"};
+    Domain moved = shop;
+    moved.path = "/Users/alice/Sites/shop/public";
+    struct Case {
+        const char* name;
+        std::optional<FPMError> syncFailure;
+        std::exception_ptr refusal;
+        const char* messageStart;
+        QString onDisk;
+        int saves;
+    };
+    for (const auto& [name, syncFailure, refusal, messageStart, onDisk, saves] : {
+             // The site's own 8.2 is fine: its change stands and the user is told about the other version.
+             Case{"another version's pool", FPMError::failedVersions({{"7.4", "no such binary"}}), nullptr,
+                  "The site was saved, but PHP-FPM could not be updated for another PHP version", moved.path, 1},
+             Case{"its own version's pool", FPMError::failedVersions({{"8.2", "no such binary"}}), nullptr,
+                  "PHP 8.2: no such binary", shop.path, 2},
+             // Nothing to put back, so no second save with its password prompt and restart.
+             Case{"a save that wrote nothing", std::nullopt,
+                  std::make_exception_ptr(Error("Nothing was saved: x", Error::Written::nothing)),
+                  "Nothing was saved: x", shop.path, 1},
+         }) {
+        SCOPED_TRACE(name);
+        Fixture f;
+        f.files.onDisk = {shop};
+        f.files.syncFailure = syncFailure;
+        if (refusal) {
+            f.files.refusal = refusal;
+            f.files.failures = 1;
+        }
+        const SiteChangeResult result = awaitTask(saveSiteChange(
+            &f.saves, {.original = shop, .site = moved, .environment = SiteEnvironment{.phpVersion = "8.2"}},
+            f.services()));
+        ASSERT_TRUE(result.message);
+        EXPECT_THAT(result.message->toStdString(), testing::StartsWith(messageStart));
+        EXPECT_EQ(f.files.onDisk.value(0).path, onDisk);
+        EXPECT_EQ(f.files.saves, saves);
+    }
+}
+
+TEST(SiteChangeFlow, AStandingPHPSaveTellsTheComposerPinAndThenTheCertificate)
+{
+    const Domain shop{.name = "shop.test", .path = "/Users/alice/Sites/shop"};
+    for (const bool needsAttention : {true, false}) {
+        SCOPED_TRACE(needsAttention);
+        Fixture f;
+        f.files.onDisk = {shop};
+        f.files.certificateFailure = "The HTTPS certificate could not be updated: mkcert failed";
+        f.composerReport = ComposerPlatform::PinReport{"composer.json still pins PHP 8.1", needsAttention};
+        const SiteChangeResult result = awaitTask(saveSiteChange(
+            &f.saves, {.original = shop, .site = shop, .environment = SiteEnvironment{.phpVersion = "8.3"}},
+            f.services()));
+        EXPECT_EQ(f.composerAsked, QStringList{"/Users/alice/Sites/shop@8.3"});
+        EXPECT_EQ(result.message, needsAttention ? "composer.json still pins PHP 8.1\n\nThe HTTPS certificate could "
+                                                   "not be updated: mkcert failed"
+                                                 : "The HTTPS certificate could not be updated: mkcert failed");
+        // Told once, in the message.
+        ASSERT_TRUE(result.outcome);
+        EXPECT_TRUE(result.outcome->saved);
+        EXPECT_EQ(result.outcome->certificateWarning, std::nullopt);
+    }
+}
+
+TEST(SiteChangeFlow, EditingASiteThatWentAwayMeanwhileSavesNothing)
+{
+    Fixture f;
+    f.files.onDisk = {Domain{.name = "blog.test", .path = "/b"}};
+    const Domain shop{.name = "shop.test", .path = "/Users/alice/Sites/shop"};
+    Domain renamed = shop;
+    renamed.name = "store.test";
+    const SiteChangeResult result = awaitTask(saveSiteChange(
+        &f.saves, {.original = shop, .site = renamed, .environment = SiteEnvironment{.phpVersion = "8.2"}},
+        f.services()));
+    EXPECT_EQ(result.outcome, std::nullopt);
+    EXPECT_EQ(result.message, std::nullopt);
+    EXPECT_EQ(f.files.saves, 0);
+    EXPECT_TRUE(f.store.all().isEmpty());
+    EXPECT_TRUE(f.pinMoves.isEmpty());
 }

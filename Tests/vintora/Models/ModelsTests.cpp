@@ -1,4 +1,5 @@
 #include "Kit/EventLoop.h"
+#include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Sites/AccountSites.h"
 #include "VintoraCore/Support/ConfigFileManagerErrors.h"
 #include "vintora/Models/CommandBus.h"
@@ -8,9 +9,14 @@
 #include "vintora/Models/SiteSaves.h"
 #include "vintora/Models/ToolbarLooks.h"
 
+#include <QFile>
 #include <QMutex>
 
 #include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,11 +38,23 @@ QStringList namesOf(const QList<Domain>& domains)
 }
 
 // The vhosts file as a list that another program may change too; each save may be made to fail.
+// Whether another program would have to wait for the lock on `file` now. Two opens of one file are two holders to
+// `flock`, also in one process.
+bool lockedElsewhere(const QString& file)
+{
+    const int descriptor = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const bool free = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    ::close(descriptor);
+    return !free;
+}
+
 class FakeSiteFiles : public SiteFiles {
 public:
     QList<Domain> read() override
     {
         QMutexLocker lock(&mutex);
+        if (!lockFile.isEmpty())
+            lockedWhile.append(lockedElsewhere(lockFile));
         return onDisk;
     }
     void save(const QList<Domain>& domains, const SaveOptions& options) override
@@ -50,6 +68,8 @@ public:
             QMutexLocker lock(&mutex);
             --running;
         });
+        if (!lockFile.isEmpty())
+            lockedWhile.append(lockedElsewhere(lockFile));
         if (failure)
             std::rethrow_exception(failure);
         QMutexLocker lock(&mutex);
@@ -68,6 +88,14 @@ public:
     std::function<void(QList<Domain>&)> afterSave;
     int running = 0;
     int maxRunning = 0;
+    // With a lock file, whether it was held at each read and save.
+    QString lockFile;
+    QList<bool> lockedWhile;
+
+    std::unique_ptr<SitesLock> lock() override
+    {
+        return lockFile.isEmpty() ? nullptr : std::make_unique<SitesLock>(lockFile);
+    }
 };
 
 // Awaits `task` and stores its result. A coroutine keeps its arguments in its own frame, so nothing it touches
@@ -152,6 +180,17 @@ TEST(SiteSaves, SavesOneAtATimeEachOnTheListTheLastOneLeft)
     EXPECT_EQ(files.maxRunning, 1);
     EXPECT_EQ(namesOf(second->sites), QStringList({"shop.test", "blog.test", "cli.test", "news.test"}));
     EXPECT_FALSE(saves.isBusy());
+}
+
+TEST(SiteSaves, HoldsTheSitesLockFromTheReadToTheEndOfTheWrite)
+{
+    TemporaryFolder home;
+    FakeSiteFiles files;
+    files.lockFile = home.file("sites.lock");
+    SiteSaves saves(files);
+    EXPECT_TRUE(await(addSite(&saves, site("blog.test"))).saved);
+    // The read the change is made on, and its write; the list read back afterwards needs no lock.
+    EXPECT_EQ(files.lockedWhile, QList<bool>({true, true, false}));
 }
 
 TEST(SiteSaves, TellsARefusedRestartAndAListThatIsNotLiveApart)

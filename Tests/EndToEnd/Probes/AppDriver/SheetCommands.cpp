@@ -4,14 +4,19 @@
 //   sheet-escape                             presses Escape in the sheet on screen
 //   new-site NAME PATH                       adds NAME over PATH through the New Site form
 //   edit-aliases ALIASES                     sets the selected site's aliases in the edit sheet and saves
+//   edit-php VERSION                         sets the selected site's PHP in the edit sheet, saves, and prints the
+//                                            title of the install sheet once it has closed
 #include "Driver.h"
 #include "vintora/Controls/Sheet.h"
 #include "vintora/Forms/SiteFields.h"
 #include "vintora/Forms/SiteSheets.h"
 #include "vintora/Models/CommandBus.h"
+#include "vintora/Setup/PHPInstallProgressSheet.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -65,6 +70,30 @@ QString editAliases(const Driver& driver, const QString& aliases)
     return Driver::press(sheet->saveButton());
 }
 
+QString editPHP(const Driver& driver, const QString& version)
+{
+    const QString opened = driver.chooseMenuItem(QStringLiteral("Edit Site…"));
+    auto* sheet = driver.shownSheet<EditSiteSheet>();
+    if (!sheet)
+        return opened == "ok" ? Driver::error("no edit sheet") : opened;
+    const auto pickers = sheet->php()->findChildren<QComboBox*>();
+    const auto picker = std::find_if(pickers.cbegin(), pickers.cend(),
+                                     [](QComboBox* box) { return box->accessibleName() == QStringLiteral("PHP"); });
+    const int index = picker == pickers.cend() ? -1 : (*picker)->findData(version);
+    if (index < 0)
+        return Driver::error("no PHP " + version + " to choose");
+    (*picker)->setCurrentIndex(index);
+    emit(*picker)->activated(index);
+    if (const QString saved = Driver::press(sheet->saveButton()); saved != "ok")
+        return saved;
+    QPointer install(driver.shownSheet<PHPInstallProgressSheet>());
+    if (!install)
+        return Driver::error("no install sheet");
+    const QString title = install->windowTitle();
+    return waitFor([&] { return !install || !install->isVisible(); }, 180) ? Driver::ok(title)
+                                                                           : Driver::error("the install sheet stayed");
+}
+
 } // namespace
 
 void addSheetCommands(Driver& driver)
@@ -74,4 +103,5 @@ void addSheetCommands(Driver& driver)
     driver.add("sheet-escape", [d](const QString&) { return sheetEscape(*d); });
     driver.add("new-site", [d](const QString& a) { return newSite(*d, firstWord(a), afterFirstWord(a)); });
     driver.add("edit-aliases", [d](const QString& aliases) { return editAliases(*d, aliases); });
+    driver.add("edit-php", [d](const QString& version) { return editPHP(*d, version); });
 }

@@ -1,0 +1,109 @@
+#include "Kit/EventLoop.h"
+#include "Kit/TemporaryFolder.h"
+#include "VintoraCore/Support/ConfigFileManagerErrors.h"
+#include "vintora/Controls/WindowDialogs.h"
+#include "vintora/MainWindow/MainWindow.h"
+#include "vintora/Models/SiteSaves.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QMutex>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+class RefusingFiles : public SiteFiles {
+public:
+    QList<Domain> read() override
+    {
+        QMutexLocker lock(&m_mutex);
+        return onDisk;
+    }
+    void save(const QList<Domain>&, const SaveOptions&) override
+    {
+        QMutexLocker lock(&m_mutex);
+        if (refusal)
+            std::rethrow_exception(refusal);
+    }
+
+    QList<Domain> onDisk;
+    std::exception_ptr refusal;
+
+private:
+    QMutex m_mutex;
+};
+
+QStringList textsOf(QWidget* dialog)
+{
+    QStringList texts;
+    if (dialog)
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            texts.append(label->text());
+    return texts;
+}
+
+void closeDialogOf(MainWindow& window)
+{
+    qobject_cast<QDialog*>(window.dialogs().current())->reject();
+    EXPECT_TRUE(processEventsUntil([&] { return window.dialogs().current() == nullptr; }));
+}
+
+QCoro::Task<std::optional<HealthResolution>> counted(int* checks)
+{
+    ++*checks;
+    co_return std::nullopt;
+}
+
+} // namespace
+
+TEST(WindowSaves, AReloadARestartAndARefusedRestartAskAboutTheMissingFolders)
+{
+    struct Case {
+        const char* name;
+        Command command;
+        std::exception_ptr refusal;
+        int asked;
+    };
+    for (const auto& [name, command, refusal, asked] : {
+             Case{"reload", Command::reloadConfig, nullptr, 1},
+             Case{"restart", Command::restartApache, nullptr, 1},
+             // Apache's refusal goes to the status chip; a missing folder is one reason for it.
+             Case{"refused restart", Command::restartApache,
+                  std::make_exception_ptr(ApacheRestartFailed("AH00112: DocumentRoot does not exist")), 1},
+             Case{"cancelled password prompt", Command::reloadConfig,
+                  std::make_exception_ptr(AppleScriptFailed("The password dialog was cancelled.")), 0},
+         }) {
+        SCOPED_TRACE(name);
+        TemporaryFolder folder;
+        RefusingFiles files;
+        files.onDisk = {Domain{.name = "gone.test", .path = folder.file("gone")}};
+        files.refusal = refusal;
+        SiteSaves saves(files);
+        MainWindow window(saves);
+        int healthChecks = 0;
+        window.parts().siteHealth = [&healthChecks](QWidget*, QList<SiteHealthCheck::MissingSite>) {
+            return counted(&healthChecks);
+        };
+        window.loadDomains();
+        window.handleCommand(command);
+        EXPECT_TRUE(
+            processEventsUntil([&] { return !saves.isBusy() && (healthChecks > 0 || window.dialogs().current()); }));
+        EXPECT_EQ(healthChecks, asked);
+        if (window.dialogs().current())
+            closeDialogOf(window);
+    }
+}
+
+TEST(WindowSaves, ASaveWhoseCertificateFailedStandsAndSaysSo)
+{
+    RefusingFiles files;
+    SiteSaves saves(files);
+    MainWindow window(saves);
+    EXPECT_TRUE(window.reportSave(
+        {.saved = true, .certificateWarning = "The HTTPS certificate could not be updated: mkcert failed"}));
+    ASSERT_TRUE(processEventsUntil([&] { return window.dialogs().current() != nullptr; }));
+    EXPECT_THAT(textsOf(window.dialogs().current()),
+                testing::ElementsAre("Action Failed", "The HTTPS certificate could not be updated: mkcert failed"));
+    closeDialogOf(window);
+}
