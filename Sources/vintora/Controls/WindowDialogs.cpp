@@ -44,8 +44,8 @@ QDialog* alertDialog(const Alert& alert, QWidget* window)
         auto* push = new QPushButton(button.text, dialog);
         push->setFont(look.font({}));
         push->setAutoDefault(false);
-        // Return presses the first button, as on the Mac, also when it is the one a dismissal counts as.
-        push->setDefault(i == 0);
+        // Return presses the first button, also when a dismissal counts as it, but never one that destroys.
+        push->setDefault(i == 0 && button.role != Alert::Button::Role::destructive);
         if (button.role == Alert::Button::Role::destructive)
             push->setStyleSheet(QStringLiteral("color: %1;").arg(look.theme().statusError().name()));
         QObject::connect(push, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(i + 1); });

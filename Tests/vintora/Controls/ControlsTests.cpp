@@ -56,6 +56,7 @@ TEST(WindowDialogs, ShowsOneQuestionAtATimeInTheOrderAsked)
     QWidget* first = dialogs.current();
     // The order of the buttons is ours, not the style's.
     EXPECT_EQ(buttonTexts(first), QStringList({"Delete Site and Disable Vhost", "Cancel"}));
+    EXPECT_FALSE(buttonNamed(first, "Delete Site and Disable Vhost")->isDefault()) << "Return must not delete";
     QTest::mouseClick(buttonNamed(first, "Cancel"), Qt::LeftButton);
 
     ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() && dialogs.current() != first; }));
