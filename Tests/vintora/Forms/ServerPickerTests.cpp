@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QThreadPool>
 
 #include <gmock/gmock.h>
 
@@ -21,6 +22,9 @@ struct Mac {
     QStringList problems;
     int checks = 0;
     std::function<void()> finishSetup;
+
+    // A picker that is gone may leave its check running on the pool: it still calls this Mac.
+    ~Mac() { QThreadPool::globalInstance()->waitForDone(); }
 
     ServerPickerServices services()
     {
