@@ -268,6 +268,11 @@ void SiteDetailPane::buildConfig(QVBoxLayout* layout)
     configButtons->addWidget(copy);
     configButtons->addWidget(reveal);
     configHeader->addWidget(m_configButtons);
+    m_configLink = new QPushButton;
+    m_configLink->setFlat(true);
+    m_configLink->setCursor(Qt::PointingHandCursor);
+    connect(m_configLink, &QPushButton::clicked, this, &SiteDetailPane::toggleConfig);
+    configHeader->addWidget(m_configLink);
     layout->addLayout(configHeader);
     m_config = new QTextEdit;
     m_config->setReadOnly(true);
@@ -415,6 +420,7 @@ void SiteDetailPane::redraw()
         m_offloaded->present(*record);
     m_configToggle->setText((m_configExpanded ? QStringLiteral("▾ ") : QStringLiteral("▸ "))
                             + QStringLiteral("Generated config"));
+    m_configLink->setText(m_configExpanded ? QStringLiteral("Hide Config") : QStringLiteral("Show Config"));
     m_configButtons->setVisible(m_configExpanded);
     m_config->setVisible(m_configExpanded);
     if (m_configExpanded)
@@ -441,6 +447,9 @@ void SiteDetailPane::restyle()
                                   .arg(look.rem(5))
                                   .arg(look.rem(10)));
     m_configToggle->setFont(look.font({.style = TextStyle::subheadline, .weight = QFont::DemiBold}));
+    m_configLink->setFont(look.font({.style = TextStyle::caption, .weight = QFont::Medium}));
+    m_configLink->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; }").arg(theme.accent().name(QColor::HexArgb)));
     m_config->setFont(look.font({.size = 11, .monospaced = true}));
     m_config->setStyleSheet(
         QStringLiteral("QTextEdit { background: %1; border: 1px solid %2; border-radius: %3px; }")

@@ -124,6 +124,7 @@ private:
     QMenu* m_moreMenu = nullptr;
     OffloadedCard* m_offloaded = nullptr;
     QPushButton* m_configToggle = nullptr;
+    QPushButton* m_configLink = nullptr;
     QWidget* m_configButtons = nullptr;
     QTextEdit* m_config = nullptr;
     QVBoxLayout* m_logs = nullptr;
