@@ -20,6 +20,7 @@
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/DatabaseActions.h"
 #include "vintora/Models/DriveActions.h"
+#include "vintora/Models/SiteActions.h"
 #include "vintora/Setup/SetupBanner.h"
 #include "vintora/Setup/StackStatusModel.h"
 #include "vintora/Templates/TemplateSheetModel.h"
@@ -154,6 +155,9 @@ void WindowViews::addPaneParts()
 {
     WindowParts& parts = m_window.parts();
     parts.startMailPolling = [] { MailCatcherModel::shared().startPolling(); };
+    parts.cleanUpMail = [](const QSet<QString>& survivors) {
+        MailCatcherModel::shared().cleanUpRemovedSites(survivors);
+    };
     parts.refreshStackStatus = [this] { m_stack->refresh(); };
     parts.recalculateSizes = [this](const QList<Domain>& domains) { m_sizes->recalculateAll(domains); };
 }
@@ -179,16 +183,14 @@ void WindowViews::showSelection()
         showMail();
 }
 
-// The sites the mail may be filtered by, and those whose mail survives.
 void WindowViews::showMail()
 {
-    EnvironmentStore::shared().reload();
-    QStringList withPHP = EnvironmentStore::shared().all().keys();
-    withPHP.sort();
-    QSet<QString> known = offloadedNames();
-    for (const Domain& site : m_window.domains())
-        known.insert(site.name);
-    m_mail->present(withPHP, known);
+    EnvironmentStore& environments = EnvironmentStore::shared();
+    environments.reload();
+    const MailPaneSites sites =
+        mailPaneSites(m_window.domains(), OffloadRecordStore::shared().records(),
+                      [&environments](const QString& site) { return environments.environment(site).has_value(); });
+    m_mail->present(sites.siteNames, sites.knownSites);
     m_mail->reload();
 }
 
