@@ -10,6 +10,7 @@
 #include "VintoraCore/Sites/ApacheStatusMonitor.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Sites/MultisiteDetector.h"
+#include "VintoraCore/Sites/SiteImport.h"
 #include "VintoraCore/Sites/TerminalLauncher.h"
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/BrewManager.h"
@@ -19,6 +20,7 @@
 #include "vintora/Controls/Spinner.h"
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/MainWindow/EmptyState.h"
+#include "vintora/MainWindow/RowMenus.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/Models/ConfigurationBackup.h"
 #include "vintora/Models/DatabaseActions.h"
@@ -38,7 +40,6 @@
 #include "vintora/Theme/Look.h"
 
 #include <QAccessible>
-#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -55,7 +56,6 @@
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -636,6 +636,8 @@ void MainWindow::loadDomains()
     refreshList();
     refreshDetail();
     emit selectionChanged();
+    if (m_parts.cleanUpMail)
+        m_parts.cleanUpMail(mailSurvivors(m_domains, OffloadRecordStore::shared().records()));
 }
 
 void MainWindow::refreshList()
@@ -695,35 +697,26 @@ void MainWindow::showSiteMenu(const QString& name, const QPoint& at)
         return;
     const Domain site = *found;
     QMenu menu;
-    const bool onRecord = OffloadRecordStore::shared().records().contains(site.name);
-    menu.addAction(QStringLiteral("Open in Browser"), this, [site] { openSiteAddress(site); });
-    menu.addAction(QStringLiteral("Reveal in Finder"), this,
-                   [site] {
-                       ignoringFailure("a folder that cannot be shown leaves nothing behind",
-                                       [&] { Opener::shared().openFolder(site.path); });
-                   })
-        ->setEnabled(onRecord || !site.isFolderMissing());
-    menu.addAction(QStringLiteral("Open in Terminal"), this, [site] { TerminalLauncher::open(site.path); })
-        ->setEnabled(onRecord || !site.isFolderMissing());
-    menu.addAction(QStringLiteral("Copy URL"), this, [site] {
-        QGuiApplication::clipboard()->setText((site.sslEnabled ? QStringLiteral("https://") : QStringLiteral("http://"))
-                                              + site.name);
-    });
-    menu.addSeparator();
-    menu.addAction(site.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this, [this, site] {
-        PinnedSites::shared().set(site.name, !site.pinned);
-        for (Domain& d : m_domains) {
-            if (d.name == site.name) {
-                d.pinned = !site.pinned;
-                break;
-            }
-        }
-        refreshList();
-    });
-    menu.addSeparator();
-    QAction* remove = menu.addAction(QStringLiteral("Delete…"), this, [this, site] { confirmAndDelete(site); });
-    remove->setEnabled(!OffloadRecordStore::shared().records().contains(site.name));
+    fillSiteMenu(menu, site, OffloadRecordStore::shared().records().contains(site.name),
+                 {.togglePin = [this, name] { togglePin(name); },
+                  .edit =
+                      [this, site] {
+                          if (m_parts.editSite)
+                              m_parts.editSite(this, site);
+                      },
+                  .remove = [this, site] { confirmAndDelete(site); }});
     menu.exec(m_list->viewport()->mapToGlobal(at));
+}
+
+void MainWindow::togglePin(const QString& name)
+{
+    for (Domain& site : m_domains) {
+        if (site.name == name) {
+            site.pinned = !site.pinned;
+            PinnedSites::shared().set(name, site.pinned);
+            return refreshList();
+        }
+    }
 }
 
 void MainWindow::showUnmanagedMenu(const QString& id, const QPoint& at)
@@ -733,26 +726,11 @@ void MainWindow::showUnmanagedMenu(const QString& id, const QPoint& at)
     if (found == m_unmanaged.cend())
         return;
     const ExistingSite site = *found;
+    std::function<void()> import;
+    if (m_parts.importSites && !SiteImport::problem(site, m_domains, SiteImport::PHPSupport::current()))
+        import = [this, name = site.name] { m_parts.importSites(this, name); };
     QMenu menu;
-    const QUrl url((site.sslEnabled() ? QStringLiteral("https://") : QStringLiteral("http://")) + site.name,
-                   QUrl::StrictMode);
-    if (!site.name.isEmpty() && url.isValid()) {
-        menu.addAction(QStringLiteral("Open in Browser"), this, [url] {
-            ignoringFailure("a browser that cannot start is not reported", [&] { Opener::shared().openURL(url); });
-        });
-    }
-    if (site.documentRoot) {
-        menu.addAction(QStringLiteral("Reveal Folder in Finder"), this, [root = *site.documentRoot] {
-            ignoringFailure("a folder that cannot be shown leaves nothing behind",
-                            [&] { Opener::shared().reveal(root); });
-        });
-    }
-    if (!site.locations.isEmpty()) {
-        menu.addAction(QStringLiteral("Reveal Config File in Finder"), this, [file = site.locations.first().file] {
-            ignoringFailure("a file that cannot be shown leaves nothing behind",
-                            [&] { Opener::shared().reveal(file); });
-        });
-    }
+    fillUnmanagedMenu(menu, site, std::move(import));
     if (!menu.isEmpty())
         menu.exec(m_list->viewport()->mapToGlobal(at));
 }

@@ -96,6 +96,8 @@ private:
     // Folds or unfolds the group of sites that share `docroot`; the choice is kept across launches.
     void toggleGroup(const QString& docroot);
     void showSiteMenu(const QString& name, const QPoint& at);
+    // Moves the site between the pinned and the other section; the vhosts file is not written.
+    void togglePin(const QString& name);
     void showUnmanagedMenu(const QString& id, const QPoint& at);
     void refreshDetail();
     void refreshToolbar();
