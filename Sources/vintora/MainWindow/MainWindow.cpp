@@ -77,7 +77,8 @@ QStandardItem* headerItem(const QString& text)
     return item;
 }
 
-QStandardItem* siteItem(const Domain& site, bool offloaded, bool indented = false)
+// `folderMissing`: as found when the list was read.
+QStandardItem* siteItem(const Domain& site, bool offloaded, bool folderMissing, bool indented = false)
 {
     auto* item = new QStandardItem(site.name);
     item->setData(SidebarDelegate::site, SidebarDelegate::kindRole);
@@ -85,7 +86,7 @@ QStandardItem* siteItem(const Domain& site, bool offloaded, bool indented = fals
     item->setData(site.sslEnabled, SidebarDelegate::sslRole);
     item->setData(site.name, SidebarDelegate::siteNameRole);
     item->setData(indented, SidebarDelegate::indentedRole);
-    const bool missing = !offloaded && site.isFolderMissing();
+    const bool missing = !offloaded && folderMissing;
     item->setData(missing, SidebarDelegate::missingRole);
     item->setData(offloaded, SidebarDelegate::offloadedRole);
     item->setData(missing     ? QStringLiteral("Missing folder")
@@ -633,11 +634,23 @@ void MainWindow::loadDomains()
     m_unmanaged = ExistingSites::current(ConfigStore::shared().config(), BrewManager::shared().prefix());
     if (m_selectedName && !selectedDomain())
         m_selectedName.reset();
+    listChanged();
     refreshList();
     refreshDetail();
     emit selectionChanged();
     if (m_parts.cleanUpMail)
         m_parts.cleanUpMail(mailSurvivors(m_domains, OffloadRecordStore::shared().records()));
+}
+
+void MainWindow::listChanged()
+{
+    m_sorted = sortedByName(m_domains);
+    m_groups = MultisiteDetector::shared().groups(m_domains, OffloadRecordStore::shared().records());
+    m_missingFolders.clear();
+    for (const Domain& site : m_domains) {
+        if (site.isFolderMissing())
+            m_missingFolders.insert(site.name);
+    }
 }
 
 void MainWindow::refreshList()
@@ -646,45 +659,49 @@ void MainWindow::refreshList()
     m_model->clear();
     m_sidebarStack->setCurrentIndex(m_domains.isEmpty() && m_unmanaged.isEmpty() ? 0 : 1);
     const auto records = OffloadRecordStore::shared().records();
-    const QList<Domain> sorted = filteredDomains(m_domains, m_filter);
+    const QList<Domain> sorted = passing(m_sorted, m_filter);
     const QList<ExistingSite> unmanaged = filteredUnmanaged(m_unmanaged, m_filter);
     if (!m_filter.query.isEmpty() && sorted.isEmpty() && unmanaged.isEmpty()) {
         m_model->appendRow(noResultsItem(m_filter.query));
         return;
     }
 
-    const QList<MultisiteGroup> groups = MultisiteDetector::shared().groups(m_domains, records);
-    const QSet<QUuid> synced = syncedOffloadedIDs(m_domains, groups, records);
+    // One insertion for the whole list: the view lays out its rows once.
+    QList<QStandardItem*> rows;
+    const QSet<QUuid> synced = syncedOffloadedIDs(m_domains, m_groups, records);
     const QSet<QString> collapsed = collapsedGroups(appDefaults().value(collapsedGroupsKey).toString());
     const auto appendSection = [&](const QList<Domain>& sites) {
-        const auto offloaded = [&](const Domain& site) {
-            return synced.contains(site.id) || records.contains(site.name);
+        const auto item = [&](const Domain& site, bool indented) {
+            const bool offloaded = synced.contains(site.id) || records.contains(site.name);
+            return siteItem(site, offloaded, m_missingFolders.contains(site.name), indented);
         };
-        for (const SidebarEntry& entry : sidebarEntries(sites, groups)) {
+        for (const SidebarEntry& entry : sidebarEntries(sites, m_groups)) {
             if (entry.site) {
-                m_model->appendRow(siteItem(*entry.site, offloaded(*entry.site)));
+                rows.append(item(*entry.site, false));
                 continue;
             }
             const bool expanded = !collapsed.contains(entry.group->docroot);
-            m_model->appendRow(groupItem(groupRowFacts(entry, synced, records), entry.group->docroot, expanded));
+            rows.append(groupItem(groupRowFacts(entry, synced, records), entry.group->docroot, expanded));
             if (expanded) {
                 for (const Domain& member : entry.members)
-                    m_model->appendRow(siteItem(member, offloaded(member), true));
+                    rows.append(item(member, true));
             }
         }
     };
     const QList<Domain> pinned = pinnedOf(sorted);
     if (!pinned.isEmpty()) {
-        m_model->appendRow(headerItem(QStringLiteral("Pinned")));
+        rows.append(headerItem(QStringLiteral("Pinned")));
         appendSection(pinned);
-        m_model->appendRow(headerItem(QStringLiteral("Sites")));
+        rows.append(headerItem(QStringLiteral("Sites")));
     }
     appendSection(activeOf(sorted));
     if (!unmanaged.isEmpty()) {
-        m_model->appendRow(headerItem(QStringLiteral("Not managed")));
+        rows.append(headerItem(QStringLiteral("Not managed")));
         for (const ExistingSite& site : unmanaged)
-            m_model->appendRow(unmanagedItem(site, ExistingSites::managedSite(site, m_domains)));
+            rows.append(unmanagedItem(site, ExistingSites::managedSite(site, m_domains)));
     }
+    if (!rows.isEmpty())
+        m_model->invisibleRootItem()->appendRows(rows);
     if (m_selectedName)
         select(*m_selectedName);
 }
@@ -714,6 +731,7 @@ void MainWindow::togglePin(const QString& name)
         if (site.name == name) {
             site.pinned = !site.pinned;
             PinnedSites::shared().set(name, site.pinned);
+            listChanged();
             return refreshList();
         }
     }
