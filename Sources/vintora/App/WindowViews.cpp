@@ -58,6 +58,7 @@ WindowViews::WindowViews(MainWindow& window, SiteSaves& saves)
     buildSetupBanner();
     addWindowSheets(window, saves, *m_sizes);
     addPaneParts();
+    watchSizes();
     connect(&window, &MainWindow::selectionChanged, this, &WindowViews::showSelection);
     showSelection();
 }
@@ -162,10 +163,17 @@ void WindowViews::addPaneParts()
     parts.recalculateSizes = [this](const QList<Domain>& domains) { m_sizes->recalculateAll(domains); };
 }
 
+void WindowViews::watchSizes()
+{
+    const auto offloadChanged = [this] { m_sizes->offloadStateChanged(offloadedNames(), m_window.domains()); };
+    connect(&OffloadRecordStore::shared(), &OffloadRecordStore::changed, this, offloadChanged);
+    connect(&m_window, &MainWindow::listLoaded, this, [this] { m_sizes->refresh(m_window.domains()); });
+    offloadChanged();
+}
+
 void WindowViews::showSelection()
 {
     const QSet<QString> offloaded = offloadedNames();
-    m_sizes->offloadStateChanged(offloaded, m_window.domains());
     const auto site = m_window.selectedDomain();
     if (!site)
         return;

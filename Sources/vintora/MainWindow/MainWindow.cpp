@@ -637,6 +637,7 @@ void MainWindow::loadDomains()
     listChanged();
     refreshList();
     refreshDetail();
+    emit listLoaded();
     emit selectionChanged();
     if (m_parts.cleanUpMail)
         m_parts.cleanUpMail(mailSurvivors(m_domains, OffloadRecordStore::shared().records()));

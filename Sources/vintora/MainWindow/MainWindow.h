@@ -82,6 +82,8 @@ public:
     bool reportSave(const SaveOutcome& outcome);
 
 signals:
+    // The list was read again; the selection may have changed with it.
+    void listLoaded();
     void selectionChanged();
     void inspectorShownChanged(bool shown);
     void mailShownChanged(bool shown);
