@@ -26,9 +26,9 @@ namespace PaintTiming {
 // (`date +%s%N`).
 inline double sinceLaunch(long long launchedNs)
 {
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return double(now - launchedNs) / 1e6;
 }
 
