@@ -22,5 +22,10 @@ struct ChildSpawn {
 // Returns the child's process id; throws `SystemFailure` with the system's reason when it cannot start.
 pid_t spawnChild(const ChildSpawn& spawn);
 
+// Told of every child just before it starts, on the thread that starts it, so that a probe can see where the work
+// runs. None by default; set it before any child starts.
+using SpawnWatcher = void (*)(const ChildSpawn& spawn);
+void watchSpawns(SpawnWatcher watcher);
+
 // Waits for the child to end and returns its raw wait status, retrying when a signal interrupts the wait.
 int waitForChild(pid_t pid);

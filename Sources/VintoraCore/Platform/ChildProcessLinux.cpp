@@ -2,6 +2,7 @@
 
 pid_t spawnChild(const ChildSpawn& spawn)
 {
+    announceSpawn(spawn);
     SpawnParts parts(spawn);
     parts.setFlags(0);
     // Anything the parent opened without O_CLOEXEC (a library's descriptor, say) stays out of the child.

@@ -2,6 +2,7 @@
 
 pid_t spawnChild(const ChildSpawn& spawn)
 {
+    announceSpawn(spawn);
     SpawnParts parts(spawn);
     parts.setFlags(POSIX_SPAWN_CLOEXEC_DEFAULT);
     // With CLOEXEC_DEFAULT only descriptors named in a file action survive, so standard streams that are not

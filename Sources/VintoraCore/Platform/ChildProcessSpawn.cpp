@@ -2,9 +2,27 @@
 
 #include "VintoraCore/Platform/SystemFailure.h"
 
+#include <atomic>
 #include <csignal>
 
 extern char** environ;
+
+namespace {
+
+std::atomic<SpawnWatcher> spawnWatcher{nullptr};
+
+} // namespace
+
+void watchSpawns(SpawnWatcher watcher)
+{
+    spawnWatcher = watcher;
+}
+
+void announceSpawn(const ChildSpawn& spawn)
+{
+    if (const SpawnWatcher watcher = spawnWatcher.load())
+        watcher(spawn);
+}
 
 SpawnParts::SpawnParts(const ChildSpawn& spawn)
 {

@@ -6,6 +6,9 @@
 
 #include <spawn.h>
 
+// Tells the watcher of `watchSpawns`, if any, of a child about to start; each side's `spawnChild` calls it first.
+void announceSpawn(const ChildSpawn& spawn);
+
 // What both systems' `spawnChild` share: the argument vector, the signal attributes and the process group. Each side
 // adds the flags and file actions that close everything else, which only its own C library can express.
 class SpawnParts {

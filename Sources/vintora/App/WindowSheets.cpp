@@ -103,14 +103,22 @@ void previewOffload(MainWindow& window, const Domain& site, OffloadMode mode)
     });
 }
 
+void folderRenamed(MainWindow& window, SiteSizeStore& sizes, const QString& from, const QString& to)
+{
+    // The sheet names the journal's two folders in the same order whether the rename was finished or rolled back;
+    // the store moves sizes only towards the folder that is there, so one of the two calls acts.
+    sizes.relocate(from, to);
+    sizes.relocate(to, from);
+    ApacheStatusMonitor::shared().recordReload();
+    window.loadDomains();
+}
+
 void openRenameSheet(MainWindow& window, SiteSizeStore& sizes, RenameFolderRequest request)
 {
     auto* sheet = opened(new RenameFolderSheet(&window, std::move(request), FolderRenameFlow::Services::live()));
     QObject::connect(sheet, &RenameFolderSheet::ended, &window,
                      [window = &window, sizes = &sizes](const QString& from, const QString& to) {
-                         sizes->relocate(from, to);
-                         ApacheStatusMonitor::shared().recordReload();
-                         window->loadDomains();
+                         folderRenamed(*window, *sizes, from, to);
                      });
 }
 
@@ -136,9 +144,12 @@ void addWindowSheets(MainWindow& window, SiteSaves& saves, SiteSizeStore& sizes)
     parts.importSites = [&window](QWidget* parent, const QString& preselect) {
         opened(new ImportSitesSheet(
             window.domains(), preselect.isEmpty() ? std::nullopt : std::optional(preselect),
-            [window = QPointer(&window)](const QList<Domain>&) {
-                if (window)
-                    window->loadDomains();
+            [window = QPointer(&window)](const QList<Domain>& imported) {
+                if (!window)
+                    return;
+                window->loadDomains();
+                if (!imported.isEmpty())
+                    window->select(imported.first().name);
             },
             parent));
     };

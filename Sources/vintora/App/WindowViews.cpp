@@ -20,6 +20,7 @@
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/DatabaseActions.h"
 #include "vintora/Models/DriveActions.h"
+#include "vintora/Models/SiteActions.h"
 #include "vintora/Setup/SetupBanner.h"
 #include "vintora/Setup/StackStatusModel.h"
 #include "vintora/Templates/TemplateSheetModel.h"
@@ -57,6 +58,7 @@ WindowViews::WindowViews(MainWindow& window, SiteSaves& saves)
     buildSetupBanner();
     addWindowSheets(window, saves, *m_sizes);
     addPaneParts();
+    watchSizes();
     connect(&window, &MainWindow::selectionChanged, this, &WindowViews::showSelection);
     showSelection();
 }
@@ -154,14 +156,24 @@ void WindowViews::addPaneParts()
 {
     WindowParts& parts = m_window.parts();
     parts.startMailPolling = [] { MailCatcherModel::shared().startPolling(); };
+    parts.cleanUpMail = [](const QSet<QString>& survivors) {
+        MailCatcherModel::shared().cleanUpRemovedSites(survivors);
+    };
     parts.refreshStackStatus = [this] { m_stack->refresh(); };
     parts.recalculateSizes = [this](const QList<Domain>& domains) { m_sizes->recalculateAll(domains); };
+}
+
+void WindowViews::watchSizes()
+{
+    const auto offloadChanged = [this] { m_sizes->offloadStateChanged(offloadedNames(), m_window.domains()); };
+    connect(&OffloadRecordStore::shared(), &OffloadRecordStore::changed, this, offloadChanged);
+    connect(&m_window, &MainWindow::listLoaded, this, [this] { m_sizes->refresh(m_window.domains()); });
+    offloadChanged();
 }
 
 void WindowViews::showSelection()
 {
     const QSet<QString> offloaded = offloadedNames();
-    m_sizes->offloadStateChanged(offloaded, m_window.domains());
     const auto site = m_window.selectedDomain();
     if (!site)
         return;
@@ -179,16 +191,14 @@ void WindowViews::showSelection()
         showMail();
 }
 
-// The sites the mail may be filtered by, and those whose mail survives.
 void WindowViews::showMail()
 {
-    EnvironmentStore::shared().reload();
-    QStringList withPHP = EnvironmentStore::shared().all().keys();
-    withPHP.sort();
-    QSet<QString> known = offloadedNames();
-    for (const Domain& site : m_window.domains())
-        known.insert(site.name);
-    m_mail->present(withPHP, known);
+    EnvironmentStore& environments = EnvironmentStore::shared();
+    environments.reload();
+    const MailPaneSites sites =
+        mailPaneSites(m_window.domains(), OffloadRecordStore::shared().records(),
+                      [&environments](const QString& site) { return environments.environment(site).has_value(); });
+    m_mail->present(sites.siteNames, sites.knownSites);
     m_mail->reload();
 }
 

@@ -28,6 +28,9 @@ private:
     void buildInspector();
     void buildSetupBanner();
     void addPaneParts();
+    // Sizes are measured again for every read of the list and every change of the offload records, not for every
+    // click in the sidebar.
+    void watchSizes();
     void showSelection();
     void showMail();
     void refreshUnreadMail();

@@ -141,9 +141,11 @@ QCoro::Task<> SiteSizeStore::measureFiles(Domain domain, QList<Domain> domains, 
 {
     QPointer<SiteSizeStore> self(this);
     const QString root = resolved(domain.path);
-    const QSet<QString> excluded = nestedProjectDirs(root, domains);
     const auto walk = m_services.folderBytes;
-    const auto bytes = co_await background([walk, root, excluded] { return walk(root, excluded); });
+    // Finding the nested projects resolves every site's folder: off the interface thread, which would otherwise do
+    // it once per site measured.
+    const auto bytes =
+        co_await background([walk, root, domains] { return walk(root, nestedProjectDirs(root, domains)); });
     if (!self || !bytes || !current(generation))
         co_return;
     m_fileBytes.insert(root, *bytes);

@@ -9,6 +9,7 @@
 #include "VintoraCore/Sites/ApacheStatusMonitor.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Sites/MultisiteDetector.h"
+#include "VintoraCore/Sites/SiteImport.h"
 #include "VintoraCore/Sites/TerminalLauncher.h"
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/BrewManager.h"
@@ -19,6 +20,7 @@
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Mail/MailCatcherModel.h"
 #include "vintora/MainWindow/EmptyState.h"
+#include "vintora/MainWindow/RowMenus.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/Models/ConfigurationBackup.h"
 #include "vintora/Models/DatabaseActions.h"
@@ -39,7 +41,6 @@
 #include "vintora/Theme/Look.h"
 
 #include <QAccessible>
-#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -56,7 +57,6 @@
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -78,7 +78,8 @@ QStandardItem* headerItem(const QString& text)
     return item;
 }
 
-QStandardItem* siteItem(const Domain& site, bool offloaded, bool indented = false)
+// `folderMissing`: as found when the list was read.
+QStandardItem* siteItem(const Domain& site, bool offloaded, bool folderMissing, bool indented = false)
 {
     auto* item = new QStandardItem(site.name);
     item->setData(SidebarDelegate::site, SidebarDelegate::kindRole);
@@ -86,7 +87,7 @@ QStandardItem* siteItem(const Domain& site, bool offloaded, bool indented = fals
     item->setData(site.sslEnabled, SidebarDelegate::sslRole);
     item->setData(site.name, SidebarDelegate::siteNameRole);
     item->setData(indented, SidebarDelegate::indentedRole);
-    const bool missing = !offloaded && site.isFolderMissing();
+    const bool missing = !offloaded && folderMissing;
     item->setData(missing, SidebarDelegate::missingRole);
     item->setData(offloaded, SidebarDelegate::offloadedRole);
     item->setData(missing     ? QStringLiteral("Missing folder")
@@ -640,9 +641,24 @@ void MainWindow::loadDomains()
     m_unmanaged = ExistingSites::current(ConfigStore::shared().config(), BrewManager::shared().prefix());
     if (m_selectedName && !selectedDomain())
         m_selectedName.reset();
+    listChanged();
     refreshList();
     refreshDetail();
+    emit listLoaded();
     emit selectionChanged();
+    if (m_parts.cleanUpMail)
+        m_parts.cleanUpMail(mailSurvivors(m_domains, OffloadRecordStore::shared().records()));
+}
+
+void MainWindow::listChanged()
+{
+    m_sorted = sortedByName(m_domains);
+    m_groups = MultisiteDetector::shared().groups(m_domains, OffloadRecordStore::shared().records());
+    m_missingFolders.clear();
+    for (const Domain& site : m_domains) {
+        if (site.isFolderMissing())
+            m_missingFolders.insert(site.name);
+    }
 }
 
 void MainWindow::refreshList()
@@ -651,45 +667,49 @@ void MainWindow::refreshList()
     m_model->clear();
     m_sidebarStack->setCurrentIndex(m_domains.isEmpty() && m_unmanaged.isEmpty() ? 0 : 1);
     const auto records = OffloadRecordStore::shared().records();
-    const QList<Domain> sorted = filteredDomains(m_domains, m_filter);
+    const QList<Domain> sorted = passing(m_sorted, m_filter);
     const QList<ExistingSite> unmanaged = filteredUnmanaged(m_unmanaged, m_filter);
     if (!m_filter.query.isEmpty() && sorted.isEmpty() && unmanaged.isEmpty()) {
         m_model->appendRow(noResultsItem(m_filter.query));
         return;
     }
 
-    const QList<MultisiteGroup> groups = MultisiteDetector::shared().groups(m_domains, records);
-    const QSet<QUuid> synced = syncedOffloadedIDs(m_domains, groups, records);
+    // One insertion for the whole list: the view lays out its rows once.
+    QList<QStandardItem*> rows;
+    const QSet<QUuid> synced = syncedOffloadedIDs(m_domains, m_groups, records);
     const QSet<QString> collapsed = collapsedGroups(appDefaults().value(collapsedGroupsKey).toString());
     const auto appendSection = [&](const QList<Domain>& sites) {
-        const auto offloaded = [&](const Domain& site) {
-            return synced.contains(site.id) || records.contains(site.name);
+        const auto item = [&](const Domain& site, bool indented) {
+            const bool offloaded = synced.contains(site.id) || records.contains(site.name);
+            return siteItem(site, offloaded, m_missingFolders.contains(site.name), indented);
         };
-        for (const SidebarEntry& entry : sidebarEntries(sites, groups)) {
+        for (const SidebarEntry& entry : sidebarEntries(sites, m_groups)) {
             if (entry.site) {
-                m_model->appendRow(siteItem(*entry.site, offloaded(*entry.site)));
+                rows.append(item(*entry.site, false));
                 continue;
             }
             const bool expanded = !collapsed.contains(entry.group->docroot);
-            m_model->appendRow(groupItem(groupRowFacts(entry, synced, records), entry.group->docroot, expanded));
+            rows.append(groupItem(groupRowFacts(entry, synced, records), entry.group->docroot, expanded));
             if (expanded) {
                 for (const Domain& member : entry.members)
-                    m_model->appendRow(siteItem(member, offloaded(member), true));
+                    rows.append(item(member, true));
             }
         }
     };
     const QList<Domain> pinned = pinnedOf(sorted);
     if (!pinned.isEmpty()) {
-        m_model->appendRow(headerItem(QStringLiteral("Pinned")));
+        rows.append(headerItem(QStringLiteral("Pinned")));
         appendSection(pinned);
-        m_model->appendRow(headerItem(QStringLiteral("Sites")));
+        rows.append(headerItem(QStringLiteral("Sites")));
     }
     appendSection(activeOf(sorted));
     if (!unmanaged.isEmpty()) {
-        m_model->appendRow(headerItem(QStringLiteral("Not managed")));
+        rows.append(headerItem(QStringLiteral("Not managed")));
         for (const ExistingSite& site : unmanaged)
-            m_model->appendRow(unmanagedItem(site, ExistingSites::managedSite(site, m_domains)));
+            rows.append(unmanagedItem(site, ExistingSites::managedSite(site, m_domains)));
     }
+    if (!rows.isEmpty())
+        m_model->invisibleRootItem()->appendRows(rows);
     if (m_selectedName)
         select(*m_selectedName);
 }
@@ -702,39 +722,27 @@ void MainWindow::showSiteMenu(const QString& name, const QPoint& at)
         return;
     const Domain site = *found;
     QMenu menu;
-    const bool onRecord = OffloadRecordStore::shared().records().contains(site.name);
-    menu.addAction(QStringLiteral("Open in Browser"), this, [site] { openSiteAddress(site); });
-    menu.addAction(QStringLiteral("Reveal in Finder"), this,
-                   [site] {
-                       ignoringFailure("a folder that cannot be shown leaves nothing behind",
-                                       [&] { Opener::shared().openFolder(site.path); });
-                   })
-        ->setEnabled(onRecord || !site.isFolderMissing());
-    menu.addAction(QStringLiteral("Open in Terminal"), this, [site] { TerminalLauncher::open(site.path); })
-        ->setEnabled(onRecord || !site.isFolderMissing());
-    menu.addAction(QStringLiteral("Copy URL"), this, [site] {
-        QGuiApplication::clipboard()->setText((site.sslEnabled ? QStringLiteral("https://") : QStringLiteral("http://"))
-                                              + site.name);
-    });
-    menu.addSeparator();
-    menu.addAction(site.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this, [this, site] {
-        PinnedSites::shared().set(site.name, !site.pinned);
-        for (Domain& d : m_domains) {
-            if (d.name == site.name) {
-                d.pinned = !site.pinned;
-                break;
-            }
-        }
-        refreshList();
-    });
-    menu.addAction(QStringLiteral("Edit…"), this, [this, site] {
-        if (m_parts.editSite)
-            m_parts.editSite(this, site);
-    });
-    menu.addSeparator();
-    QAction* remove = menu.addAction(QStringLiteral("Delete…"), this, [this, site] { confirmAndDelete(site); });
-    remove->setEnabled(!OffloadRecordStore::shared().records().contains(site.name));
+    fillSiteMenu(menu, site, OffloadRecordStore::shared().records().contains(site.name),
+                 {.togglePin = [this, name] { togglePin(name); },
+                  .edit =
+                      [this, site] {
+                          if (m_parts.editSite)
+                              m_parts.editSite(this, site);
+                      },
+                  .remove = [this, site] { confirmAndDelete(site); }});
     menu.exec(m_list->viewport()->mapToGlobal(at));
+}
+
+void MainWindow::togglePin(const QString& name)
+{
+    for (Domain& site : m_domains) {
+        if (site.name == name) {
+            site.pinned = !site.pinned;
+            PinnedSites::shared().set(name, site.pinned);
+            listChanged();
+            return refreshList();
+        }
+    }
 }
 
 void MainWindow::showUnmanagedMenu(const QString& id, const QPoint& at)
@@ -744,26 +752,11 @@ void MainWindow::showUnmanagedMenu(const QString& id, const QPoint& at)
     if (found == m_unmanaged.cend())
         return;
     const ExistingSite site = *found;
+    std::function<void()> import;
+    if (m_parts.importSites && !SiteImport::problem(site, m_domains, SiteImport::PHPSupport::current()))
+        import = [this, name = site.name] { m_parts.importSites(this, name); };
     QMenu menu;
-    const QUrl url((site.sslEnabled() ? QStringLiteral("https://") : QStringLiteral("http://")) + site.name,
-                   QUrl::StrictMode);
-    if (!site.name.isEmpty() && url.isValid()) {
-        menu.addAction(QStringLiteral("Open in Browser"), this, [url] {
-            ignoringFailure("a browser that cannot start is not reported", [&] { Opener::shared().openURL(url); });
-        });
-    }
-    if (site.documentRoot) {
-        menu.addAction(QStringLiteral("Reveal Folder in Finder"), this, [root = *site.documentRoot] {
-            ignoringFailure("a folder that cannot be shown leaves nothing behind",
-                            [&] { Opener::shared().reveal(root); });
-        });
-    }
-    if (!site.locations.isEmpty()) {
-        menu.addAction(QStringLiteral("Reveal Config File in Finder"), this, [file = site.locations.first().file] {
-            ignoringFailure("a file that cannot be shown leaves nothing behind",
-                            [&] { Opener::shared().reveal(file); });
-        });
-    }
+    fillUnmanagedMenu(menu, site, std::move(import));
     if (!menu.isEmpty())
         menu.exec(m_list->viewport()->mapToGlobal(at));
 }

@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Apache/ExistingSites.h"
 #include "VintoraCore/Records/Domain.h"
+#include "VintoraCore/Sites/MultisiteDetector.h"
 #include "vintora/MainWindow/WindowParts.h"
 #include "vintora/Models/CommandBus.h"
 #include "vintora/Models/SiteListing.h"
@@ -82,6 +83,8 @@ public:
     bool reportSave(const SaveOutcome& outcome);
 
 signals:
+    // The list was read again; the selection may have changed with it.
+    void listLoaded();
     void selectionChanged();
     void inspectorShownChanged(bool shown);
     void mailShownChanged(bool shown);
@@ -93,10 +96,15 @@ private:
     QWidget* buildPlaceholder();
     void buildToolbar();
     void watchTheSystem();
+    // Works out what the sidebar needs of the list once per change of it, not at every keystroke: the order by name,
+    // the multisite groups and the sites whose folder is missing.
+    void listChanged();
     void refreshList();
     // Folds or unfolds the group of sites that share `docroot`; the choice is kept across launches.
     void toggleGroup(const QString& docroot);
     void showSiteMenu(const QString& name, const QPoint& at);
+    // Moves the site between the pinned and the other section; the vhosts file is not written.
+    void togglePin(const QString& name);
     void showUnmanagedMenu(const QString& id, const QPoint& at);
     void refreshDetail();
     void refreshToolbar();
@@ -120,6 +128,9 @@ private:
     StartUp* m_startUp = nullptr;
     QList<Domain> m_domains;
     QList<ExistingSite> m_unmanaged;
+    QList<Domain> m_sorted;
+    QList<MultisiteGroup> m_groups;
+    QSet<QString> m_missingFolders;
     std::optional<QString> m_selectedName;
     QSet<QString> m_ignoredMissing;
     SiteFilter m_filter;

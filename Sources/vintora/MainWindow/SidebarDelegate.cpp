@@ -210,21 +210,31 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->restore();
 }
 
+SidebarDelegate::SidebarDelegate(QObject* parent)
+    : QStyledItemDelegate(parent)
+{
+    Look::shared().watch(this, [this] {
+        const Look& look = Look::shared();
+        const auto height = [&look](TextStyle style) { return QFontMetrics(look.font({.style = style})).height(); };
+        m_lines = {.body = height(TextStyle::body),
+                   .caption = height(TextStyle::caption),
+                   .title3 = height(TextStyle::title3),
+                   .callout = height(TextStyle::callout)};
+    });
+}
+
 QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    Look& look = Look::shared();
-    if (index.data(kindRole).toInt() == header)
-        return {look.rem(200), QFontMetrics(look.font({.style = TextStyle::caption})).height() + look.rem(14)};
-    const int body = QFontMetrics(look.font({.style = TextStyle::body})).height();
-    const int caption = QFontMetrics(look.font({.style = TextStyle::caption})).height();
+    const Look& look = Look::shared();
+    const int row = m_lines.body + m_lines.caption + look.rem(2) + look.rem(12);
     switch (index.data(kindRole).toInt()) {
+    case header:
+        return {look.rem(200), m_lines.caption + look.rem(14)};
     case placeholder:
-        return {look.rem(200), look.rem(24) + QFontMetrics(look.font({.style = TextStyle::title3})).height()
-                                   + look.rem(6) + 3 * QFontMetrics(look.font({.style = TextStyle::callout})).height()};
+        return {look.rem(200), look.rem(24) + m_lines.title3 + look.rem(6) + 3 * m_lines.callout};
     case unmanaged:
-        return {look.rem(200), body + caption + look.rem(2) + look.rem(12)
-                                   + (index.data(pathRole).toString().isEmpty() ? 0 : caption)};
+        return {look.rem(200), row + (index.data(pathRole).toString().isEmpty() ? 0 : m_lines.caption)};
     default:
-        return {look.rem(200), body + caption + look.rem(2) + look.rem(12)};
+        return {look.rem(200), row};
     }
 }

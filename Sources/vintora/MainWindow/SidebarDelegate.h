@@ -30,8 +30,19 @@ public:
     };
     enum Kind { header = 0, site = 1, group = 2, unmanaged = 3, placeholder = 4 };
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit SidebarDelegate(QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    // The heights of the text styles the rows use, measured once per theme and text size: a list of a thousand
+    // sites asks for every row's height at each keystroke of the search.
+    struct LineHeights {
+        int body = 0;
+        int caption = 0;
+        int title3 = 0;
+        int callout = 0;
+    };
+    LineHeights m_lines;
 };

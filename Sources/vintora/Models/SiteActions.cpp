@@ -41,6 +41,18 @@ DeletionServices DeletionServices::live()
             .dumpFolder = [](const Domain& site) { return liveDatabaseDump().localDirectory(site); }};
 }
 
+MailPaneSites mailPaneSites(const QList<Domain>& domains, const QMap<QString, OffloadRecord>& records,
+                            const std::function<bool(const QString& site)>& hasEnvironment)
+{
+    QStringList withPHP;
+    for (const Domain& site : domains) {
+        if (hasEnvironment(site.name))
+            withPHP.append(site.name);
+    }
+    withPHP.sort(Qt::CaseSensitive);
+    return {.siteNames = withPHP, .knownSites = mailSurvivors(domains, records)};
+}
+
 QCoro::Task<SaveOutcome> deleteSite(QPointer<SiteSaves> saves, Domain site, QMap<QString, OffloadRecord> records,
                                     DeletionServices services)
 {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -16,6 +17,15 @@
 // The names whose caught mail survives a reload: the listed sites and the offloaded ones. An empty list may be an
 // unreadable vhosts file, so it keeps everything: the clean-up deletes nothing for an empty set.
 QSet<QString> mailSurvivors(const QList<Domain>& domains, const QMap<QString, OffloadRecord>& records);
+
+// What the mail pane is handed: the sites its picker offers (those with a PHP environment of their own, in plain
+// code-point order, duplicates kept) and the names whose mail its reload keeps.
+struct MailPaneSites {
+    QStringList siteNames;
+    QSet<QString> knownSites;
+};
+MailPaneSites mailPaneSites(const QList<Domain>& domains, const QMap<QString, OffloadRecord>& records,
+                            const std::function<bool(const QString& site)>& hasEnvironment);
 
 // What a deletion touches besides the list, so that tests can see it. The database calls block.
 struct DeletionServices {

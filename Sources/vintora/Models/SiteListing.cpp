@@ -36,6 +36,11 @@ int compareSiteNames(const QString& a, const QString& b)
 
 QList<Domain> filteredDomains(const QList<Domain>& domains, const SiteFilter& filter)
 {
+    return sortedByName(passing(domains, filter));
+}
+
+QList<Domain> passing(const QList<Domain>& domains, const SiteFilter& filter)
+{
     QList<Domain> kept;
     for (const Domain& site : domains) {
         if (filter.sslOnly && !site.sslEnabled)
@@ -45,17 +50,22 @@ QList<Domain> filteredDomains(const QList<Domain>& domains, const SiteFilter& fi
             continue;
         kept.append(site);
     }
+    return kept;
+}
+
+QList<Domain> sortedByName(const QList<Domain>& domains)
+{
     // Equal names keep their list order. (libstdc++'s stable_sort trips a deprecation under Clang.)
-    QList<qsizetype> order(kept.size());
+    QList<qsizetype> order(domains.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const int by = compareSiteNames(kept[a].name, kept[b].name);
+        const int by = compareSiteNames(domains[a].name, domains[b].name);
         return by != 0 ? by < 0 : a < b;
     });
     QList<Domain> sorted;
-    sorted.reserve(kept.size());
+    sorted.reserve(domains.size());
     for (const qsizetype i : order)
-        sorted.append(kept[i]);
+        sorted.append(domains[i]);
     return sorted;
 }
 

@@ -16,6 +16,10 @@ struct SiteFilter {
 // The managed sites that pass `filter`, by name as the Finder orders file names (letter case ignored, numbers by
 // value), sites with equal names in list order.
 QList<Domain> filteredDomains(const QList<Domain>& domains, const SiteFilter& filter);
+// The same in two steps, so that a list sorted once can be filtered at every keystroke: the order, then the sites of
+// a list that pass `filter`, in its order.
+QList<Domain> sortedByName(const QList<Domain>& domains);
+QList<Domain> passing(const QList<Domain>& domains, const SiteFilter& filter);
 QList<Domain> pinnedOf(const QList<Domain>& sorted);
 QList<Domain> activeOf(const QList<Domain>& sorted);
 // The unmanaged sites that pass `filter`, in the order found.

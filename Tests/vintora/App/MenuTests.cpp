@@ -1,4 +1,6 @@
 #include "Kit/EventLoop.h"
+#include "Kit/TemporaryFolder.h"
+#include "VintoraCore/Records/OffloadRecordStore.h"
 #include "vintora/App/AppMenus.h"
 #include "vintora/App/DockMenu.h"
 #include "vintora/App/ShellParts.h"
@@ -13,8 +15,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 #include <gmock/gmock.h>
 
@@ -37,7 +41,111 @@ public:
     void save(const QList<Domain>&, const SaveOptions&) override {}
 };
 
+class ListedSites : public SiteFiles {
+public:
+    QList<Domain> onDisk;
+    QList<Domain> read() override { return onDisk; }
+    void save(const QList<Domain>&, const SaveOptions&) override {}
+};
+
+struct Keys {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+// Pressed where the user's keys go: the sidebar has the focus.
+void press(QWidget& window, Keys keys)
+{
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, keys.key, keys.modifiers);
+}
+
 } // namespace
+
+TEST(AppMenus, EveryShortcutReachesItsItemInTheWindow)
+{
+    TemporaryFolder folder;
+    ListedSites files;
+    files.onDisk = {{.name = "shop.test", .path = folder.write("shop/index.html", "s").section('/', 0, -2)},
+                    {.name = "away.test", .path = folder.file("away")}};
+    SiteSaves saves(files);
+    MainWindow window(saves);
+    int settingsShown = 0;
+    int helpShown = 0;
+    installMenus(*window.menuBar(), window,
+                 {.showSettings = [&] { ++settingsShown; }, .showCommandLineHelp = [&] { ++helpShown; }});
+    // The window would carry the commands out on the live services (the hosts file, the browser...): here it is
+    // enough that each one is posted.
+    QObject::disconnect(&CommandBus::shared(), nullptr, &window, nullptr);
+    std::optional<Command> posted;
+    QObject::connect(&CommandBus::shared(), &CommandBus::posted, &window, [&](Command command) {
+        posted = command;
+        CommandBus::shared().clear();
+    });
+    window.loadDomains();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.findChild<QListView*>(QStringLiteral("sidebar"))->setFocus();
+    window.select("shop.test");
+
+    const Qt::KeyboardModifiers command = Qt::ControlModifier;
+    const Qt::KeyboardModifiers shifted = Qt::ControlModifier | Qt::ShiftModifier;
+    struct Case {
+        const char* name;
+        Keys keys;
+        Command posts;
+    };
+    const auto expectPosts = [&](std::initializer_list<Case> cases) {
+        for (const auto& [name, keys, expected] : cases) {
+            SCOPED_TRACE(name);
+            posted.reset();
+            press(window, keys);
+            EXPECT_EQ(posted, expected);
+        }
+    };
+    expectPosts({{"⌘N", {Qt::Key_N, command}, Command::addDomain},
+                 {"⇧⌘S", {Qt::Key_S, shifted}, Command::backup},
+                 {"⇧⌘I", {Qt::Key_I, shifted}, Command::restoreBackup},
+                 {"⌘↩", {Qt::Key_Return, command}, Command::openInBrowser},
+                 {"⇧⌘O", {Qt::Key_O, shifted}, Command::openInFinder},
+                 {"⇧⌘T", {Qt::Key_T, shifted}, Command::openInTerminal},
+                 {"⌘E", {Qt::Key_E, command}, Command::editDomain},
+                 {"⇧⌘L", {Qt::Key_L, shifted}, Command::viewErrorLog},
+                 {"⇧⌘X", {Qt::Key_X, shifted}, Command::offloadDomain},
+                 {"⇧⌘K", {Qt::Key_K, shifted}, Command::recoverOffload},
+                 {"⌘⌫", {Qt::Key_Backspace, command}, Command::removeDomain},
+                 {"⌘R", {Qt::Key_R, command}, Command::reloadConfig},
+                 {"⇧⌘R", {Qt::Key_R, shifted}, Command::restartApache},
+                 {"⇧⌘H", {Qt::Key_H, shifted}, Command::auditHosts}});
+
+    // Restoring needs an offloaded site.
+    OffloadRecordStore::shared().setRecords({{"away.test", OffloadRecord{.domainName = "away.test"}}});
+    window.select("away.test");
+    expectPosts({{"⇧⌘U", {Qt::Key_U, shifted}, Command::restoreDomain}});
+    OffloadRecordStore::shared().setRecords({});
+
+    TextScaleStore& scale = TextScaleStore::shared();
+    scale.setScale(1.0);
+    struct Acting {
+        const char* name;
+        Keys keys;
+        std::function<bool()> done;
+    };
+    for (const auto& [name, keys, done] :
+         {Acting{"⌘+", {Qt::Key_Plus, command}, [&] { return scale.scale() == 1.08; }},
+          Acting{"⌘= as the key under ⌘+", {Qt::Key_Equal, command}, [&] { return scale.scale() > 1.08; }},
+          Acting{"⌘0", {Qt::Key_0, command}, [&] { return scale.scale() == 1.0; }},
+          Acting{"⌘-", {Qt::Key_Minus, command}, [&] { return scale.scale() < 1.0; }},
+          // The keyboard map turns Shift and the slash into the question mark before shortcuts are matched.
+          Acting{"⌘?", {Qt::Key_Question, command}, [&] { return helpShown == 1; }},
+          Acting{"⌘,", {Qt::Key_Comma, command}, [&] { return settingsShown == 1; }},
+          Acting{"⌘Q", {Qt::Key_Q, command}, [&] { return !window.isVisible(); }}}) {
+        SCOPED_TRACE(name);
+        press(window, keys);
+        EXPECT_TRUE(done());
+    }
+    scale.setScale(1.0);
+}
 
 TEST(AppMenus, WithNoSiteSelectedOnlyTheItemsThatNeedNoneAreEnabledAndEachPostsItsCommand)
 {

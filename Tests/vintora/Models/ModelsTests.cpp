@@ -264,6 +264,21 @@ TEST(SiteActions, AnUnreadableListKeepsEveryonesMail)
     EXPECT_EQ(mailSurvivors({site("shop.test")}, records), (QSet<QString>{"shop.test", "away.test"}));
 }
 
+TEST(SiteActions, TheMailPaneOffersTheSitesWithPHPAndKeepsNoMailForAnUnreadableList)
+{
+    const QMap<QString, OffloadRecord> records{{"away.test", OffloadRecord{}}};
+    const auto withPHP = [](const QString& name) { return name != "static.test"; };
+
+    const MailPaneSites unreadable = mailPaneSites({}, records, withPHP);
+    EXPECT_TRUE(unreadable.siteNames.isEmpty());
+    EXPECT_TRUE(unreadable.knownSites.isEmpty());
+
+    const MailPaneSites listed =
+        mailPaneSites({site("shop.test"), site("static.test"), site("Blog.test"), site("shop.test")}, records, withPHP);
+    EXPECT_EQ(listed.siteNames, QStringList({"Blog.test", "shop.test", "shop.test"}));
+    EXPECT_EQ(listed.knownSites, (QSet<QString>{"shop.test", "static.test", "Blog.test", "away.test"}));
+}
+
 TEST(SiteActions, ADumpRunThatFailedSaysSoAndOffersNoFolderWhenNothingWasWritten)
 {
     struct Case {
