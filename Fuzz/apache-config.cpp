@@ -1,7 +1,6 @@
 // Apache's configuration as Vintora reads and fits it: httpd.conf and the files that it includes, the sites found
 // there, and the edits that fit httpd.conf to the sites. Fitting a fitted file changes nothing.
 #include "FuzzInput.h"
-
 #include "VintoraCore/Apache/ApacheBaseConfig.h"
 #include "VintoraCore/Apache/ExistingSites.h"
 

@@ -1,7 +1,6 @@
 // A backup file of the sites and the configuration. It is refused with an error, or it reads back from its own
 // encoding as it was read.
 #include "FuzzInput.h"
-
 #include "VintoraCore/Sites/BackupManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

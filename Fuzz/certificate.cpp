@@ -1,8 +1,8 @@
 // Certificates as PEM text or DER bytes, and the issuer and serial number that the trust settings are keyed by.
 // Whatever the bytes, a certificate that is taken writes out as PEM that reads back to the same bytes.
-#include "FuzzInput.h"
-
 #include "VintoraCore/Privileged/Certificate.h"
+
+#include "FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,6 @@
 // The database that a site's own files name: wp-config.php, Drupal's settings and sites.php, Joomla's
 // configuration.php and a dotenv file. Whatever they hold, the name never leads outside the data folder.
 #include "FuzzInput.h"
-
 #include "VintoraCore/Databases/DatabaseSniffer.h"
 
 #include <QDir>

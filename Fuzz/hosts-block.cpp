@@ -2,7 +2,6 @@
 // file holds a second block, puts the block where the next rewrite finds it again.
 #include "FuzzInput.h"
 #include "OutsideBlock.h"
-
 #include "VintoraCore/Apache/HostsFile.h"
 #include "VintoraCore/Apache/ManagedBlock.h"
 
@@ -43,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (keepsAnotherBlock(current))
         return 0;
     const auto block = ManagedBlock::find(written);
-    FuzzInput::require(block && written.mid(block->begin, block->end - block->begin) + u'\n' == HostsFile::hostsBlock(sites),
-                       "the block written is the block read");
+    FuzzInput::require(
+        block && written.mid(block->begin, block->end - block->begin) + u'\n' == HostsFile::hostsBlock(sites),
+        "the block written is the block read");
     FuzzInput::require(HostsFile::generateHostsContent(written, sites) == written, "a second rewrite changes nothing");
     return 0;
 }

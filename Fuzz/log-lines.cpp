@@ -1,6 +1,5 @@
 // One line of a site's logs, read as each kind of log. A line keeps its text whatever it holds.
 #include "FuzzInput.h"
-
 #include "VintoraCore/Logs/LogParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,7 +1,6 @@
 // What an offload leaves behind: the offload.json on the drive, and the records file of the offloaded sites. Each
 // decodes to nothing or to a value that its own encoding gives back.
 #include "FuzzInput.h"
-
 #include "VintoraCore/Offload/OffloadMetadata.h"
 
 #include <QJsonDocument>

@@ -1,7 +1,6 @@
 // XML property lists, as launchctl, diskutil and security print them. A document is refused with an error, or its
 // value writes out as a document that reads back to the same writing.
 #include "FuzzInput.h"
-
 #include "VintoraCore/Support/Error.h"
 #include "VintoraCore/Support/PropertyList.h"
 

@@ -1,7 +1,6 @@
 // The user's own template list, templates.json. A list is taken whole or not at all: whatever the catalog gives
 // validates, reads back from its own encoding, and keeps every starter file inside the site folder.
 #include "FuzzInput.h"
-
 #include "VintoraCore/Templates/SiteTemplate.h"
 
 #include <QFile>

@@ -2,7 +2,6 @@
 // from their own rendering as they went in, unless a second block of the file is read in place of theirs.
 #include "FuzzInput.h"
 #include "OutsideBlock.h"
-
 #include "VintoraCore/Apache/SiteList.h"
 #include "VintoraCore/Apache/VhostRenderer.h"
 
@@ -13,9 +12,8 @@ namespace {
 QList<Domain> writable(const QList<Domain>& sites)
 {
     QList<Domain> kept;
-    std::copy_if(sites.begin(), sites.end(), std::back_inserter(kept), [](const Domain& site) {
-        return Domain::isSafeName(site.name) && Domain::isSafePath(site.path);
-    });
+    std::copy_if(sites.begin(), sites.end(), std::back_inserter(kept),
+                 [](const Domain& site) { return Domain::isSafeName(site.name) && Domain::isSafePath(site.path); });
     return kept;
 }
 
