@@ -141,11 +141,16 @@ QString applying(const QString& text, const std::optional<QString>& prefix, cons
                  const std::optional<QString>& everyAccountSites)
 {
     const bool severalAccounts = isSeveralAccounts(text, multiAccount);
-    const QStringList lines = text.split(u'\n');
+    QStringList lines = text.split(u'\n');
+    // The old shared list is switched off before anything is counted: a listener or a module that only it had goes
+    // with it, and must be added now rather than by the next fitting.
+    if (severalAccounts)
+        switchOffOldList(lines, vhostsPath);
     const QStringList effective = effectiveLines(lines, prefix, files);
 
     QStringList working =
-        ApacheModules::addingLoadModules(text, prefix.value_or(QString()), missingModules(effective)).split(u'\n');
+        ApacheModules::addingLoadModules(lines.join(u'\n'), prefix.value_or(QString()), missingModules(effective))
+            .split(u'\n');
     QStringList additions;
     const QStringList ports = missingPorts(effective);
     if (!ports.isEmpty()) {
@@ -153,9 +158,7 @@ QString applying(const QString& text, const std::optional<QString>& prefix, cons
         for (const QString& port : ports)
             additions.append(QStringLiteral("Listen ") + port);
     }
-    if (severalAccounts) {
-        switchOffOldList(working, vhostsPath);
-    } else {
+    if (!severalAccounts) {
         if (directive(QStringLiteral("user"), working) != user)
             additions.append(QStringLiteral("User ") + user);
         if (directive(QStringLiteral("group"), working) != QStringLiteral("staff"))

@@ -123,6 +123,16 @@ TEST(ApacheBaseConfig, SeveralAccounts)
     EXPECT_EQ(removingMultiAccount(twice), text);
 }
 
+TEST(ApacheBaseConfig, SeveralAccountsKeepNothingThatOnlyTheOldListHad)
+{
+    const QString text = "LoadModule ssl_module a\nLoadModule socache_shmcb_module b\nInclude " + oldList + "\n";
+    const auto files = IncludedFiles::inMemory({{oldList, "Listen 80\nListen 443\nLoadModule rewrite_module c\n"}});
+    const QString once = applying(text, "/opt/homebrew", "dev", oldList, files, true, std::nullopt);
+    EXPECT_THAT(once, ContainsText("Listen 80\nListen 443\n"));
+    EXPECT_THAT(once, ContainsText("LoadModule rewrite_module"));
+    EXPECT_EQ(applying(once, "/opt/homebrew", "dev", oldList, files, true, std::nullopt), once);
+}
+
 TEST(ApacheBaseConfig, EnsureTestsAndUndoes)
 {
     TemporaryFolder folder;
