@@ -3,21 +3,72 @@
 #include "VintoraCore/Records/EnvironmentStore.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "vintora/App/ConfigRejection.h"
+#include "vintora/App/WindowSheets.h"
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Forms/SiteEditCheck.h"
 #include "vintora/Forms/SiteSheets.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/SiteActions.h"
 #include "vintora/Models/SiteSaves.h"
+#include "vintora/Setup/NginxSetupSheet.h"
+#include "vintora/Templates/TemplatePicker.h"
+#include "vintora/Templates/TemplateSheetModel.h"
+
+namespace {
+
+// The nginx setup opens over the form that offers it.
+PHPSectionServices sitePHPServices()
+{
+    PHPSectionServices services = PHPSectionServices::live();
+    services.server.openNginxSetup = [](QWidget* window, std::function<void()> finished) {
+        auto* sheet = new NginxSetupSheet(std::move(finished), window);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    };
+    return services;
+}
+
+NewSiteTemplates newSiteTemplates(const PHPSectionServices& php)
+{
+    const TemplatePlanServices planning = TemplatePlanServices::live();
+    return {.section =
+                [php] {
+                    return new TemplatePicker(php.supportsFPM(), TemplateData::templates(), TemplateData::php(),
+                                              php.server);
+                },
+            .unsupported = planning.unsupported,
+            .needsConfirmation =
+                [preview = planning.preview](const SiteTemplate& siteTemplate, const Domain& site,
+                                             const TemplateOptions& options) {
+                    return preview(siteTemplate, site, options, false).needsConfirmation();
+                }};
+}
+
+// The new site is saved first; the template follows only when the site is in the list read back after the save.
+QCoro::Task<> addNewSite(QPointer<MainWindow> window, QPointer<SiteSaves> saves, NewSite added)
+{
+    const SiteChangeResult result = co_await applySiteChange(window, saves, added.request());
+    const auto applying = templateToApply(added, result);
+    if (window && applying)
+        openTemplateSheet(*window, {.domain = applying->site,
+                                    .siteTemplate = *applying->siteTemplate,
+                                    .options = applying->options,
+                                    .autoApply = applying->autoApply,
+                                    .justAdded = true});
+}
+
+} // namespace
 
 void openNewSite(MainWindow& window, SiteSaves& saves)
 {
-    auto* sheet = new NewSiteSheet(&window, window.domains(), NewSiteSheet::Services::live());
+    NewSiteSheet::Services services = NewSiteSheet::Services::live();
+    services.php = sitePHPServices();
+    services.templates = newSiteTemplates(services.php);
+    auto* sheet = new NewSiteSheet(&window, window.domains(), std::move(services));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(sheet, &NewSiteSheet::added, &window,
-                     [window = QPointer(&window),
-                      saves = QPointer(&saves)](const Domain& site, const std::optional<SiteEnvironment>& environment) {
-                         applySiteChange(window, saves, {.site = site, .environment = environment});
+                     [window = QPointer(&window), saves = QPointer(&saves)](const NewSite& site) {
+                         addNewSite(window, saves, site);
                      });
     sheet->open();
 }
@@ -29,8 +80,8 @@ void openEditSite(MainWindow& window, SiteSaves& saves, const Domain& site)
                               .existing = window.domains(),
                               .unmanaged = window.unmanaged(),
                               .offloaded = OffloadRecordStore::shared().records().contains(site.name)};
-    auto* sheet = new EditSiteSheet(&window, check, EnvironmentStore::shared().environment(site.name),
-                                    PHPSectionServices::live());
+    auto* sheet =
+        new EditSiteSheet(&window, check, EnvironmentStore::shared().environment(site.name), sitePHPServices());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(
         sheet, &EditSiteSheet::saved, &window,
@@ -41,15 +92,16 @@ void openEditSite(MainWindow& window, SiteSaves& saves, const Domain& site)
     sheet->open();
 }
 
-QCoro::Task<> applySiteChange(QPointer<MainWindow> window, QPointer<SiteSaves> saves, SiteChangeRequest request)
+QCoro::Task<SiteChangeResult> applySiteChange(QPointer<MainWindow> window, QPointer<SiteSaves> saves,
+                                              SiteChangeRequest request)
 {
     if (!window)
-        co_return;
+        co_return SiteChangeResult{};
     const auto selected = window->selectedDomain();
     const bool wasSelected = !request.original || (selected && selected->name == request.original->name);
     const SiteChangeResult result = co_await saveSiteChange(saves, request, SiteChangeServices::live());
     if (!window)
-        co_return;
+        co_return result;
     if (result.outcome)
         window->reportSave(*result.outcome);
     if (result.message)
@@ -59,6 +111,7 @@ QCoro::Task<> applySiteChange(QPointer<MainWindow> window, QPointer<SiteSaves> s
         window->select(request.site.name);
     if (auto* rejection = ConfigRejection::of(window); rejection && result.outcome)
         rejection->offer(request, *result.outcome);
+    co_return result;
 }
 
 QCoro::Task<> applyInspectorChange(QPointer<MainWindow> window, QPointer<SiteSaves> saves, Domain original,
