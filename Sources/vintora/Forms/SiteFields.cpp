@@ -98,6 +98,11 @@ void SiteFields::showProblem(const QString& problem)
     m_problem->setVisible(!problem.isEmpty());
 }
 
+QString SiteFields::problem() const
+{
+    return m_problem->isHidden() ? QString() : m_problem->text();
+}
+
 void SiteFields::restyle()
 {
     const Look& look = Look::shared();
