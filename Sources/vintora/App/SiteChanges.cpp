@@ -44,12 +44,13 @@ NewSiteTemplates newSiteTemplates(const PHPSectionServices& php)
                 }};
 }
 
-// The new site is saved first; the template follows only when the site is in the list read back after the save.
+// The new site is saved first; the template follows only when the list read back after the save holds the site.
 QCoro::Task<> addNewSite(QPointer<MainWindow> window, QPointer<SiteSaves> saves, NewSite added)
 {
-    const SiteChangeResult result = co_await applySiteChange(window, saves, added.request());
-    const auto applying = templateToApply(added, result);
-    if (window && applying)
+    co_await applySiteChange(window, saves, added.request());
+    if (!window)
+        co_return;
+    if (const auto applying = templateToApply(added, window->domains()))
         openTemplateSheet(*window, {.domain = applying->site,
                                     .siteTemplate = *applying->siteTemplate,
                                     .options = applying->options,
@@ -92,16 +93,15 @@ void openEditSite(MainWindow& window, SiteSaves& saves, const Domain& site)
     sheet->open();
 }
 
-QCoro::Task<SiteChangeResult> applySiteChange(QPointer<MainWindow> window, QPointer<SiteSaves> saves,
-                                              SiteChangeRequest request)
+QCoro::Task<> applySiteChange(QPointer<MainWindow> window, QPointer<SiteSaves> saves, SiteChangeRequest request)
 {
     if (!window)
-        co_return SiteChangeResult{};
+        co_return;
     const auto selected = window->selectedDomain();
     const bool wasSelected = !request.original || (selected && selected->name == request.original->name);
     const SiteChangeResult result = co_await saveSiteChange(saves, request, SiteChangeServices::live());
     if (!window)
-        co_return result;
+        co_return;
     if (result.outcome)
         window->reportSave(*result.outcome);
     if (result.message)
@@ -111,7 +111,6 @@ QCoro::Task<SiteChangeResult> applySiteChange(QPointer<MainWindow> window, QPoin
         window->select(request.site.name);
     if (auto* rejection = ConfigRejection::of(window); rejection && result.outcome)
         rejection->offer(request, *result.outcome);
-    co_return result;
 }
 
 QCoro::Task<> applyInspectorChange(QPointer<MainWindow> window, QPointer<SiteSaves> saves, Domain original,

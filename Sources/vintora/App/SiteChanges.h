@@ -15,10 +15,8 @@ class SiteSaves;
 void openNewSite(MainWindow& window, SiteSaves& saves);
 // The edit sheet over `site`, with its stored PHP settings.
 void openEditSite(MainWindow& window, SiteSaves& saves, const Domain& site);
-// Saves an added or changed site with its PHP environment; a selected site stays selected under its new name, and a
-// new one is selected.
-QCoro::Task<SiteChangeResult> applySiteChange(QPointer<MainWindow> window, QPointer<SiteSaves> saves,
-                                              SiteChangeRequest request);
+// Saves an added or changed site with its PHP environment; a selected site stays selected under its new name.
+QCoro::Task<> applySiteChange(QPointer<MainWindow> window, QPointer<SiteSaves> saves, SiteChangeRequest request);
 // Saves what the inspector changed; the site keeps the PHP settings it has, under its new name too.
 QCoro::Task<> applyInspectorChange(QPointer<MainWindow> window, QPointer<SiteSaves> saves, Domain original,
                                    Domain edited);

@@ -22,12 +22,11 @@ std::variant<QString, bool> checkTemplate(const NewSiteTemplates& templates, con
     }
 }
 
-std::optional<NewSite> templateToApply(const NewSite& added, const SiteChangeResult& result)
+std::optional<NewSite> templateToApply(const NewSite& added, const QList<Domain>& listed)
 {
-    if (!added.siteTemplate || !result.outcome)
+    if (!added.siteTemplate)
         return std::nullopt;
-    const QList<Domain>& sites = result.outcome->sites;
     const bool kept =
-        std::any_of(sites.cbegin(), sites.cend(), [&](const Domain& site) { return site.name == added.site.name; });
+        std::any_of(listed.cbegin(), listed.cend(), [&](const Domain& site) { return site.name == added.site.name; });
     return kept ? std::optional(added) : std::nullopt;
 }

@@ -42,6 +42,6 @@ struct NewSiteTemplates {
 std::variant<QString, bool> checkTemplate(const NewSiteTemplates& templates, const SiteTemplate& siteTemplate,
                                           const Domain& site, const TemplateOptions& options);
 
-// The site added with a template, once its save has ended: to be given the template only when the list read back
-// after the save holds it.
-std::optional<NewSite> templateToApply(const NewSite& added, const SiteChangeResult& result);
+// The site added with a template, once its save has ended: to be given the template only when `listed`, the list
+// read back after the save, holds it.
+std::optional<NewSite> templateToApply(const NewSite& added, const QList<Domain>& listed);

@@ -110,6 +110,8 @@ void SiteFields::restyle()
     m_folder->setStyleSheet(
         QStringLiteral("color: %1;")
             .arg((m_path.isEmpty() ? theme.textMuted() : theme.primaryText()).name(QColor::HexArgb)));
+    // A style sheet of its own keeps the label from following the form's font.
+    m_folder->setFont(look.font({.style = TextStyle::body}));
     m_problem->setFont(look.font({.style = TextStyle::caption}));
     m_problem->setStyleSheet(QStringLiteral("color: %1;").arg(theme.statusError().name(QColor::HexArgb)));
 }

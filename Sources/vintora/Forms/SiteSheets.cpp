@@ -24,7 +24,8 @@ namespace {
 QVBoxLayout* sheetLayout(Sheet* sheet, QWidget* form, QWidget* footer, int width, int height)
 {
     const Look& look = Look::shared();
-    sheet->setFixedSize(look.rem(width), look.rem(height));
+    Look::shared().watch(
+        sheet, [sheet, width, height] { sheet->setFixedSize(Look::shared().rem(width), Look::shared().rem(height)); });
     followTextScale(sheet);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -92,6 +93,8 @@ NewSiteSheet::NewSiteSheet(QWidget* window, QList<Domain> existing, Services ser
     auto* footer = new QWidget;
     auto* buttons = new QHBoxLayout(footer);
     buttons->addWidget(m_problem, 1);
+    // Keeps the buttons at the right while there is no message.
+    buttons->addStretch(0);
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &NewSiteSheet::reject);
     buttons->addWidget(m_cancel);

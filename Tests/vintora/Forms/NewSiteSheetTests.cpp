@@ -250,15 +250,12 @@ TEST(NewSiteTemplate, IsAppliedOnlyToASiteThatTheSaveKept)
 {
     const Domain site{.name = "site.test", .path = "/Users/a/site"};
     const NewSite withTemplate{.site = site, .siteTemplate = staticHTML(), .autoApply = true};
-    const auto kept = [&](QList<Domain> sites) {
-        return SiteChangeResult{.outcome = SaveOutcome{.saved = true, .sites = std::move(sites)}};
-    };
-    const auto applied = templateToApply(withTemplate, kept({site}));
+    const auto applied = templateToApply(withTemplate, {Domain{.name = "shop.test"}, site});
     ASSERT_TRUE(applied);
     EXPECT_EQ(applied->siteTemplate.value_or(SiteTemplate{}).id, "static-html");
     EXPECT_TRUE(applied->autoApply);
 
-    EXPECT_FALSE(templateToApply(withTemplate, kept({}))) << "a save that was rolled back";
-    EXPECT_FALSE(templateToApply(withTemplate, SiteChangeResult{})) << "a PHP install that failed before the save";
-    EXPECT_FALSE(templateToApply(NewSite{.site = site}, kept({site}))) << "no template chosen";
+    EXPECT_FALSE(templateToApply(withTemplate, {Domain{.name = "shop.test"}}))
+        << "a save that failed, or was rolled back";
+    EXPECT_FALSE(templateToApply(NewSite{.site = site}, {site})) << "no template chosen";
 }
