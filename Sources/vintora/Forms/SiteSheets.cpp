@@ -8,6 +8,7 @@
 #include "vintora/Forms/SiteFields.h"
 #include "vintora/Forms/TemplateSection.h"
 #include "vintora/Forms/WidgetParts.h"
+#include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 
 #include <QHBoxLayout>
@@ -82,6 +83,7 @@ NewSiteSheet::NewSiteSheet(QWidget* window, QList<Domain> existing, Services ser
     , m_services(std::move(services))
     , m_fields(new SiteFields(false))
     , m_php(new PHPSiteSection(PHPDraft(), m_services.php))
+    , m_problemSymbol(new QLabel)
     , m_problem(plainLabel())
     , m_cancel(textButton(QStringLiteral("Cancel")))
     , m_add(textButton(QStringLiteral("Add Host")))
@@ -90,8 +92,10 @@ NewSiteSheet::NewSiteSheet(QWidget* window, QList<Domain> existing, Services ser
     m_problem->setWordWrap(true);
     m_problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_problem->hide();
+    m_problemSymbol->hide();
     auto* footer = new QWidget;
     auto* buttons = new QHBoxLayout(footer);
+    buttons->addWidget(m_problemSymbol, 0, Qt::AlignTop);
     buttons->addWidget(m_problem, 1);
     // Keeps the buttons at the right while there is no message.
     buttons->addStretch(0);
@@ -119,9 +123,12 @@ NewSiteSheet::NewSiteSheet(QWidget* window, QList<Domain> existing, Services ser
     });
     connect(this, &QDialog::finished, this, [this] { m_cancelled = true; });
     Look::shared().watch(this, [this] {
-        m_problem->setFont(Look::shared().font({.style = TextStyle::caption}));
-        m_problem->setStyleSheet(
-            QStringLiteral("color: %1;").arg(Look::shared().theme().statusError().name(QColor::HexArgb)));
+        const QFont caption = Look::shared().font({.style = TextStyle::caption});
+        const QColor error = Look::shared().theme().statusError();
+        m_problem->setFont(caption);
+        m_problem->setStyleSheet(QStringLiteral("color: %1;").arg(error.name(QColor::HexArgb)));
+        m_problemSymbol->setPixmap(Icons::pixmap(u"exclamationmark.triangle.fill", error,
+                                                 QFontMetrics(caption).height(), devicePixelRatioF()));
     });
     refresh();
     [](QPointer<NewSiteSheet> sheet, std::function<std::optional<QString>()> lookUp) -> QCoro::Task<> {
@@ -159,6 +166,7 @@ void NewSiteSheet::showProblem(const QString& problem)
 {
     m_problem->setText(problem);
     m_problem->setVisible(!problem.isEmpty());
+    m_problemSymbol->setVisible(!problem.isEmpty());
 }
 
 void NewSiteSheet::setChecking(bool checking)

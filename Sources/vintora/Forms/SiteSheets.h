@@ -72,6 +72,7 @@ private:
     SiteFields* m_fields;
     TemplateSection* m_templates = nullptr;
     PHPSiteSection* m_php;
+    QLabel* m_problemSymbol;
     QLabel* m_problem;
     QPushButton* m_cancel;
     QPushButton* m_add;
