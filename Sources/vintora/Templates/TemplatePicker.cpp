@@ -145,7 +145,8 @@ void TemplatePicker::clearProOptions()
         emit changed();
     });
     if (m_server) {
-        m_proPHPLayout->replaceWidget(m_server, server);
+        // The layout hands back the item it held the old picker in.
+        delete m_proPHPLayout->replaceWidget(m_server, server);
         m_server->hide();
         m_server->deleteLater();
     } else {
