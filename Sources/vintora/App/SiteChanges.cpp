@@ -3,6 +3,7 @@
 #include "VintoraCore/Records/EnvironmentStore.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "vintora/App/ConfigRejection.h"
+#include "vintora/App/WindowSheets.h"
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Forms/SiteEditCheck.h"
 #include "vintora/Forms/SiteSheets.h"
@@ -10,7 +11,10 @@
 #include "vintora/Models/RecipeRunModel.h"
 #include "vintora/Models/SiteActions.h"
 #include "vintora/Models/SiteSaves.h"
+#include "vintora/Setup/NginxSetupSheet.h"
 #include "vintora/Setup/PHPInstallProgressSheet.h"
+#include "vintora/Templates/TemplatePicker.h"
+#include "vintora/Templates/TemplateSheetModel.h"
 
 #include <memory>
 
@@ -48,16 +52,60 @@ SiteChangeServices servicesShowing(QPointer<MainWindow> window, InstallSheet she
     return services;
 }
 
+// The nginx setup opens over the form that offers it.
+PHPSectionServices sitePHPServices()
+{
+    PHPSectionServices services = PHPSectionServices::live();
+    services.server.openNginxSetup = [](QWidget* window, std::function<void()> finished) {
+        auto* sheet = new NginxSetupSheet(std::move(finished), window);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    };
+    return services;
+}
+
+NewSiteTemplates newSiteTemplates(const PHPSectionServices& php)
+{
+    const TemplatePlanServices planning = TemplatePlanServices::live();
+    return {.section =
+                [php] {
+                    return new TemplatePicker(php.supportsFPM(), TemplateData::templates(), TemplateData::php(),
+                                              php.server);
+                },
+            .unsupported = planning.unsupported,
+            .needsConfirmation =
+                [preview = planning.preview](const SiteTemplate& siteTemplate, const Domain& site,
+                                             const TemplateOptions& options) {
+                    return preview(siteTemplate, site, options, false).needsConfirmation();
+                }};
+}
+
+// The new site is saved first; the template follows only when the list read back after the save holds the site.
+QCoro::Task<> addNewSite(QPointer<MainWindow> window, QPointer<SiteSaves> saves, NewSite added)
+{
+    co_await applySiteChange(window, saves, added.request());
+    if (!window)
+        co_return;
+    if (const auto applying = templateToApply(added, window->domains()))
+        openTemplateSheet(*window, {.domain = applying->site,
+                                    .siteTemplate = *applying->siteTemplate,
+                                    .options = applying->options,
+                                    .autoApply = applying->autoApply,
+                                    .justAdded = true});
+}
+
 } // namespace
 
 void openNewSite(MainWindow& window, SiteSaves& saves)
 {
-    auto* sheet = new NewSiteSheet(&window, window.domains(), NewSiteSheet::Services::live());
+    NewSiteSheet::Services services = NewSiteSheet::Services::live();
+    services.php = sitePHPServices();
+    services.templates = newSiteTemplates(services.php);
+    auto* sheet = new NewSiteSheet(&window, window.domains(), std::move(services));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(sheet, &NewSiteSheet::added, &window,
-                     [window = QPointer(&window),
-                      saves = QPointer(&saves)](const Domain& site, const std::optional<SiteEnvironment>& environment) {
-                         applySiteChange(window, saves, {.site = site, .environment = environment});
+                     [window = QPointer(&window), saves = QPointer(&saves)](const NewSite& site) {
+                         addNewSite(window, saves, site);
                      });
     sheet->open();
 }
@@ -69,8 +117,8 @@ void openEditSite(MainWindow& window, SiteSaves& saves, const Domain& site)
                               .existing = window.domains(),
                               .unmanaged = window.unmanaged(),
                               .offloaded = OffloadRecordStore::shared().records().contains(site.name)};
-    auto* sheet = new EditSiteSheet(&window, check, EnvironmentStore::shared().environment(site.name),
-                                    PHPSectionServices::live());
+    auto* sheet =
+        new EditSiteSheet(&window, check, EnvironmentStore::shared().environment(site.name), sitePHPServices());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(
         sheet, &EditSiteSheet::saved, &window,

@@ -5,15 +5,14 @@
 #include "VintoraCore/Setup/SetupDefaults.h"
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/BrewManager.h"
+#include "vintora/Forms/PHPIniEditor.h"
 #include "vintora/Forms/WidgetParts.h"
 #include "vintora/Theme/Look.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -112,17 +111,10 @@ void PHPSiteSection::buildAdvanced(QVBoxLayout* layout)
         m_draft.frontController = m_server->frontController();
     });
     advanced->addWidget(m_server);
-    advanced->addWidget(plainLabel(QStringLiteral("php.ini overrides")));
-    m_rows = new QVBoxLayout;
-    advanced->addLayout(m_rows);
-    QPushButton* add = textButton(QStringLiteral("Add Override"));
-    connect(add, &QPushButton::clicked, this, [this] {
-        m_draft.iniRows.append(PHPDraft::IniRow{});
-        rebuildRows();
-    });
-    advanced->addWidget(add, 0, Qt::AlignLeft);
+    m_ini = new PHPIniEditor(m_draft.iniRows);
+    connect(m_ini, &PHPIniEditor::changed, this, [this] { m_draft.iniRows = m_ini->rows(); });
+    advanced->addWidget(m_ini);
     layout->addWidget(m_advanced);
-    rebuildRows();
 }
 
 void PHPSiteSection::offerVersion(const QString& version)
@@ -133,41 +125,6 @@ void PHPSiteSection::offerVersion(const QString& version)
     m_version->setCurrentIndex(std::max(0, m_version->findData(version)));
     checkInstalled();
     redraw();
-}
-
-void PHPSiteSection::rebuildRows()
-{
-    clearLayout(m_rows);
-    for (const PHPDraft::IniRow& row : m_draft.iniRows) {
-        const QUuid id = row.id;
-        auto* line = new QHBoxLayout;
-        auto* key = new QLineEdit(row.key);
-        key->setPlaceholderText(QStringLiteral("key"));
-        key->setAccessibleName(QStringLiteral("key"));
-        auto* value = new QLineEdit(row.value);
-        value->setPlaceholderText(QStringLiteral("value"));
-        value->setAccessibleName(QStringLiteral("value"));
-        const auto edit = [this, id](const std::function<void(PHPDraft::IniRow&)>& change) {
-            for (PHPDraft::IniRow& each : m_draft.iniRows)
-                if (each.id == id)
-                    change(each);
-        };
-        connect(key, &QLineEdit::textEdited, this,
-                [edit](const QString& text) { edit([&](auto& r) { r.key = text; }); });
-        connect(value, &QLineEdit::textEdited, this,
-                [edit](const QString& text) { edit([&](auto& r) { r.value = text; }); });
-        auto* remove = new QToolButton;
-        remove->setText(QStringLiteral("−"));
-        remove->setAccessibleName(QStringLiteral("Remove override"));
-        connect(remove, &QToolButton::clicked, this, [this, id] {
-            m_draft.iniRows.removeIf([&](const PHPDraft::IniRow& each) { return each.id == id; });
-            rebuildRows();
-        });
-        line->addWidget(key, 1);
-        line->addWidget(value, 1);
-        line->addWidget(remove);
-        m_rows->addLayout(line);
-    }
 }
 
 void PHPSiteSection::checkInstalled()

@@ -11,7 +11,7 @@
 
 class QComboBox;
 class QLabel;
-class QPushButton;
+class PHPIniEditor;
 class QToolButton;
 class QVBoxLayout;
 
@@ -48,7 +48,6 @@ private:
     void buildAdvanced(QVBoxLayout* layout);
     void redraw();
     void checkInstalled();
-    void rebuildRows();
 
     PHPDraft m_draft;
     PHPSectionServices m_services;
@@ -62,5 +61,5 @@ private:
     QToolButton* m_advancedToggle = nullptr;
     QWidget* m_advanced = nullptr;
     ServerPicker* m_server = nullptr;
-    QVBoxLayout* m_rows = nullptr;
+    PHPIniEditor* m_ini = nullptr;
 };

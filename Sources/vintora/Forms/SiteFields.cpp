@@ -98,6 +98,11 @@ void SiteFields::showProblem(const QString& problem)
     m_problem->setVisible(!problem.isEmpty());
 }
 
+QString SiteFields::problem() const
+{
+    return m_problem->isHidden() ? QString() : m_problem->text();
+}
+
 void SiteFields::restyle()
 {
     const Look& look = Look::shared();
@@ -105,6 +110,8 @@ void SiteFields::restyle()
     m_folder->setStyleSheet(
         QStringLiteral("color: %1;")
             .arg((m_path.isEmpty() ? theme.textMuted() : theme.primaryText()).name(QColor::HexArgb)));
+    // A style sheet of its own keeps the label from following the form's font.
+    m_folder->setFont(look.font({.style = TextStyle::body}));
     m_problem->setFont(look.font({.style = TextStyle::caption}));
     m_problem->setStyleSheet(QStringLiteral("color: %1;").arg(theme.statusError().name(QColor::HexArgb)));
 }

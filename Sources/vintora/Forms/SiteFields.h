@@ -23,6 +23,7 @@ public:
     void set(const QString& name, const QString& aliases, const QString& path, bool sslEnabled);
     // The message under the alias field; nothing hides it.
     void showProblem(const QString& problem);
+    QString problem() const;
     QLineEdit* nameField() const { return m_name; }
     QLineEdit* aliasField() const { return m_aliases; }
 

@@ -4,8 +4,11 @@
 #include "VintoraCore/Setup/SetupDefaults.h"
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/BrewManager.h"
+#include "vintora/Controls/TextTrimming.h"
 #include "vintora/Forms/SiteFields.h"
+#include "vintora/Forms/TemplateSection.h"
 #include "vintora/Forms/WidgetParts.h"
+#include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 
 #include <QHBoxLayout>
@@ -22,7 +25,8 @@ namespace {
 QVBoxLayout* sheetLayout(Sheet* sheet, QWidget* form, QWidget* footer, int width, int height)
 {
     const Look& look = Look::shared();
-    sheet->setFixedSize(look.rem(width), look.rem(height));
+    Look::shared().watch(
+        sheet, [sheet, width, height] { sheet->setFixedSize(Look::shared().rem(width), Look::shared().rem(height)); });
     followTextScale(sheet);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -79,32 +83,52 @@ NewSiteSheet::NewSiteSheet(QWidget* window, QList<Domain> existing, Services ser
     , m_services(std::move(services))
     , m_fields(new SiteFields(false))
     , m_php(new PHPSiteSection(PHPDraft(), m_services.php))
+    , m_problemSymbol(new QLabel)
     , m_problem(plainLabel())
+    , m_cancel(textButton(QStringLiteral("Cancel")))
     , m_add(textButton(QStringLiteral("Add Host")))
 {
     setWindowTitle(QStringLiteral("New Site"));
     m_problem->setWordWrap(true);
     m_problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_problem->hide();
+    m_problemSymbol->hide();
     auto* footer = new QWidget;
     auto* buttons = new QHBoxLayout(footer);
+    buttons->addWidget(m_problemSymbol, 0, Qt::AlignTop);
     buttons->addWidget(m_problem, 1);
-    QPushButton* cancel = textButton(QStringLiteral("Cancel"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &Sheet::reject);
-    buttons->addWidget(cancel);
+    // Keeps the buttons at the right while there is no message.
+    buttons->addStretch(0);
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, &NewSiteSheet::reject);
+    buttons->addWidget(m_cancel);
     m_add->setDefault(true);
     connect(m_add, &QPushButton::clicked, this, &NewSiteSheet::add);
     buttons->addWidget(m_add);
-    sheetLayout(this, formOf({m_fields, m_php}), footer, 460, 440);
+    QList<QWidget*> parts{m_fields};
+    if (m_services.templates.section) {
+        m_templates = m_services.templates.section();
+        parts.append(m_templates);
+        connect(m_templates, &TemplateSection::changed, this, [this] {
+            showProblem({});
+            // With a template the PHP choice is the template's.
+            m_php->setVisible(!m_templates->selection());
+        });
+    }
+    parts.append(m_php);
+    sheetLayout(this, formOf(parts), footer, 460, 440);
     connect(m_fields, &SiteFields::changed, this, [this] {
-        m_problem->hide();
+        showProblem({});
         refresh();
     });
+    connect(this, &QDialog::finished, this, [this] { m_cancelled = true; });
     Look::shared().watch(this, [this] {
-        m_problem->setFont(Look::shared().font({.style = TextStyle::caption}));
-        m_problem->setStyleSheet(
-            QStringLiteral("color: %1;").arg(Look::shared().theme().statusError().name(QColor::HexArgb)));
+        const QFont caption = Look::shared().font({.style = TextStyle::caption});
+        const QColor error = Look::shared().theme().statusError();
+        m_problem->setFont(caption);
+        m_problem->setStyleSheet(QStringLiteral("color: %1;").arg(error.name(QColor::HexArgb)));
+        m_problemSymbol->setPixmap(Icons::pixmap(u"exclamationmark.triangle.fill", error,
+                                                 QFontMetrics(caption).height(), devicePixelRatioF()));
     });
     refresh();
     [](QPointer<NewSiteSheet> sheet, std::function<std::optional<QString>()> lookUp) -> QCoro::Task<> {
@@ -118,21 +142,83 @@ NewSiteSheet::NewSiteSheet(QWidget* window, QList<Domain> existing, Services ser
     }(this, m_services.defaultPHP);
 }
 
+QString NewSiteSheet::problem() const
+{
+    return m_problem->isHidden() ? QString() : m_problem->text();
+}
+
+void NewSiteSheet::reject()
+{
+    // Cancel is disabled while the template is checked, and so is Escape with it.
+    if (!m_checking)
+        Sheet::reject();
+}
+
 void NewSiteSheet::refresh()
 {
-    m_add->setEnabled(m_ready && !m_fields->name().trimmed().isEmpty() && !m_fields->path().isEmpty());
+    m_add->setText(m_checking ? QStringLiteral("Checking template...") : QStringLiteral("Add Host"));
+    m_add->setEnabled(m_ready && !m_checking && !trimmedOfSpacesAndTabs(m_fields->name()).isEmpty()
+                      && !m_fields->path().isEmpty());
+    m_cancel->setEnabled(!m_checking);
+}
+
+void NewSiteSheet::showProblem(const QString& problem)
+{
+    m_problem->setText(problem);
+    m_problem->setVisible(!problem.isEmpty());
+    m_problemSymbol->setVisible(!problem.isEmpty());
+}
+
+void NewSiteSheet::setChecking(bool checking)
+{
+    m_checking = checking;
+    refresh();
 }
 
 void NewSiteSheet::add()
 {
     const auto checked =
         checkNewSite(m_fields->name(), m_fields->path(), m_fields->sslEnabled(), m_existing, m_services.unmanaged());
-    if (const auto* problem = std::get_if<QString>(&checked)) {
-        m_problem->setText(*problem);
-        m_problem->show();
-        return;
+    if (const auto* problem = std::get_if<QString>(&checked))
+        return showProblem(*problem);
+    NewSite site{.site = std::get<Domain>(checked)};
+    if (m_templates) {
+        site.siteTemplate = m_templates->selection();
+        site.options = m_templates->options();
     }
-    emit added(std::get<Domain>(checked), m_php->draft().environment());
+    if (!site.siteTemplate) {
+        site.environment = m_php->draft().environment();
+        return hand(site);
+    }
+    showProblem({});
+    setChecking(true);
+    addWithTemplate(std::move(site));
+}
+
+QCoro::Task<> NewSiteSheet::addWithTemplate(NewSite site)
+{
+    const QPointer<NewSiteSheet> self(this);
+    const auto verdict = co_await background([templates = m_services.templates, site] {
+        return checkTemplate(templates, *site.siteTemplate, site.site, site.options);
+    });
+    if (!self)
+        co_return;
+    setChecking(false);
+    if (m_cancelled)
+        co_return;
+    if (const auto* problem = std::get_if<QString>(&verdict)) {
+        showProblem(*problem);
+        co_return;
+    }
+    // The options as they are now: the user may have changed them while the check ran.
+    site.options = m_templates->options();
+    site.autoApply = std::get<bool>(verdict);
+    hand(site);
+}
+
+void NewSiteSheet::hand(const NewSite& site)
+{
+    emit added(site);
     finish();
 }
 

@@ -53,5 +53,5 @@ void SpacedPathCaption::restyle()
     m_warning->setStyleSheet(QStringLiteral("color: %1;").arg(theme.statusWarn().name(QColor::HexArgb)));
     m_suggestion->setStyleSheet(QStringLiteral("color: %1;").arg(theme.textMuted().name(QColor::HexArgb)));
     const int size = QFontMetrics(caption).height();
-    m_symbol->setPixmap(Icons::pixmap(u"exclamationmark.triangle.fill", theme.statusWarn(), size, devicePixelRatioF()));
+    m_symbol->setPixmap(Icons::pixmap(u"exclamationmark.triangle", theme.statusWarn(), size, devicePixelRatioF()));
 }

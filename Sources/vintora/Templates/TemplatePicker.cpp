@@ -1,5 +1,6 @@
 #include "vintora/Templates/TemplatePicker.h"
 
+#include "vintora/Forms/PHPIniEditor.h"
 #include "vintora/Theme/Look.h"
 
 #include <QComboBox>
@@ -28,8 +29,9 @@ QLabel* caption(const QString& text = {})
 
 } // namespace
 
-TemplatePicker::TemplatePicker(bool supportsFPM, QList<SiteTemplate> templates, QList<PHPVersion> php, QWidget* parent)
-    : QWidget(parent)
+TemplatePicker::TemplatePicker(bool supportsFPM, QList<SiteTemplate> templates, QList<PHPVersion> php,
+                               ServerPickerServices server, QWidget* parent)
+    : TemplateSection(parent)
     , m_state(templates)
     , m_php(std::move(php))
     , m_starter(new QComboBox)
@@ -39,7 +41,9 @@ TemplatePicker::TemplatePicker(bool supportsFPM, QList<SiteTemplate> templates, 
     , m_proToggle(new QToolButton)
     , m_pro(new QWidget)
     , m_proPHP(new QWidget)
-    , m_proExtras(new QVBoxLayout)
+    , m_serverServices(std::move(server))
+    , m_ini(new PHPIniEditor)
+    , m_proPHPLayout(new QVBoxLayout)
     , m_defaults(caption())
     , m_database(new QLineEdit)
     , m_versionForm(new QFormLayout)
@@ -65,10 +69,18 @@ TemplatePicker::TemplatePicker(bool supportsFPM, QList<SiteTemplate> templates, 
     m_proToggle->setAutoRaise(true);
     m_database->setAccessibleName(QStringLiteral("Database name (blank = from the domain)"));
 
-    auto* proPHP = new QVBoxLayout(m_proPHP);
-    proPHP->setContentsMargins(0, 0, 0, 0);
-    proPHP->addLayout(m_proExtras);
-    proPHP->addWidget(m_defaults);
+    m_proPHP->setLayout(m_proPHPLayout);
+    m_proPHPLayout->setContentsMargins(0, 0, 0, 0);
+    m_proPHPLayout->addWidget(m_ini);
+    m_proPHPLayout->addWidget(m_defaults);
+    connect(m_ini, &PHPIniEditor::changed, this, [this] {
+        QList<TemplatePickerState::IniRow> rows;
+        for (const PHPDraft::IniRow& row : m_ini->rows())
+            rows.append({row.key, row.value});
+        m_state.setIniRows(rows);
+        emit changed();
+    });
+    clearProOptions();
     auto* databaseForm = m_databaseForm;
     databaseForm->addRow(QStringLiteral("Database name (blank = from the domain)"), m_database);
     auto* pro = new QVBoxLayout(m_pro);
@@ -104,7 +116,7 @@ TemplatePicker::TemplatePicker(bool supportsFPM, QList<SiteTemplate> templates, 
         const QString before = m_state.choice();
         m_state.choose(m_starter->itemData(index).toString());
         if (m_state.choice() != before)
-            m_database->clear();
+            clearProOptions();
         refresh();
     });
     connect(m_version, &QComboBox::activated, this, [this](int index) {
@@ -122,16 +134,25 @@ TemplatePicker::TemplatePicker(bool supportsFPM, QList<SiteTemplate> templates, 
     refresh();
 }
 
-void TemplatePicker::setIniRows(const QList<TemplatePickerState::IniRow>& rows)
+void TemplatePicker::clearProOptions()
 {
-    m_state.setIniRows(rows);
-    emit changed();
-}
-
-void TemplatePicker::setServer(SiteEnvironment::Server server)
-{
-    m_state.setServer(server);
-    emit changed();
+    m_database->clear();
+    m_ini->setRows({});
+    // A template decides the front controller itself.
+    auto* server = new ServerPicker(SiteEnvironment::Server::apache, true, false, m_serverServices);
+    connect(server, &ServerPicker::changed, this, [this, server] {
+        m_state.setServer(server->server());
+        emit changed();
+    });
+    if (m_server) {
+        // The layout hands back the item it held the old picker in.
+        delete m_proPHPLayout->replaceWidget(m_server, server);
+        m_server->hide();
+        m_server->deleteLater();
+    } else {
+        m_proPHPLayout->addWidget(server);
+    }
+    m_server = server;
 }
 
 void TemplatePicker::refresh()

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "vintora/Forms/ServerPicker.h"
+#include "vintora/Forms/TemplateSection.h"
 #include "vintora/Templates/TemplatePickerState.h"
-
-#include <QWidget>
 
 class QComboBox;
 class QFormLayout;
@@ -10,28 +10,27 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
+class PHPIniEditor;
 
-// The template section of the new-site form: a starter template or none, its PHP version and the pro options. It
-// keeps the choice and the options it makes; the form reads them when the site is added. The form puts its own
-// php.ini editor and server choice into `proExtras()` and hands their values to `setIniRows` and `setServer`.
-class TemplatePicker : public QWidget {
+// The template section of the new-site form: a starter template or none, its PHP version and the pro options
+// (php.ini overrides and the server for a template that uses PHP, the database name for one that needs a database).
+// It keeps the choice and the options it makes; the form reads them when the site is added.
+class TemplatePicker : public TemplateSection {
     Q_OBJECT
 
 public:
     explicit TemplatePicker(bool supportsFPM, QList<SiteTemplate> templates = TemplateData::templates(),
-                            QList<PHPVersion> php = TemplateData::php(), QWidget* parent = nullptr);
+                            QList<PHPVersion> php = TemplateData::php(),
+                            ServerPickerServices server = ServerPickerServices::live(), QWidget* parent = nullptr);
 
     const TemplatePickerState& state() const { return m_state; }
-    // Where the form's php.ini editor and server choice go; shown only for a template that uses PHP.
-    QVBoxLayout* proExtras() const { return m_proExtras; }
-    void setIniRows(const QList<TemplatePickerState::IniRow>& rows);
-    void setServer(SiteEnvironment::Server server);
-
-signals:
-    void changed();
+    std::optional<SiteTemplate> selection() const override { return m_state.selection(); }
+    TemplateOptions options() const override { return m_state.options(); }
 
 private:
     void refresh();
+    // Back to the defaults of a newly chosen template: no overrides, no database name, Apache.
+    void clearProOptions();
 
     TemplatePickerState m_state;
     QList<PHPVersion> m_php;
@@ -42,7 +41,10 @@ private:
     QToolButton* m_proToggle;
     QWidget* m_pro;
     QWidget* m_proPHP;
-    QVBoxLayout* m_proExtras;
+    ServerPickerServices m_serverServices;
+    PHPIniEditor* m_ini;
+    ServerPicker* m_server = nullptr;
+    QVBoxLayout* m_proPHPLayout;
     QLabel* m_defaults;
     QLineEdit* m_database;
     QFormLayout* m_versionForm;

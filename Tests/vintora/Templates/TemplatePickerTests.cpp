@@ -3,7 +3,10 @@
 #include "vintora/Templates/TemplatePickerState.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStandardItemModel>
+#include <QTest>
 
 #include <gmock/gmock.h>
 
@@ -28,6 +31,17 @@ SiteTemplate make(const QString& id, const QString& php, bool database = false, 
 const QList<SiteTemplate> catalogue{
     make("wordpress", "8.3", true, {{"upload_max_filesize", "64M"}, {"memory_limit", "256M"}}),
     make("static-html", "", true)};
+
+// The control of `picker` that the user finds by this name; those on their way out are gone first.
+template <typename Control>
+Control* named(const TemplatePicker& picker, const QString& name)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (Control* control : picker.findChildren<Control*>())
+        if (control->accessibleName() == name)
+            return control;
+    return nullptr;
+}
 
 } // namespace
 
@@ -97,4 +111,28 @@ TEST(TemplatePicker, TemplatesThatNeedPHPCannotBeChosenWithoutPHPFPM)
     ASSERT_TRUE(entries);
     EXPECT_FALSE(entries->item(1)->isEnabled());
     EXPECT_TRUE(entries->item(2)->isEnabled());
+}
+
+TEST(TemplatePicker, TheOverridesAndServerItShowsMakeTheOptionsUntilAnotherTemplateIsChosen)
+{
+    TemplatePicker picker(true, catalogue, {{"8.3", "php@8.3"}}, {.nginxProblems = [] { return QStringList(); }});
+    auto* starter = named<QComboBox>(picker, "Starter");
+    const auto choose = [&](QComboBox* box, int index) {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    };
+    choose(starter, 1);
+    QTest::mouseClick(named<QPushButton>(picker, "Add Override"), Qt::LeftButton);
+    QTest::keyClicks(named<QLineEdit>(picker, "key"), " memory_limit ");
+    QTest::keyClicks(named<QLineEdit>(picker, "value"), "256M");
+    choose(named<QComboBox>(picker, "Server"), 1);
+    EXPECT_EQ(picker.options().iniOverrides, (QMap<QString, QString>{{"memory_limit", "256M"}}));
+    EXPECT_EQ(picker.options().server, Server::nginx);
+    EXPECT_EQ(picker.options().mode, Mode::pro);
+
+    choose(starter, 2);
+    choose(starter, 1);
+    EXPECT_EQ(picker.options(), TemplateOptions{});
+    EXPECT_EQ(named<QComboBox>(picker, "Server")->currentIndex(), 0);
+    EXPECT_EQ(named<QLineEdit>(picker, "key"), nullptr) << "the override rows are gone";
 }

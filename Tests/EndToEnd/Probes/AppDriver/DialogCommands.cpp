@@ -51,22 +51,7 @@ QString choose(const Driver& driver, const QString& path)
 {
     if (!waitFor([&] { return qobject_cast<QFileDialog*>(driver.dialog()) != nullptr; }, 10))
         return Driver::error("no file panel");
-    auto* panel = qobject_cast<QFileDialog*>(driver.dialog());
-    // A folder panel chooses the folder it shows; a file panel the file named in its field.
-    if (panel->fileMode() == QFileDialog::Directory) {
-        panel->setDirectory(path);
-    } else {
-        panel->setDirectory(QFileInfo(path).absolutePath());
-        panel->selectFile(path);
-    }
-    auto* buttons = panel->findChild<QDialogButtonBox*>();
-    for (QAbstractButton* button : buttons ? buttons->buttons() : QList<QAbstractButton*>()) {
-        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return Driver::ok();
-        }
-    }
-    return Driver::error("no button to accept the panel");
+    return Driver::pickInPanel(qobject_cast<QFileDialog*>(driver.dialog()), path);
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -85,6 +88,25 @@ QString Driver::press(QPushButton* button)
         return error("cannot save: the button is disabled");
     QTest::mouseClick(button, Qt::LeftButton);
     return ok();
+}
+
+QString Driver::pickInPanel(QFileDialog* panel, const QString& path)
+{
+    // A folder panel chooses the folder it shows; a file panel the file named in its field.
+    if (panel->fileMode() == QFileDialog::Directory) {
+        panel->setDirectory(path);
+    } else {
+        panel->setDirectory(QFileInfo(path).absolutePath());
+        panel->selectFile(path);
+    }
+    auto* buttons = panel->findChild<QDialogButtonBox*>();
+    for (QAbstractButton* button : buttons ? buttons->buttons() : QList<QAbstractButton*>()) {
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return Driver::ok();
+        }
+    }
+    return Driver::error("no button to accept the panel");
 }
 
 bool waitFor(const std::function<bool()>& done, int seconds)

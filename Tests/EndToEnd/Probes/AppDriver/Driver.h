@@ -14,6 +14,7 @@
 #include <functional>
 
 class QAction;
+class QFileDialog;
 class QListView;
 class QMenu;
 class QPushButton;
@@ -43,6 +44,8 @@ public:
     static QAction* enabledItem(const QMenu& menu, const QString& title);
     // Clicks the button when it is enabled, as the user would.
     static QString press(QPushButton* button);
+    // Picks `path` in a file panel and accepts it.
+    static QString pickInPanel(QFileDialog* panel, const QString& path);
 
     // The window's sheet of this type once it is on screen (10 s), or none.
     template <typename SheetType>
@@ -80,3 +83,4 @@ void addDialogCommands(Driver& driver);
 void addSheetCommands(Driver& driver);
 void addDetailCommands(Driver& driver);
 void addWindowCommands(Driver& driver);
+void addFormCommands(Driver& driver);
