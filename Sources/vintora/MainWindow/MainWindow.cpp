@@ -231,10 +231,7 @@ MainWindow::MainWindow(SiteSaves& saves, QWidget* parent)
     setCentralWidget(m_central);
     buildToolbar();
     m_startUp = new StartUp(*new WindowStartup(*this), StartupChecks::live(), this);
-    connect(&CommandBus::shared(), &CommandBus::posted, this, [this] {
-        if (const auto command = CommandBus::shared().take())
-            handleCommand(*command);
-    });
+    connect(&CommandBus::shared(), &CommandBus::posted, this, &MainWindow::carryOutPendingCommand);
     connect(&ApacheStatusMonitor::shared(), &ApacheStatusMonitor::changed, this, &MainWindow::refreshDetail);
     connect(&OffloadManager::shared(), &OffloadManager::activeTaskChanged, this, &MainWindow::refreshToolbar);
     Look::shared().watch(this, [this] { restyle(); });
@@ -258,6 +255,7 @@ void MainWindow::showContent()
     }
     m_central->setCurrentWidget(m_splitter);
     m_toolbar->setVisible(true);
+    carryOutPendingCommand();
 }
 
 void MainWindow::begin()
@@ -267,6 +265,15 @@ void MainWindow::begin()
     m_begun = true;
     watchTheSystem();
     m_startUp->run();
+}
+
+void MainWindow::carryOutPendingCommand()
+{
+    // While the terms are shown, a command waits: accepting them drops it.
+    if (m_central->currentWidget() != m_splitter)
+        return;
+    if (const auto command = CommandBus::shared().take())
+        handleCommand(*command);
 }
 
 void MainWindow::watchTheSystem()

@@ -65,7 +65,8 @@ public:
     void setInspectorShown(bool shown);
     bool isShowingMail() const { return m_showingMail; }
 
-    // Shows `gate` in place of the sidebar, the detail and the toolbar, until `showContent`.
+    // Shows `gate` in place of the sidebar, the detail and the toolbar, until `showContent`. Meanwhile posted
+    // commands wait; the content carries out the one still pending.
     void showGate(QWidget* gate);
     void showContent();
     // The start-up sequence, once the window shows its content.
@@ -93,6 +94,7 @@ private:
     QWidget* buildPlaceholder();
     void buildToolbar();
     void watchTheSystem();
+    void carryOutPendingCommand();
     void refreshList();
     // Folds or unfolds the group of sites that share `docroot`; the choice is kept across launches.
     void toggleGroup(const QString& docroot);
