@@ -13,6 +13,7 @@
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/Opener.h"
+#include "vintora/Controls/Announcement.h"
 #include "vintora/Controls/Badge.h"
 #include "vintora/Controls/FilterChip.h"
 #include "vintora/Controls/Spinner.h"
@@ -38,7 +39,6 @@
 #include "vintora/Theme/Layout.h"
 #include "vintora/Theme/Look.h"
 
-#include <QAccessible>
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
@@ -942,10 +942,8 @@ QCoro::Task<> MainWindow::reloadConfig(bool announceRestart, SiteChange change)
     m_restarting = false;
     loadDomains();
     const bool live = reportSave(outcome);
-    if (live && announceRestart) {
-        QAccessibleEvent event(this, QAccessible::Alert);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (live && announceRestart)
+        announce(*this, QStringLiteral("Apache restarted"));
     if (live)
         co_await runHealthCheck();
 }
