@@ -57,8 +57,20 @@ WindowViews::WindowViews(MainWindow& window, SiteSaves& saves)
     buildSetupBanner();
     addWindowSheets(window, saves, *m_sizes);
     addPaneParts();
+    watchSizes();
     connect(&window, &MainWindow::selectionChanged, this, &WindowViews::showSelection);
     showSelection();
+}
+
+void WindowViews::watchSizes()
+{
+    m_window.setSizes(*m_sizes);
+    // Measured again when the list is read again or the offload records change, never on a click: a click would
+    // throw away the measurement that runs and start the same folder over. The list brings the records with it, so
+    // that the first pass sees the sites.
+    const auto offloadStateChanged = [this] { m_sizes->offloadStateChanged(offloadedNames(), m_window.domains()); };
+    connect(&m_window, &MainWindow::listChanged, this, offloadStateChanged);
+    connect(&OffloadRecordStore::shared(), &OffloadRecordStore::changed, this, offloadStateChanged);
 }
 
 void WindowViews::buildDetail()
@@ -161,7 +173,6 @@ void WindowViews::addPaneParts()
 void WindowViews::showSelection()
 {
     const QSet<QString> offloaded = offloadedNames();
-    m_sizes->offloadStateChanged(offloaded, m_window.domains());
     const auto site = m_window.selectedDomain();
     if (!site)
         return;

@@ -28,6 +28,7 @@ private:
     void buildInspector();
     void buildSetupBanner();
     void addPaneParts();
+    void watchSizes();
     void showSelection();
     void showMail();
     void refreshUnreadMail();

@@ -21,6 +21,8 @@
 #include "vintora/Mail/MailCatcherModel.h"
 #include "vintora/MainWindow/EmptyState.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
+#include "vintora/MainWindow/SidebarModel.h"
+#include "vintora/MainWindow/SizeProgressBar.h"
 #include "vintora/Models/ConfigurationBackup.h"
 #include "vintora/Models/DatabaseActions.h"
 #include "vintora/Models/DriveActions.h"
@@ -53,7 +55,6 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -93,9 +94,9 @@ QStandardItem* siteItem(const Domain& site, bool offloaded, bool indented = fals
                   : offloaded ? QStringLiteral("Offloaded")
                               : QStringLiteral("Online"),
                   Qt::AccessibleDescriptionRole);
-    item->setToolTip(missing ? (QStringLiteral("Document root not found: ") + site.path).toHtmlEscaped()
-                             : site.path.toHtmlEscaped());
+    item->setData(site.path, SidebarDelegate::fullPathRole);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    SidebarModel::setSizeSource(*item, {.sites = {site}});
     return item;
 }
 
@@ -325,7 +326,7 @@ QWidget* MainWindow::buildSidebar()
     chips->addWidget(m_sslChip);
     chips->addStretch();
 
-    m_model = new QStandardItemModel(this);
+    m_model = new SidebarModel(this);
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("sidebar"));
     m_list->setModel(m_model);
@@ -371,6 +372,8 @@ QWidget* MainWindow::buildSidebar()
     listLayout->addLayout(chips);
     listLayout->addWidget(m_list, 1);
     listLayout->addWidget(buildDumpStatus());
+    m_sizeBar = new SizeProgressBar;
+    listLayout->addWidget(m_sizeBar);
 
     m_sidebarStack = new QStackedWidget;
     m_sidebarStack->addWidget(empty);
@@ -479,6 +482,19 @@ void MainWindow::setInspector(QWidget* inspector)
     m_inspector = inspector;
 }
 
+void MainWindow::setSizes(SiteSizeStore& sizes)
+{
+    m_model->setSizes(&sizes);
+    const auto show = [this, &sizes] {
+        m_model->sizesChanged();
+        m_sizeBar->setProgress(sizes.progress());
+        // A measurement that runs is not started again from here.
+        m_recalculate->setEnabled(!sizes.progress());
+    };
+    connect(&sizes, &SiteSizeStore::changed, this, show);
+    show();
+}
+
 void MainWindow::setSetupBanner(QWidget* banner)
 {
     m_banners->insertWidget(0, banner);
@@ -571,7 +587,8 @@ void MainWindow::buildToolbar()
         return action;
     };
     item(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Refresh"), Command::refresh);
-    item(QStringLiteral("internaldrive"), QStringLiteral("Recalculate Sizes"), Command::recalculateSizes);
+    m_recalculate =
+        item(QStringLiteral("internaldrive"), QStringLiteral("Recalculate Sizes"), Command::recalculateSizes);
     item(QStringLiteral("checkmark.shield"), QStringLiteral("Audit Hosts File"), Command::auditHosts);
     item(QStringLiteral("wand.and.stars"), QStringLiteral("Check Setup…"), Command::checkSetup);
     menu->addSeparator();
@@ -649,6 +666,7 @@ void MainWindow::loadDomains()
         m_selectedName.reset();
     refreshList();
     refreshDetail();
+    emit listChanged();
     emit selectionChanged();
 }
 
@@ -678,7 +696,9 @@ void MainWindow::refreshList()
                 continue;
             }
             const bool expanded = !collapsed.contains(entry.group->docroot);
-            m_model->appendRow(groupItem(groupRowFacts(entry, synced, records), entry.group->docroot, expanded));
+            QStandardItem* group = groupItem(groupRowFacts(entry, synced, records), entry.group->docroot, expanded);
+            SidebarModel::setSizeSource(*group, {.group = *entry.group, .sites = entry.members});
+            m_model->appendRow(group);
             if (expanded) {
                 for (const Domain& member : entry.members)
                     m_model->appendRow(siteItem(member, offloaded(member), true));

@@ -18,14 +18,16 @@ class QLineEdit;
 class QListView;
 class QSplitter;
 class QStackedWidget;
-class QStandardItemModel;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 class DatabaseActions;
 class DriveActions;
 class FilterChip;
+class SidebarModel;
 class SiteSaves;
+class SiteSizeStore;
+class SizeProgressBar;
 class StartUp;
 class WindowDialogs;
 class ApacheFailureBanner;
@@ -57,6 +59,8 @@ public:
     void setDetailPane(QWidget* pane);
     void setMailPane(QWidget* pane);
     void setInspector(QWidget* inspector);
+    // The sizes of the sidebar's rows and the bar of a measurement that runs.
+    void setSizes(SiteSizeStore& sizes);
     // Above the Apache failure banner; shown and hidden by its owner.
     void setSetupBanner(QWidget* banner);
     void setUnreadMail(int unread);
@@ -83,6 +87,8 @@ public:
     bool reportSave(const SaveOutcome& outcome);
 
 signals:
+    // The list was read again.
+    void listChanged();
     void selectionChanged();
     void inspectorShownChanged(bool shown);
     void mailShownChanged(bool shown);
@@ -139,7 +145,7 @@ private:
     QLineEdit* m_search = nullptr;
     FilterChip* m_sslChip = nullptr;
     QListView* m_list = nullptr;
-    QStandardItemModel* m_model = nullptr;
+    SidebarModel* m_model = nullptr;
     QStackedWidget* m_sidebarStack = nullptr;
     QVBoxLayout* m_banners = nullptr;
     QStackedWidget* m_detailStack = nullptr;
@@ -149,6 +155,8 @@ private:
     ApacheFailureBanner* m_banner = nullptr;
     QToolButton* m_mailButton = nullptr;
     QToolButton* m_restartButton = nullptr;
+    QAction* m_recalculate = nullptr;
+    SizeProgressBar* m_sizeBar = nullptr;
     QWidget* m_taskItem = nullptr;
     QAction* m_taskAction = nullptr;
     QLabel* m_taskLabel = nullptr;
