@@ -45,11 +45,11 @@ void revealFolder(const QString& folder)
 
 } // namespace
 
-WindowViews::WindowViews(MainWindow& window, SiteSaves& saves)
+WindowViews::WindowViews(MainWindow& window, SiteSaves& saves, SiteSizeStore::Services sizes)
     : QObject(&window)
     , m_window(window)
     , m_saves(saves)
-    , m_sizes(new SiteSizeStore(SiteSizeStore::Services::live(), this))
+    , m_sizes(new SiteSizeStore(std::move(sizes), this))
 {
     buildDetail();
     buildMail();
