@@ -132,6 +132,9 @@ void installMenus(QMenuBar& bar, MainWindow& window, const ShellParts& parts)
         When when;
     };
     auto guarded = std::make_shared<QList<Guarded>>();
+    // The standard menus stand first; the app's own, Site and Server, follow View as command menus do.
+    for (const char* standard : {"Vintora", "File", "View"})
+        menuNamed(bar, QString::fromUtf8(standard));
     for (const Item& item : items) {
         QMenu* menu = menuNamed(bar, QString::fromUtf8(item.menu));
         if (!*item.title) {

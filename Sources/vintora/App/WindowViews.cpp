@@ -46,11 +46,11 @@ void revealFolder(const QString& folder)
 
 } // namespace
 
-WindowViews::WindowViews(MainWindow& window, SiteSaves& saves)
+WindowViews::WindowViews(MainWindow& window, SiteSaves& saves, SiteSizeStore::Services sizes)
     : QObject(&window)
     , m_window(window)
     , m_saves(saves)
-    , m_sizes(new SiteSizeStore(SiteSizeStore::Services::live(), this))
+    , m_sizes(new SiteSizeStore(std::move(sizes), this))
 {
     buildDetail();
     buildMail();
@@ -61,6 +61,17 @@ WindowViews::WindowViews(MainWindow& window, SiteSaves& saves)
     watchSizes();
     connect(&window, &MainWindow::selectionChanged, this, &WindowViews::showSelection);
     showSelection();
+}
+
+void WindowViews::watchSizes()
+{
+    m_window.setSizes(*m_sizes);
+    // Measured again when the list is read again or the offload records change, never on a click: a click would
+    // throw away the measurement that runs and start the same folder over. The list brings the records with it, so
+    // that the first pass sees the sites.
+    const auto offloadStateChanged = [this] { m_sizes->offloadStateChanged(offloadedNames(), m_window.domains()); };
+    connect(&m_window, &MainWindow::listLoaded, this, offloadStateChanged);
+    connect(&OffloadRecordStore::shared(), &OffloadRecordStore::changed, this, offloadStateChanged);
 }
 
 void WindowViews::buildDetail()
@@ -161,14 +172,6 @@ void WindowViews::addPaneParts()
     };
     parts.refreshStackStatus = [this] { m_stack->refresh(); };
     parts.recalculateSizes = [this](const QList<Domain>& domains) { m_sizes->recalculateAll(domains); };
-}
-
-void WindowViews::watchSizes()
-{
-    const auto offloadChanged = [this] { m_sizes->offloadStateChanged(offloadedNames(), m_window.domains()); };
-    connect(&OffloadRecordStore::shared(), &OffloadRecordStore::changed, this, offloadChanged);
-    connect(&m_window, &MainWindow::listLoaded, this, [this] { m_sizes->refresh(m_window.domains()); });
-    offloadChanged();
 }
 
 void WindowViews::showSelection()

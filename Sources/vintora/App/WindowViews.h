@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vintora/Detail/SiteSizeStore.h"
+
 #include <QObject>
 
 class MainWindow;
@@ -8,7 +10,6 @@ class SetupBanner;
 class SiteDetailPane;
 class SiteInspector;
 class SiteSaves;
-class SiteSizeStore;
 class StackStatusModel;
 
 // The views that the main window shows from the folders above it: the site detail with its log pane and sizes, the
@@ -19,7 +20,7 @@ class WindowViews : public QObject {
     Q_OBJECT
 
 public:
-    WindowViews(MainWindow& window, SiteSaves& saves);
+    WindowViews(MainWindow& window, SiteSaves& saves, SiteSizeStore::Services sizes = SiteSizeStore::Services::live());
 
 private:
     void buildDetail();

@@ -14,6 +14,7 @@
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/Opener.h"
+#include "vintora/Controls/Announcement.h"
 #include "vintora/Controls/Badge.h"
 #include "vintora/Controls/FilterChip.h"
 #include "vintora/Controls/Spinner.h"
@@ -22,6 +23,8 @@
 #include "vintora/MainWindow/EmptyState.h"
 #include "vintora/MainWindow/RowMenus.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
+#include "vintora/MainWindow/SidebarModel.h"
+#include "vintora/MainWindow/SizeProgressBar.h"
 #include "vintora/Models/ConfigurationBackup.h"
 #include "vintora/Models/DatabaseActions.h"
 #include "vintora/Models/DriveActions.h"
@@ -41,6 +44,7 @@
 #include "vintora/Theme/Look.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -54,7 +58,6 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -94,9 +97,9 @@ QStandardItem* siteItem(const Domain& site, bool offloaded, bool folderMissing, 
                   : offloaded ? QStringLiteral("Offloaded")
                               : QStringLiteral("Online"),
                   Qt::AccessibleDescriptionRole);
-    item->setToolTip(missing ? (QStringLiteral("Document root not found: ") + site.path).toHtmlEscaped()
-                             : site.path.toHtmlEscaped());
+    item->setData(site.path, SidebarDelegate::fullPathRole);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    SidebarModel::setSizeSource(*item, {.sites = {site}});
     return item;
 }
 
@@ -232,10 +235,7 @@ MainWindow::MainWindow(SiteSaves& saves, QWidget* parent)
     setCentralWidget(m_central);
     buildToolbar();
     m_startUp = new StartUp(*new WindowStartup(*this), StartupChecks::live(), this);
-    connect(&CommandBus::shared(), &CommandBus::posted, this, [this] {
-        if (const auto command = CommandBus::shared().take())
-            handleCommand(*command);
-    });
+    connect(&CommandBus::shared(), &CommandBus::posted, this, &MainWindow::carryOutPendingCommand);
     connect(&ApacheStatusMonitor::shared(), &ApacheStatusMonitor::changed, this, &MainWindow::refreshDetail);
     connect(&OffloadManager::shared(), &OffloadManager::activeTaskChanged, this, &MainWindow::refreshToolbar);
     Look::shared().watch(this, [this] { restyle(); });
@@ -259,6 +259,7 @@ void MainWindow::showContent()
     }
     m_central->setCurrentWidget(m_splitter);
     m_toolbar->setVisible(true);
+    carryOutPendingCommand();
 }
 
 void MainWindow::begin()
@@ -268,6 +269,15 @@ void MainWindow::begin()
     m_begun = true;
     watchTheSystem();
     m_startUp->run();
+}
+
+void MainWindow::carryOutPendingCommand()
+{
+    // While the terms are shown, a command waits: accepting them drops it.
+    if (m_central->currentWidget() != m_splitter)
+        return;
+    if (const auto command = CommandBus::shared().take())
+        handleCommand(*command);
 }
 
 void MainWindow::watchTheSystem()
@@ -319,7 +329,7 @@ QWidget* MainWindow::buildSidebar()
     chips->addWidget(m_sslChip);
     chips->addStretch();
 
-    m_model = new QStandardItemModel(this);
+    m_model = new SidebarModel(this);
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("sidebar"));
     m_list->setModel(m_model);
@@ -365,6 +375,8 @@ QWidget* MainWindow::buildSidebar()
     listLayout->addLayout(chips);
     listLayout->addWidget(m_list, 1);
     listLayout->addWidget(buildDumpStatus());
+    m_sizeBar = new SizeProgressBar;
+    listLayout->addWidget(m_sizeBar);
 
     m_sidebarStack = new QStackedWidget;
     m_sidebarStack->addWidget(empty);
@@ -473,6 +485,19 @@ void MainWindow::setInspector(QWidget* inspector)
     m_inspector = inspector;
 }
 
+void MainWindow::setSizes(SiteSizeStore& sizes)
+{
+    m_model->setSizes(&sizes);
+    const auto show = [this, &sizes] {
+        m_model->sizesChanged();
+        m_sizeBar->setProgress(sizes.progress());
+        // A measurement that runs is not started again from here.
+        m_recalculate->setEnabled(!sizes.progress());
+    };
+    connect(&sizes, &SiteSizeStore::changed, this, show);
+    show();
+}
+
 void MainWindow::setSetupBanner(QWidget* banner)
 {
     m_banners->insertWidget(0, banner);
@@ -565,7 +590,8 @@ void MainWindow::buildToolbar()
         return action;
     };
     item(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Refresh"), Command::refresh);
-    item(QStringLiteral("internaldrive"), QStringLiteral("Recalculate Sizes"), Command::recalculateSizes);
+    m_recalculate =
+        item(QStringLiteral("internaldrive"), QStringLiteral("Recalculate Sizes"), Command::recalculateSizes);
     item(QStringLiteral("checkmark.shield"), QStringLiteral("Audit Hosts File"), Command::auditHosts);
     item(QStringLiteral("wand.and.stars"), QStringLiteral("Check Setup…"), Command::checkSetup);
     menu->addSeparator();
@@ -689,7 +715,9 @@ void MainWindow::refreshList()
                 continue;
             }
             const bool expanded = !collapsed.contains(entry.group->docroot);
-            rows.append(groupItem(groupRowFacts(entry, synced, records), entry.group->docroot, expanded));
+            QStandardItem* group = groupItem(groupRowFacts(entry, synced, records), entry.group->docroot, expanded);
+            SidebarModel::setSizeSource(*group, {.group = *entry.group, .sites = entry.members});
+            rows.append(group);
             if (expanded) {
                 for (const Domain& member : entry.members)
                     rows.append(item(member, true));
@@ -928,10 +956,8 @@ QCoro::Task<> MainWindow::reloadConfig(bool announceRestart, SiteChange change)
     m_restarting = false;
     loadDomains();
     const bool live = reportSave(outcome);
-    if (live && announceRestart) {
-        QAccessibleEvent event(this, QAccessible::Alert);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (live && announceRestart)
+        announce(*this, QStringLiteral("Apache restarted"));
     if (live)
         co_await runHealthCheck();
 }

@@ -19,14 +19,16 @@ class QLineEdit;
 class QListView;
 class QSplitter;
 class QStackedWidget;
-class QStandardItemModel;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 class DatabaseActions;
 class DriveActions;
 class FilterChip;
+class SidebarModel;
 class SiteSaves;
+class SiteSizeStore;
+class SizeProgressBar;
 class StartUp;
 class WindowDialogs;
 class ApacheFailureBanner;
@@ -58,6 +60,8 @@ public:
     void setDetailPane(QWidget* pane);
     void setMailPane(QWidget* pane);
     void setInspector(QWidget* inspector);
+    // The sizes of the sidebar's rows and the bar of a measurement that runs.
+    void setSizes(SiteSizeStore& sizes);
     // Above the Apache failure banner; shown and hidden by its owner.
     void setSetupBanner(QWidget* banner);
     void setUnreadMail(int unread);
@@ -66,7 +70,8 @@ public:
     void setInspectorShown(bool shown);
     bool isShowingMail() const { return m_showingMail; }
 
-    // Shows `gate` in place of the sidebar, the detail and the toolbar, until `showContent`.
+    // Shows `gate` in place of the sidebar, the detail and the toolbar, until `showContent`. Meanwhile posted
+    // commands wait; the content carries out the one still pending.
     void showGate(QWidget* gate);
     void showContent();
     // The start-up sequence, once the window shows its content.
@@ -99,6 +104,7 @@ private:
     // Works out what the sidebar needs of the list once per change of it, not at every keystroke: the order by name,
     // the multisite groups and the sites whose folder is missing.
     void listChanged();
+    void carryOutPendingCommand();
     void refreshList();
     // Folds or unfolds the group of sites that share `docroot`; the choice is kept across launches.
     void toggleGroup(const QString& docroot);
@@ -148,7 +154,7 @@ private:
     QLineEdit* m_search = nullptr;
     FilterChip* m_sslChip = nullptr;
     QListView* m_list = nullptr;
-    QStandardItemModel* m_model = nullptr;
+    SidebarModel* m_model = nullptr;
     QStackedWidget* m_sidebarStack = nullptr;
     QVBoxLayout* m_banners = nullptr;
     QStackedWidget* m_detailStack = nullptr;
@@ -158,6 +164,8 @@ private:
     ApacheFailureBanner* m_banner = nullptr;
     QToolButton* m_mailButton = nullptr;
     QToolButton* m_restartButton = nullptr;
+    QAction* m_recalculate = nullptr;
+    SizeProgressBar* m_sizeBar = nullptr;
     QWidget* m_taskItem = nullptr;
     QAction* m_taskAction = nullptr;
     QLabel* m_taskLabel = nullptr;

@@ -3,8 +3,11 @@
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace {
 
@@ -26,6 +29,60 @@ void paintLine(QPainter* painter, const QFont& font, const QColor& colour, int x
     painter->setFont(font);
     painter->setPen(colour);
     painter->drawText(QPoint(x, baseline), QFontMetrics(font).elidedText(text, elide, width));
+}
+
+// The row inside the list's margins; members of a group stand indented under it.
+QRect rowArea(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    const Look& look = Look::shared();
+    QRect area = option.rect.adjusted(look.rem(8), 0, -look.rem(8), 0);
+    if (index.data(SidebarDelegate::kindRole).toInt() == SidebarDelegate::site
+        && index.data(SidebarDelegate::indentedRole).toBool())
+        area.setLeft(area.left() + look.rem(14));
+    return area;
+}
+
+QFont sizeFont()
+{
+    return Look::shared().font({.style = TextStyle::caption});
+}
+
+QFont markFont()
+{
+    return Look::shared().font({.style = TextStyle::caption2});
+}
+
+// The size column at the trailing edge: the mark, then the size; at least 58 wide so that sizes line up. Empty while
+// the row has no size.
+QRect sizeArea(const QRect& area, const QModelIndex& index)
+{
+    const QString size = index.data(SidebarDelegate::sizeRole).toString();
+    if (size.isEmpty())
+        return {};
+    const Look& look = Look::shared();
+    const bool marked = !index.data(SidebarDelegate::sizeSymbolRole).toString().isEmpty();
+    const int mark = marked ? QFontMetrics(markFont()).height() + look.rem(3) : 0;
+    const int width = std::max(look.rem(58), mark + QFontMetrics(sizeFont()).horizontalAdvance(size));
+    const int right = area.right() - look.rem(4);
+    return {right - width, area.top(), width, area.height()};
+}
+
+void paintSize(QPainter* painter, const QRect& column, const QModelIndex& index, const QColor& colour)
+{
+    if (column.isEmpty())
+        return;
+    const Look& look = Look::shared();
+    const QString size = index.data(SidebarDelegate::sizeRole).toString();
+    const QFontMetrics metrics(sizeFont());
+    const int textLeft = column.right() - metrics.horizontalAdvance(size);
+    paintLine(painter, sizeFont(), colour, textLeft, column.center().y() - metrics.height() / 2 + metrics.ascent(),
+              size, column.width());
+    const QString symbol = index.data(SidebarDelegate::sizeSymbolRole).toString();
+    if (symbol.isEmpty() || !Icons::exists(symbol))
+        return;
+    const int side = QFontMetrics(markFont()).height();
+    painter->drawPixmap(QRect(textLeft - look.rem(3) - side, column.center().y() - side / 2, side, side),
+                        Icons::pixmap(symbol, colour, side, painter->device()->devicePixelRatioF()));
 }
 
 // A group row: a chevron that points down while open, the status dot, the name and the summary beneath.
@@ -52,7 +109,8 @@ void paintGroup(QPainter* painter, const QRect& area, const QModelIndex& index)
     painter->drawEllipse(QRect(dotLeft, area.center().y() - dot / 2, dot, dot));
 
     const int left = dotLeft + dot + look.rem(8);
-    const int width = area.right() - left - look.rem(4);
+    const QRect size = sizeArea(area, index);
+    const int width = (size.isEmpty() ? area.right() - look.rem(4) : size.left() - look.rem(8)) - left;
     const QFontMetrics name(fonts.name);
     const QFontMetrics caption(fonts.caption);
     const int top = area.center().y() - (name.height() + look.rem(2) + caption.height()) / 2;
@@ -122,6 +180,108 @@ void paintPlaceholder(QPainter* painter, const QRect& area, const QModelIndex& i
                       index.data(SidebarDelegate::captionRole).toString());
 }
 
+// Where the parts of a site row stand, for drawing it and for the help of each part.
+struct SiteRowParts {
+    QRect mark;
+    int textLeft = 0;
+    int top = 0;
+    // The text's width, left of the size column.
+    int width = 0;
+    QRect lock;
+    QRect secondLine;
+    QRect size;
+};
+
+QFont nameFont()
+{
+    return Look::shared().font({.style = TextStyle::body, .weight = QFont::Medium});
+}
+
+QFont pathFont()
+{
+    return Look::shared().font({.style = TextStyle::caption, .monospaced = true});
+}
+
+SiteRowParts siteRowParts(const QRect& area, const QModelIndex& index)
+{
+    const Look& look = Look::shared();
+    SiteRowParts parts;
+    const int markSide = look.rem(12);
+    parts.mark = QRect(area.left() + look.rem(6), area.center().y() - markSide / 2, markSide, markSide);
+    parts.textLeft = parts.mark.right() + look.rem(8);
+    parts.size = sizeArea(area, index);
+    const int textRight = parts.size.isEmpty() ? area.right() - look.rem(4) : parts.size.left() - look.rem(8);
+    parts.width = textRight - parts.textLeft;
+    const QFontMetrics name(nameFont());
+    const QFontMetrics path(pathFont());
+    parts.top = area.center().y() - (name.height() + look.rem(2) + path.height()) / 2;
+    if (index.data(SidebarDelegate::sslRole).toBool()) {
+        const int lock = look.rem(10);
+        const QString shown =
+            name.elidedText(index.data().toString(), Qt::ElideRight, parts.width - lock - look.rem(5));
+        parts.lock = QRect(parts.textLeft + name.horizontalAdvance(shown) + look.rem(5),
+                           parts.top + (name.height() - lock) / 2, lock, lock);
+    }
+    parts.secondLine = QRect(parts.textLeft, parts.top + name.height() + look.rem(2), parts.width, path.height());
+    return parts;
+}
+
+// A site row: the status mark, the name with its lock or port, the folder or the missing-folder line, the size.
+void paintSite(QPainter* painter, const SiteRowParts& parts, const QModelIndex& index, bool selected)
+{
+    const Look& look = Look::shared();
+    const Theme theme = look.theme();
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const bool missing = index.data(SidebarDelegate::missingRole).toBool();
+    const bool offloaded = index.data(SidebarDelegate::offloadedRole).toBool();
+    const auto faded = [&](qreal opacity) {
+        QColor colour = theme.rowSelectedText();
+        colour.setAlphaF(opacity);
+        return selected ? colour : theme.textMuted();
+    };
+    if (missing || offloaded) {
+        const QColor tint = selected ? theme.rowSelectedText() : missing ? theme.statusError() : theme.accent();
+        painter->drawPixmap(parts.mark,
+                            Icons::pixmap(missing ? u"exclamationmark.triangle.fill" : u"externaldrive.fill", tint,
+                                          parts.mark.width(), ratio));
+    } else {
+        const int dot = look.rem(8);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(theme.statusOK());
+        painter->drawEllipse(
+            QRect(parts.mark.center().x() - dot / 2 + 1, parts.mark.center().y() - dot / 2 + 1, dot, dot));
+    }
+
+    const QFontMetrics name(nameFont());
+    const QFontMetrics path(pathFont());
+    const QString port = parts.lock.isEmpty() ? QStringLiteral(":80") : QString();
+    const int portWidth = port.isEmpty() ? parts.lock.width() : path.horizontalAdvance(port);
+    const QString shownName =
+        name.elidedText(index.data().toString(), Qt::ElideRight, parts.width - portWidth - look.rem(5));
+    paintLine(painter, nameFont(), selected ? theme.rowSelectedText() : theme.primaryText(), parts.textLeft,
+              parts.top + name.ascent(), shownName, parts.width);
+    if (!parts.lock.isEmpty())
+        painter->drawPixmap(parts.lock, Icons::pixmap(u"lock.fill", faded(0.75), parts.lock.width(), ratio));
+    else
+        paintLine(painter, pathFont(), faded(0.75), parts.textLeft + name.horizontalAdvance(shownName) + look.rem(5),
+                  parts.top + name.ascent(), port, portWidth);
+
+    const int baseline = parts.secondLine.top() + path.ascent();
+    if (missing) {
+        const QColor colour = selected ? theme.rowSelectedText() : theme.statusError();
+        const int side = path.height() - look.rem(2);
+        painter->drawPixmap(QRect(parts.textLeft, parts.secondLine.top() + (path.height() - side) / 2, side, side),
+                            Icons::pixmap(u"exclamationmark.triangle.fill", colour, side, ratio));
+        const int left = parts.textLeft + side + look.rem(4);
+        paintLine(painter, look.font({.style = TextStyle::caption}), colour, left, baseline,
+                  QStringLiteral("Missing folder"), parts.textLeft + parts.width - left);
+    } else {
+        paintLine(painter, pathFont(), faded(0.8), parts.textLeft, baseline,
+                  index.data(SidebarDelegate::pathRole).toString(), parts.width, Qt::ElideMiddle);
+    }
+    paintSize(painter, parts.size, index, faded(0.85));
+}
+
 } // namespace
 
 void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -130,15 +290,15 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const Theme theme = look.theme();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    QRect area = option.rect.adjusted(look.rem(8), 0, -look.rem(8), 0);
+    const QRect area = rowArea(option, index);
     const int kind = index.data(kindRole).toInt();
     if (kind == group || kind == unmanaged || kind == placeholder) {
         (kind == group ? paintGroup : kind == unmanaged ? paintUnmanaged : paintPlaceholder)(painter, area, index);
+        if (kind == group)
+            paintSize(painter, sizeArea(area, index), index, theme.textMuted());
         painter->restore();
         return;
     }
-    if (index.data(indentedRole).toBool())
-        area.setLeft(area.left() + look.rem(14));
     if (kind == header) {
         painter->setFont(look.font({.style = TextStyle::caption, .weight = QFont::DemiBold}));
         painter->setPen(theme.colour(ThemeToken::sectionLabel));
@@ -153,60 +313,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         fill.addRoundedRect(area, look.rem(6), look.rem(6));
         painter->fillPath(fill, theme.rowSelected());
     }
-    const bool missing = index.data(missingRole).toBool();
-    const bool offloaded = index.data(offloadedRole).toBool();
-    const QColor onRow = selected ? theme.rowSelectedText() : theme.primaryText();
-    const QColor muted = selected ? theme.rowSelectedText() : theme.textMuted();
-
-    const int markSide = look.rem(12);
-    const QRect mark(area.left() + look.rem(6), area.center().y() - markSide / 2, markSide, markSide);
-    if (missing || offloaded) {
-        const QColor tint = selected ? theme.rowSelectedText() : missing ? theme.statusError() : theme.accent();
-        painter->drawPixmap(mark, Icons::pixmap(missing ? u"exclamationmark.triangle.fill" : u"externaldrive.fill",
-                                                tint, markSide, painter->device()->devicePixelRatioF()));
-    } else {
-        const int dot = look.rem(8);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(theme.statusOK());
-        painter->drawEllipse(QRect(mark.center().x() - dot / 2 + 1, mark.center().y() - dot / 2 + 1, dot, dot));
-    }
-
-    const int textLeft = mark.right() + look.rem(8);
-    const QFont nameFont = look.font({.style = TextStyle::body, .weight = QFont::Medium});
-    const QFont captionFont = look.font({.style = TextStyle::caption, .monospaced = true});
-    const QFontMetrics nameMetrics(nameFont);
-    const QFontMetrics captionMetrics(captionFont);
-    const int top = area.center().y() - (nameMetrics.height() + look.rem(2) + captionMetrics.height()) / 2;
-    const int width = area.right() - textLeft - look.rem(4);
-
-    const QString name = index.data().toString();
-    const QString port = index.data(sslRole).toBool() ? QString() : QStringLiteral(":80");
-    const int portWidth = port.isEmpty() ? look.rem(10) : captionMetrics.horizontalAdvance(port);
-    const QString shownName = nameMetrics.elidedText(name, Qt::ElideRight, width - portWidth - look.rem(5));
-    painter->setFont(nameFont);
-    painter->setPen(onRow);
-    painter->drawText(QPoint(textLeft, top + nameMetrics.ascent()), shownName);
-    const int afterName = textLeft + nameMetrics.horizontalAdvance(shownName) + look.rem(5);
-    if (port.isEmpty()) {
-        const int lock = look.rem(10);
-        painter->drawPixmap(QRect(afterName, top + (nameMetrics.height() - lock) / 2, lock, lock),
-                            Icons::pixmap(u"lock.fill", muted, lock, painter->device()->devicePixelRatioF()));
-    } else {
-        painter->setFont(captionFont);
-        painter->setPen(muted);
-        painter->drawText(QPoint(afterName, top + nameMetrics.ascent()), port);
-    }
-
-    const int secondLine = top + nameMetrics.height() + look.rem(2) + captionMetrics.ascent();
-    painter->setFont(captionFont);
-    if (missing) {
-        painter->setPen(selected ? theme.rowSelectedText() : theme.statusError());
-        painter->drawText(QPoint(textLeft, secondLine), QStringLiteral("Missing folder"));
-    } else {
-        painter->setPen(muted);
-        painter->drawText(QPoint(textLeft, secondLine),
-                          captionMetrics.elidedText(index.data(pathRole).toString(), Qt::ElideMiddle, width));
-    }
+    paintSite(painter, siteRowParts(area, index), index, selected);
     painter->restore();
 }
 
@@ -221,6 +328,38 @@ SidebarDelegate::SidebarDelegate(QObject* parent)
                    .title3 = height(TextStyle::title3),
                    .callout = height(TextStyle::callout)};
     });
+}
+
+bool SidebarDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString help = helpAt(option, index, event->pos());
+    if (help.isEmpty())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QToolTip::showText(event->globalPos(), help.toHtmlEscaped(), view);
+    return true;
+}
+
+QString SidebarDelegate::helpAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& at)
+{
+    const QRect area = rowArea(option, index);
+    const int kind = index.data(kindRole).toInt();
+    if (kind == group)
+        return sizeArea(area, index).contains(at) ? index.data(sizeHelpRole).toString() : QString();
+    if (kind != site)
+        return {};
+    const SiteRowParts parts = siteRowParts(area, index);
+    if (parts.size.contains(at))
+        return index.data(sizeHelpRole).toString();
+    if (parts.lock.contains(at))
+        return QStringLiteral("HTTPS (port 443)");
+    if (parts.secondLine.contains(at))
+        return index.data(missingRole).toBool()
+                   ? QStringLiteral("Document root not found: ") + index.data(fullPathRole).toString()
+                   : index.data(fullPathRole).toString();
+    return {};
 }
 
 QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const

@@ -16,6 +16,8 @@ public:
         missingRole,
         offloadedRole,
         siteNameRole,
+        // A site's folder in full, as its help shows it.
+        fullPathRole,
         // A member of a group, shown under it.
         indentedRole,
         captionRole,
@@ -27,6 +29,12 @@ public:
         // An unmanaged host's id, and whether a managed site has its name.
         unmanagedRole,
         clashRole,
+        // A row's size as shown, the symbol of its size mark and the mark's help; read from the size store.
+        sizeRole,
+        sizeSymbolRole,
+        sizeHelpRole,
+        // Whose size the row shows, for the three roles above.
+        sizeSourceRole,
     };
     enum Kind { header = 0, site = 1, group = 2, unmanaged = 3, placeholder = 4 };
 
@@ -34,6 +42,12 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // The help of the part of the row at `at`: a site's lock, its folder or missing folder, and the mark of a size;
+    // empty elsewhere.
+    static QString helpAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& at);
 
 private:
     // The heights of the text styles the rows use, measured once per theme and text size: a list of a thousand

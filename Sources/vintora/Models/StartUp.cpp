@@ -101,10 +101,10 @@ QCoro::Task<> StartUp::run()
     }
     if (!self)
         co_return;
+    // The wizard stays open as long as the user works in it; the rename question does not wait for it.
     if (!setupPending)
-        co_await checkSetupWizard();
-    if (self)
-        co_await checkUnfinishedRename();
+        checkSetupWizard();
+    co_await checkUnfinishedRename();
 }
 
 QCoro::Task<> StartUp::startAccountSites()

@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Appearance/ThemeCatalog.h"
 #include "vintora/Theme/AppDefaults.h"
+#include "vintora/Theme/DefaultsWatcher.h"
 
 #include <QSettings>
 
@@ -20,7 +21,12 @@ ThemeStore::ThemeStore(QSettings& defaults, std::function<bool()> systemIsDark, 
 
 ThemeStore& ThemeStore::shared()
 {
-    static auto* store = new ThemeStore(appDefaults(), [] { return readSystemIsDark(appDefaults()); });
+    static auto* store = [] {
+        auto* made = new ThemeStore(appDefaults(), [] { return readSystemIsDark(appDefaults()); });
+        connect(new DefaultsWatcher(appDefaults(), made), &DefaultsWatcher::changed, made,
+                &ThemeStore::systemAppearanceChanged);
+        return made;
+    }();
     return *store;
 }
 

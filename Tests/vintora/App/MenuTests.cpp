@@ -190,7 +190,7 @@ TEST(AppMenus, TextSizeItemsStopAtTheEnds)
     scale.setScale(1.0);
 }
 
-TEST(AppMenus, TheFirstMenuHoldsTheApplicationsItemsAndTheHelpMenuComesLast)
+TEST(AppMenus, TheFirstMenuHoldsTheApplicationsItemsAndViewComesBeforeTheSitesMenus)
 {
     NoFiles files;
     SiteSaves saves(files);
@@ -200,8 +200,10 @@ TEST(AppMenus, TheFirstMenuHoldsTheApplicationsItemsAndTheHelpMenuComesLast)
     installMenus(*window.menuBar(), window,
                  {.showSettings = [&] { ++settingsShown; }, .canCheckForUpdates = [&] { return canCheck; }});
     const QList<QAction*> menus = window.menuBar()->actions();
-    EXPECT_EQ(menus.first()->text(), "Vintora");
-    EXPECT_EQ(menus.last()->text(), "Help");
+    QStringList titles;
+    for (QAction* menu : menus)
+        titles.append(menu->text());
+    EXPECT_EQ(titles, QStringList({"Vintora", "File", "View", "Site", "Server", "Help"}));
     QStringList vintora;
     for (QAction* action : menus.first()->menu()->actions())
         vintora.append(action->text());

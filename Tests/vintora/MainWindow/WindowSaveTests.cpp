@@ -107,3 +107,33 @@ TEST(WindowSaves, ASaveWhoseCertificateFailedStandsAndSaysSo)
                 testing::ElementsAre("Action Failed", "The HTTPS certificate could not be updated: mkcert failed"));
     closeDialogOf(window);
 }
+
+TEST(WindowSaves, OnlyARestartThatWentLiveIsAnnounced)
+{
+    struct Case {
+        const char* name;
+        Command command;
+        std::exception_ptr refusal;
+        QStringList spoken;
+    };
+    for (const auto& [name, command, refusal, spoken] : {
+             Case{"restart", Command::restartApache, nullptr, {"Apache restarted"}},
+             Case{"reload", Command::reloadConfig, nullptr, {}},
+             Case{"refused restart",
+                  Command::restartApache,
+                  std::make_exception_ptr(ApacheRestartFailed("AH00526: Syntax error")),
+                  {}},
+         }) {
+        SCOPED_TRACE(name);
+        RefusingFiles files;
+        files.refusal = refusal;
+        SiteSaves saves(files);
+        MainWindow window(saves);
+        window.handleCommand(command);
+        EXPECT_TRUE(processEventsUntil([&] { return !saves.isBusy(); }));
+        QStringList announced;
+        if (const auto* notice = window.findChild<QLabel*>(QStringLiteral("announcement")))
+            announced.append(notice->accessibleName());
+        EXPECT_EQ(announced, spoken);
+    }
+}

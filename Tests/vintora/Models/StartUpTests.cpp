@@ -4,6 +4,9 @@
 #include "Kit/Printing.h"
 #include "VintoraCore/Support/Error.h"
 
+#include <QPromise>
+#include <qcoro/qcorofuture.h>
+
 #include <gmock/gmock.h>
 
 #include <atomic>
@@ -47,6 +50,9 @@ public:
     QCoro::Task<WizardExit> showWizard() override
     {
         events.append("wizard");
+        if (wizardOpen)
+            co_await wizardOpen->future();
+        events.append("wizard closed");
         co_return wizardExit;
     }
     void showAddSheet() override { events.append("add sheet"); }
@@ -61,6 +67,8 @@ public:
     QStringList events;
     bool sites = false;
     WizardExit wizardExit = WizardExit::closed;
+    // Keeps the wizard open until it is finished.
+    std::optional<QPromise<void>> wizardOpen;
 };
 
 // A fresh account, with nothing outdated and nothing to set up.
@@ -128,7 +136,8 @@ TEST(StartUp, AFreshAccountGetsTheWizardAndItsFollowUp)
         window.wizardExit = exit;
         Fakes fakes;
         fakes.setup.runWizard = true;
-        startUp(window, fakes);
+        const auto running = startUp(window, fakes);
+        EXPECT_TRUE(processEventsUntil([&] { return window.events.contains("wizard closed"); }));
         EXPECT_THAT(window.events, testing::IsSupersetOf({"mail", "load", "health", "wizard", "apache"}));
         EXPECT_EQ(window.events.contains(opened), *opened != '\0');
         EXPECT_TRUE(fakes.config.accountSetupDone());
@@ -140,7 +149,9 @@ TEST(StartUp, OffersTheWizardOnlyToAnAccountWithoutSitesThatTheCoreSendsThere)
 {
     FakeWindow quiet;
     Fakes notAsked;
-    startUp(quiet, notAsked);
+    const auto running = startUp(quiet, notAsked);
+    // Once for the account setup, once for the wizard.
+    EXPECT_TRUE(processEventsUntil([&] { return notAsked.setupQueries == 2; }));
     EXPECT_FALSE(quiet.events.contains("wizard"));
     EXPECT_FALSE(notAsked.config.setupWizardDoneFlag.has_value());
 
@@ -242,4 +253,21 @@ TEST(StartUp, AnUnfinishedRenameIsOfferedUnlessAnotherProgramIsOnIt)
         if (*done)
             EXPECT_TRUE(window.events.contains(done));
     }
+}
+
+TEST(StartUp, TheUnfinishedRenameIsAskedWhileTheWizardIsStillOpen)
+{
+    FakeWindow window;
+    window.wizardOpen.emplace();
+    window.wizardOpen->start();
+    window.wizardExit = WizardExit::createFirstSite;
+    Fakes fakes;
+    fakes.setup.runWizard = true;
+    fakes.rename = FolderRenameJournal{.from = "/Volumes/T7/shop", .to = "/Volumes/T7/shop-old"};
+    const auto running = startUp(window, fakes);
+    EXPECT_EQ(window.fakeDialogs.asked, QStringList({"A Folder Rename Is Unfinished"}));
+    EXPECT_FALSE(window.events.contains("wizard closed"));
+
+    window.wizardOpen->finish();
+    EXPECT_TRUE(processEventsUntil([&] { return window.events.contains("add sheet"); }));
 }

@@ -1,7 +1,9 @@
 #include "vintora/Theme/Theme.h"
 
+#include "Kit/EventLoop.h"
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Appearance/ThemeCatalog.h"
+#include "vintora/Theme/DefaultsWatcher.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/TextScaleStore.h"
 #include "vintora/Theme/ThemeStore.h"
@@ -206,5 +208,23 @@ TEST(Icons, EveryNamedSymbolIsDrawn)
             for (int x = 0; x < image.width() && !tinted; ++x)
                 tinted = image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).alpha() > 200;
         EXPECT_TRUE(tinted);
+    }
+}
+
+TEST_F(Stores, FollowingTheSystemSwitchesPalettesWhenAnotherProgramWritesTheAppearance)
+{
+    defaults.setValue("vn.theme", "system");
+    defaults.sync();
+    ThemeStore store(defaults, [this] { return ThemeStore::readSystemIsDark(defaults); });
+    DefaultsWatcher watcher(defaults);
+    QObject::connect(&watcher, &DefaultsWatcher::changed, &store, &ThemeStore::systemAppearanceChanged);
+    EXPECT_EQ(store.resolved().id, "light");
+
+    for (const auto& [style, theme] : {std::pair{"Dark", "dark"}, std::pair{"Light", "light"}}) {
+        SCOPED_TRACE(style);
+        QSettings other{defaults.fileName(), QSettings::IniFormat};
+        other.setValue("AppleInterfaceStyle", style);
+        other.sync();
+        EXPECT_TRUE(processEventsUntil([&] { return store.resolved().id == theme; }));
     }
 }

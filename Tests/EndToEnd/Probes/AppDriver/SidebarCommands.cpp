@@ -3,6 +3,7 @@
 //   wait-listed NAME | wait-unlisted NAME    until the sidebar lists NAME or no longer does (20 s)
 //   section NAME                             the header of the sidebar section that lists NAME
 //   select NAME                              clicks NAME's row
+//   size NAME                                the size that NAME's row shows, once measured (20 s)
 //   row-menu NAME ITEM                       picks ITEM of NAME's context menu
 #include "Driver.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
@@ -48,6 +49,12 @@ QString section(const Driver& driver, const QString& name)
             return Driver::ok(index.data().toString());
     }
     return Driver::ok(QStringLiteral("Sites"));
+}
+
+QString size(const Driver& driver, const QString& name)
+{
+    const auto shown = [&] { return row(driver, name).data(SidebarDelegate::sizeRole).toString(); };
+    return waitFor([&] { return !shown().isEmpty(); }, 20) ? Driver::ok(shown()) : Driver::error("no size");
 }
 
 QString select(const Driver& driver, const QString& name)
@@ -104,5 +111,6 @@ void addSidebarCommands(Driver& driver)
     driver.add("wait-unlisted", [d](const QString& name) { return waitListed(*d, name, false); });
     driver.add("section", [d](const QString& name) { return section(*d, name); });
     driver.add("select", [d](const QString& name) { return select(*d, name); });
+    driver.add("size", [d](const QString& name) { return size(*d, name); });
     driver.add("row-menu", [d](const QString& a) { return rowMenu(*d, firstWord(a), afterFirstWord(a)); });
 }

@@ -56,8 +56,9 @@ int main(int argc, char** argv)
                 &app, [&driver, text] { answer(driver.run(firstWord(text), afterFirstWord(text))); },
                 Qt::BlockingQueuedConnection);
         }
-        // A script that ends, also one whose check failed, leaves no app behind.
-        QMetaObject::invokeMethod(&app, &QApplication::quit);
+        // A script that ends, also one whose check failed, leaves no app behind: not even a sheet that may not be
+        // dismissed, or work still running, keeps it.
+        QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); });
     });
     reader.detach();
     const int status = QApplication::exec();

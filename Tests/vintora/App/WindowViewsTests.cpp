@@ -1,0 +1,71 @@
+#include "vintora/App/WindowViews.h"
+
+#include "Kit/EventLoop.h"
+#include "Kit/TemporaryFolder.h"
+#include "vintora/MainWindow/MainWindow.h"
+#include "vintora/Models/SiteSaves.h"
+
+#include <QDir>
+#include <QSemaphore>
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+class ListedSites : public SiteFiles {
+public:
+    QList<Domain> onDisk;
+    QList<Domain> read() override { return onDisk; }
+    void save(const QList<Domain>&, const SaveOptions&) override {}
+};
+
+} // namespace
+
+// Two sites whose sizes are known from the last run, so that the detail pane asks for no measurement of its own:
+// every walk is the pass's.
+TEST(WindowViews, OnePassMeasuresEachFolderOnceBehindTheKnownSizesWhateverIsClicked)
+{
+    for (const bool listedBefore : {false, true}) {
+        SCOPED_TRACE(listedBefore ? "list read before the views came" : "list read after the views came");
+        TemporaryFolder home;
+        QDir(home.path()).mkpath(".config/vintora");
+        ListedSites files;
+        for (const QString name : {"a", "b"}) {
+            QDir(home.path()).mkpath("Sites/" + name);
+            files.onDisk.append({.name = name + ".test", .path = home.file("Sites/" + name)});
+        }
+        home.write(".config/vintora/site-sizes.json",
+                   QStringLiteral(R"({"fileBytes": {"%1": 1, "%2": 1}, "dbBytes": {}})")
+                       .arg(files.onDisk[0].path, files.onDisk[1].path)
+                       .toUtf8());
+        SiteSaves saves(files);
+        MainWindow window(saves);
+        if (listedBefore)
+            window.loadDomains();
+        auto gate = std::make_shared<QSemaphore>();
+        auto walks = std::make_shared<std::atomic<int>>(0);
+        new WindowViews(window, saves,
+                        {.records = [] { return QMap<QString, OffloadRecord>(); },
+                         .folderBytes = [gate, walks](const QString&, const QSet<QString>&) -> std::optional<qint64> {
+                             gate->acquire();
+                             ++*walks;
+                             return 4'096;
+                         },
+                         .databaseInfo = [](const Domain&) { return std::optional<std::pair<QString, qint64>>(); },
+                         .driveDatabaseBytes = [](const OffloadRecord&) { return std::optional<qint64>(); },
+                         .cacheFile = home.file(".config/vintora/site-sizes.json"),
+                         .home = home.path()});
+        window.loadDomains();
+        // Each click would otherwise start the pass again and walk the first folder once more.
+        window.select("a.test");
+        window.select("b.test");
+        window.select("a.test");
+        gate->release(10);
+        EXPECT_TRUE(processEventsUntil([&] { return *walks >= 2; }));
+        processEventsUntil([] { return false; }, 200);
+        EXPECT_EQ(*walks, 2);
+    }
+}

@@ -1,0 +1,41 @@
+#include "vintora/MainWindow/MainWindow.h"
+#include "vintora/Models/CommandBus.h"
+#include "vintora/Models/SiteSaves.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+class NoFiles : public SiteFiles {
+public:
+    QList<Domain> read() override { return {}; }
+    void save(const QList<Domain>&, const SaveOptions&) override {}
+};
+
+} // namespace
+
+TEST(WindowCommands, ACommandPostedWhileTheTermsAreShownWaitsAndAcceptingThemDropsIt)
+{
+    for (const bool accepted : {false, true}) {
+        SCOPED_TRACE(accepted ? "terms accepted" : "content shown");
+        NoFiles files;
+        SiteSaves saves(files);
+        MainWindow window(saves);
+        int addSheets = 0;
+        window.parts().addSite = [&](QWidget*) { ++addSheets; };
+        window.showGate(new QWidget);
+        CommandBus::shared().post(Command::addDomain);
+        EXPECT_EQ(addSheets, 0);
+        EXPECT_EQ(CommandBus::shared().pending(), Command::addDomain);
+
+        // Accepting the terms clears the bus before the content shows.
+        if (accepted)
+            CommandBus::shared().clear();
+        window.showContent();
+        EXPECT_EQ(addSheets, accepted ? 0 : 1);
+        EXPECT_FALSE(CommandBus::shared().pending());
+
+        CommandBus::shared().post(Command::addDomain);
+        EXPECT_EQ(addSheets, accepted ? 1 : 2);
+    }
+}
