@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -85,6 +87,24 @@ QString Driver::press(QPushButton* button)
         return error("cannot save: the button is disabled");
     QTest::mouseClick(button, Qt::LeftButton);
     return ok();
+}
+
+QString Driver::shownTexts(const QWidget& widget)
+{
+    QStringList shown;
+    for (QLabel* label : widget.findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty())
+            shown.append(label->text());
+    }
+    for (QPlainTextEdit* text : widget.findChildren<QPlainTextEdit*>()) {
+        if (text->isVisible())
+            shown.append(text->toPlainText());
+    }
+    for (QAbstractButton* button : widget.findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && !button->text().isEmpty())
+            shown.append("[" + button->text() + "]");
+    }
+    return shown.join(QStringLiteral(" | ")).replace(u'\n', u' ');
 }
 
 bool waitFor(const std::function<bool()>& done, int seconds)

@@ -43,6 +43,8 @@ public:
     static QAction* enabledItem(const QMenu& menu, const QString& title);
     // Clicks the button when it is enabled, as the user would.
     static QString press(QPushButton* button);
+    // What the user reads in `widget`: its shown labels and texts, then its buttons in brackets, " | " apart.
+    static QString shownTexts(const QWidget& widget);
 
     // The window's sheet of this type once it is on screen (10 s), or none.
     template <typename SheetType>
@@ -80,3 +82,5 @@ void addDialogCommands(Driver& driver);
 void addSheetCommands(Driver& driver);
 void addDetailCommands(Driver& driver);
 void addWindowCommands(Driver& driver);
+void addStatusCommands(Driver& driver);
+void addDriveCommands(Driver& driver);
