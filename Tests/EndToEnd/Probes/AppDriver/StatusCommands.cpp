@@ -19,9 +19,9 @@
 //   mail-open                                shows the mail pane and waits for the inbox to load; its address
 //   inbox-url                                the address the inbox shows
 //   inbox-text                               the text of the page the inbox shows
-//   inbox-click TEXT                         clicks the first link of the inbox page whose text holds TEXT
-//   inbox-follow URL                         clicks a link to URL put into the inbox page, as a mail's link would be
-//   inbox-go URL                             makes the inbox page itself go to URL, as a mail's script would
+//   inbox-click TEXT                         clicks with the mouse the first link of the inbox page that holds TEXT
+//   inbox-follow URL                         clicks with the mouse a link to URL put into the inbox page
+//   inbox-run SCRIPT                         runs SCRIPT in the inbox page, as a page's own script
 #include "Driver.h"
 #include "vintora/Logs/LogPane.h"
 #include "vintora/Status/ApacheFailureBanner.h"
@@ -159,9 +159,8 @@ public:
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(interval);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_worst = std::max(m_worst, m_since.restart() - interval);
-        });
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_worst = std::max(m_worst, m_since.restart() - interval); });
         m_since.start();
         m_timer.start();
     }
@@ -180,7 +179,8 @@ QString memory()
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return Driver::error("cannot read /proc/self/status");
-    const auto found = QRegularExpression(QStringLiteral(R"(VmRSS:\s+(\d+) kB)")).match(QString::fromLatin1(status.readAll()));
+    const auto found =
+        QRegularExpression(QStringLiteral(R"(VmRSS:\s+(\d+) kB)")).match(QString::fromLatin1(status.readAll()));
     return found.hasMatch() ? Driver::ok(found.captured(1)) : Driver::error("no VmRSS");
 }
 
@@ -267,14 +267,22 @@ QString scriptString(const QString& text)
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-// Runs `script`, which finds or makes a link and gives it back, and clicks that link as the user would: a click
-// in a page counts as the user's in the engine's report of the navigation.
+// Clicks with the mouse the link that `findLink`, a script expression, finds or makes in the page.
 QString clickLink(QWebEngineView& view, const QString& findLink)
 {
-    const auto clicked = evaluate(view, QStringLiteral("(() => { const link = %1; if (!link) return false;"
-                                                       " link.click(); return true; })()")
-                                            .arg(findLink));
-    return clicked && clicked->toBool() ? Driver::ok() : Driver::error("no such link");
+    const auto centre =
+        evaluate(view, QStringLiteral("(() => { const link = %1; if (!link) return null;"
+                                      " link.scrollIntoView(); const box = link.getBoundingClientRect();"
+                                      " return [box.x + box.width / 2, box.y + box.height / 2]; })()")
+                           .arg(findLink));
+    const QVariantList at = centre ? centre->toList() : QVariantList();
+    if (at.size() != 2)
+        return Driver::error("no such link");
+    const QPoint point(qRound(at[0].toDouble() * view.zoomFactor()), qRound(at[1].toDouble() * view.zoomFactor()));
+    QWidget* drawn = view.focusProxy() ? view.focusProxy() : &view;
+    QTest::mouseMove(drawn, point);
+    QTest::mouseClick(drawn, Qt::LeftButton, {}, point);
+    return Driver::ok();
 }
 
 QString linkWithText(const QString& text)
@@ -285,16 +293,15 @@ QString linkWithText(const QString& text)
 
 QString linkTo(const QString& url)
 {
-    return QStringLiteral("Object.assign(document.body.appendChild(document.createElement('a')),"
-                          " {href: %1, textContent: 'link'})")
+    return QStringLiteral("Object.assign(document.body.insertBefore(document.createElement('a'),"
+                          " document.body.firstChild), {href: %1, textContent: 'an outside link',"
+                          " style: 'display: block; padding: 20px'})")
         .arg(scriptString(url));
 }
 
-QString go(QWebEngineView& view, const QString& url)
+QString run(QWebEngineView& view, const QString& script)
 {
-    return evaluate(view, QStringLiteral("location.href = %1; true").arg(scriptString(url)))
-               ? Driver::ok()
-               : Driver::error("the page did not answer");
+    return evaluate(view, script + QStringLiteral("; true")) ? Driver::ok() : Driver::error("the page did not answer");
 }
 
 } // namespace
@@ -352,7 +359,7 @@ void addStatusCommands(Driver& driver)
     driver.add("inbox-follow", [d](const QString& url) {
         return inboxCall(*d, [url](QWebEngineView& view) { return clickLink(view, linkTo(url)); });
     });
-    driver.add("inbox-go", [d](const QString& url) {
-        return inboxCall(*d, [url](QWebEngineView& view) { return go(view, url); });
+    driver.add("inbox-run", [d](const QString& script) {
+        return inboxCall(*d, [script](QWebEngineView& view) { return run(view, script); });
     });
 }
