@@ -8,6 +8,7 @@
 //   popover-text                             the texts of the open server popover
 //   popover-click TEXT                       clicks the button titled TEXT in the open server popover
 //   popover-close                            closes the server popover
+//   popover-shot FILE                        saves the open server popover as a PNG
 //   logs-expand                              expands the selected site's log pane
 //   wait-log TEXT [SECONDS]                  until a line of the log pane holds TEXT (10 s); the milliseconds it took
 //   log-lines                                the number of lines the log pane shows
@@ -35,6 +36,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
@@ -329,6 +331,12 @@ void addStatusCommands(Driver& driver)
         if (ServerControlPopover* shown = openPopover(*d))
             shown->close();
         return Driver::ok();
+    });
+    driver.add("popover-shot", [d](const QString& file) {
+        ServerControlPopover* shown = openPopover(*d);
+        if (!shown)
+            return Driver::error("no server popover");
+        return shown->grab().save(file) ? Driver::ok() : Driver::error("cannot write " + file);
     });
     driver.add("logs-expand", [d](const QString&) {
         LogPane* pane = logPane(*d);
