@@ -111,20 +111,24 @@ QString popover(const Driver& driver)
     return shown ? Driver::ok(Driver::shownTexts(*shown)) : Driver::error("no server popover");
 }
 
-QString popoverClick(const Driver& driver, const QString& text)
+QAbstractButton* popoverButton(const Driver& driver, const QString& text)
 {
     ServerControlPopover* shown = openPopover(driver);
-    if (!shown)
-        return Driver::error("no server popover");
-    for (QAbstractButton* button : shown->findChildren<QAbstractButton*>()) {
-        if (button->text() == text && button->isVisible()) {
-            if (!button->isEnabled())
-                return Driver::error("disabled");
-            QTest::mouseClick(button, Qt::LeftButton);
-            return Driver::ok();
-        }
+    for (QAbstractButton* button : shown ? shown->findChildren<QAbstractButton*>() : QList<QAbstractButton*>()) {
+        if (button->text() == text && button->isVisible() && button->isEnabled())
+            return button;
     }
-    return Driver::error("no button " + text);
+    return nullptr;
+}
+
+// The popover redraws its sections as the monitor's values change: the button is the one on screen once it is.
+QString popoverClick(const Driver& driver, const QString& text)
+{
+    QAbstractButton* button = nullptr;
+    if (!waitFor([&] { return (button = popoverButton(driver, text)) != nullptr; }, 5))
+        return Driver::error("no enabled button " + text + " in the server popover");
+    QTest::mouseClick(button, Qt::LeftButton);
+    return Driver::ok();
 }
 
 LogPane* logPane(const Driver& driver)
@@ -230,8 +234,10 @@ std::optional<QVariant> evaluate(QWebEngineView& view, const QString& script)
 
 bool pageLoaded(QWebEngineView& view)
 {
-    const auto state = evaluate(view, QStringLiteral("document.readyState"));
-    return state && state->toString() == u"complete" && view.url().isValid();
+    // The view shows about:blank, complete, until the first page has arrived.
+    const auto loaded =
+        evaluate(view, QStringLiteral("document.readyState === 'complete' && location.href !== 'about:blank'"));
+    return loaded && loaded->toBool();
 }
 
 QString mailOpen(const Driver& driver)
