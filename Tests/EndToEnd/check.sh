@@ -11,6 +11,14 @@ expect_eq() {
     [ "$expected" = "$actual" ] || fail "$what: expected '$expected', got '$actual'"
 }
 
+expect_contains() {
+    local what=$1 part=$2 actual=$3
+    case $actual in
+    *"$part"*) ;;
+    *) fail "$what: expected '$part' in '$actual'" ;;
+    esac
+}
+
 # Waits up to `seconds` for `command` to succeed.
 eventually() {
     local seconds=$1

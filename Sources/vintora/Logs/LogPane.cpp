@@ -231,6 +231,9 @@ void LogPane::update()
     const Theme theme = Look::shared().theme();
     QTextCursor cursor(m_lines->document());
     cursor.movePosition(QTextCursor::End);
+    // One edit for the whole batch: the list lays itself out, and drops the lines past its limit, once, and not
+    // at every line of a chatty log.
+    cursor.beginEditBlock();
     bool added = false;
     for (const LogBuffer::Entry& entry : entries) {
         if (entry.id < m_shownUpTo || !buffer.passes(entry.line))
@@ -242,6 +245,7 @@ void LogPane::update()
         cursor.insertText(entry.line.text, format);
         added = true;
     }
+    cursor.endEditBlock();
     if (!entries.isEmpty())
         m_shownUpTo = entries.last().id + 1;
     // The list follows the newest line unless paused.

@@ -1,5 +1,8 @@
 #include "vintora/Detail/OffloadedCard.h"
 
+#include <QLabel>
+#include <QPushButton>
+
 #include <gmock/gmock.h>
 
 namespace {
@@ -89,4 +92,48 @@ TEST(OffloadedCard, OffersARenameOnlyForADriveFolderThatHoldsOffloads)
     ASSERT_TRUE(rootNudge);
     EXPECT_FALSE(rootNudge->renamable);
     EXPECT_EQ(mediumDate(QDateTime(QDate(2026, 3, 5), QTime(12, 0))), "Mar 5, 2026");
+}
+
+TEST(OffloadedCard, ShowsTheSpacedFolderWithItsSuggestionAndARenameOnlyWhereOneFixesIt)
+{
+    struct Case {
+        const char* name;
+        QString offloadPath;
+        QString suggestion;
+        std::optional<QString> renamed;
+    };
+    for (const auto& [name, offloadPath, suggestion, renamed] :
+         {Case{"drive folder", "/Volumes/T7/Client Work/shop", "Suggested: /Volumes/T7/Client-Work",
+               "/Volumes/T7/Client Work"},
+          Case{"volume root", "/Volumes/My Drive/shop", "Suggested: /Volumes/My-Drive", std::nullopt}}) {
+        SCOPED_TRACE(name);
+        OffloadRecord offloaded = record(OffloadMode::external, std::nullopt, std::nullopt);
+        offloaded.offloadPath = offloadPath;
+        OffloadedCard card(
+            {.facts = [&](const OffloadRecord&) { return OffloadedFacts{.offloadPaths = {offloadPath}}; },
+             .reconnect = [](const QString&) {}});
+        card.present(offloaded);
+        card.show();
+
+        QStringList texts;
+        for (QLabel* label : card.findChildren<QLabel*>()) {
+            if (label->isVisible())
+                texts.append(label->text());
+        }
+        EXPECT_THAT(texts, testing::Contains("Folder path has spaces. Scripts and CLI tools can trip on them."));
+        EXPECT_THAT(texts, testing::Contains(suggestion));
+
+        QPushButton* rename = nullptr;
+        for (QPushButton* button : card.findChildren<QPushButton*>()) {
+            if (button->text() == u"Rename…" && button->isVisible())
+                rename = button;
+        }
+        ASSERT_EQ(rename != nullptr, renamed.has_value());
+        if (!rename)
+            continue;
+        QString asked;
+        QObject::connect(&card, &OffloadedCard::renameFolderRequested, [&](const QString& folder) { asked = folder; });
+        rename->click();
+        EXPECT_EQ(asked, *renamed);
+    }
 }

@@ -47,11 +47,24 @@ QString answerDialog(const Driver& driver, const QString& text)
     return Driver::error("no button " + text);
 }
 
+// The window's file panel on screen: one of its queued dialogs, or one that a view opened on the window itself.
+QFileDialog* shownPanel(const Driver& driver)
+{
+    if (auto* queued = qobject_cast<QFileDialog*>(driver.dialog()))
+        return queued;
+    for (QFileDialog* panel : driver.window().findChildren<QFileDialog*>()) {
+        if (panel->isVisible())
+            return panel;
+    }
+    return nullptr;
+}
+
 QString choose(const Driver& driver, const QString& path)
 {
-    if (!waitFor([&] { return qobject_cast<QFileDialog*>(driver.dialog()) != nullptr; }, 10))
+    QFileDialog* panel = nullptr;
+    if (!waitFor([&] { return (panel = shownPanel(driver)) != nullptr; }, 10))
         return Driver::error("no file panel");
-    return Driver::pickInPanel(qobject_cast<QFileDialog*>(driver.dialog()), path);
+    return Driver::pickInPanel(panel, path);
 }
 
 } // namespace

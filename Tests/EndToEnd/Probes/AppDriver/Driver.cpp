@@ -8,9 +8,11 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -107,6 +109,24 @@ QString Driver::pickInPanel(QFileDialog* panel, const QString& path)
         }
     }
     return Driver::error("no button to accept the panel");
+}
+
+QString Driver::shownTexts(const QWidget& widget)
+{
+    QStringList shown;
+    for (QLabel* label : widget.findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty())
+            shown.append(label->text());
+    }
+    for (QPlainTextEdit* text : widget.findChildren<QPlainTextEdit*>()) {
+        if (text->isVisible())
+            shown.append(text->toPlainText());
+    }
+    for (QAbstractButton* button : widget.findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && !button->text().isEmpty())
+            shown.append("[" + button->text() + "]");
+    }
+    return shown.join(QStringLiteral(" | ")).replace(u'\n', u' ');
 }
 
 bool waitFor(const std::function<bool()>& done, int seconds)

@@ -46,6 +46,8 @@ public:
     static QString press(QPushButton* button);
     // Picks `path` in a file panel and accepts it.
     static QString pickInPanel(QFileDialog* panel, const QString& path);
+    // What the user reads in `widget`: its shown labels and texts, then its buttons in brackets, " | " apart.
+    static QString shownTexts(const QWidget& widget);
 
     // The window's sheet of this type once it is on screen (10 s), or none.
     template <typename SheetType>
@@ -84,3 +86,5 @@ void addSheetCommands(Driver& driver);
 void addDetailCommands(Driver& driver);
 void addWindowCommands(Driver& driver);
 void addFormCommands(Driver& driver);
+void addStatusCommands(Driver& driver);
+void addDriveCommands(Driver& driver);
