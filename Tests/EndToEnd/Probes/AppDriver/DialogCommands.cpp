@@ -6,12 +6,8 @@
 //   choose PATH                              picks PATH in the file panel on screen
 #include "Driver.h"
 
-#include <QAbstractButton>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
-#include <QTest>
 
 namespace {
 
@@ -38,35 +34,14 @@ QString answerDialog(const Driver& driver, const QString& text)
 {
     if (!waitFor([&] { return driver.dialog() != nullptr; }, 10))
         return Driver::error("no dialog");
-    for (QAbstractButton* button : driver.dialog()->findChildren<QAbstractButton*>()) {
-        if (button->text() == text) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return Driver::ok();
-        }
-    }
-    return Driver::error("no button " + text);
+    return Driver::answer(*driver.dialog(), text);
 }
 
 QString choose(const Driver& driver, const QString& path)
 {
     if (!waitFor([&] { return qobject_cast<QFileDialog*>(driver.dialog()) != nullptr; }, 10))
         return Driver::error("no file panel");
-    auto* panel = qobject_cast<QFileDialog*>(driver.dialog());
-    // A folder panel chooses the folder it shows; a file panel the file named in its field.
-    if (panel->fileMode() == QFileDialog::Directory) {
-        panel->setDirectory(path);
-    } else {
-        panel->setDirectory(QFileInfo(path).absolutePath());
-        panel->selectFile(path);
-    }
-    auto* buttons = panel->findChild<QDialogButtonBox*>();
-    for (QAbstractButton* button : buttons ? buttons->buttons() : QList<QAbstractButton*>()) {
-        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return Driver::ok();
-        }
-    }
-    return Driver::error("no button to accept the panel");
+    return Driver::choose(*qobject_cast<QFileDialog*>(driver.dialog()), path);
 }
 
 } // namespace

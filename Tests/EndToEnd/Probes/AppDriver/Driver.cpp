@@ -4,7 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -85,6 +88,37 @@ QString Driver::press(QPushButton* button)
         return error("cannot save: the button is disabled");
     QTest::mouseClick(button, Qt::LeftButton);
     return ok();
+}
+
+QString Driver::answer(QWidget& dialog, const QString& text)
+{
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        if (button->text() == text) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return ok();
+        }
+    }
+    return error("no button " + text);
+}
+
+QString Driver::choose(QFileDialog& panel, const QString& path)
+{
+    // A folder panel chooses the folder it shows; a file panel the file named in its field.
+    if (panel.fileMode() == QFileDialog::Directory) {
+        panel.setDirectory(path);
+    } else {
+        // By its name in its folder: a save panel takes a whole path as a name of its own.
+        panel.setDirectory(QFileInfo(path).absolutePath());
+        panel.selectFile(QFileInfo(path).fileName());
+    }
+    auto* buttons = panel.findChild<QDialogButtonBox*>();
+    for (QAbstractButton* button : buttons ? buttons->buttons() : QList<QAbstractButton*>()) {
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return ok();
+        }
+    }
+    return error("no button to accept the panel");
 }
 
 bool waitFor(const std::function<bool()>& done, int seconds)

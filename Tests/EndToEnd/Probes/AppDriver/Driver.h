@@ -14,6 +14,7 @@
 #include <functional>
 
 class QAction;
+class QFileDialog;
 class QListView;
 class QMenu;
 class QPushButton;
@@ -43,6 +44,10 @@ public:
     static QAction* enabledItem(const QMenu& menu, const QString& title);
     // Clicks the button when it is enabled, as the user would.
     static QString press(QPushButton* button);
+    // Clicks the button titled `text` in the dialog.
+    static QString answer(QWidget& dialog, const QString& text);
+    // Picks `path` in the file panel and accepts it.
+    static QString choose(QFileDialog& panel, const QString& path);
 
     // The window's sheet of this type once it is on screen (10 s), or none.
     template <typename SheetType>
@@ -80,3 +85,5 @@ void addDialogCommands(Driver& driver);
 void addSheetCommands(Driver& driver);
 void addDetailCommands(Driver& driver);
 void addWindowCommands(Driver& driver);
+void addSetupCommands(Driver& driver);
+void addSettingsCommands(Driver& driver);
