@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -107,9 +108,11 @@ QString Driver::choose(QFileDialog& panel, const QString& path)
     if (panel.fileMode() == QFileDialog::Directory) {
         panel.setDirectory(path);
     } else {
-        // By its name in its folder: a save panel takes a whole path as a name of its own.
         panel.setDirectory(QFileInfo(path).absolutePath());
-        panel.selectFile(QFileInfo(path).fileName());
+        panel.selectFile(path);
+        // A save panel keeps the name it proposed in its field, as it would while someone types another.
+        if (auto* name = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QFileInfo(path).fileName());
     }
     auto* buttons = panel.findChild<QDialogButtonBox*>();
     for (QAbstractButton* button : buttons ? buttons->buttons() : QList<QAbstractButton*>()) {

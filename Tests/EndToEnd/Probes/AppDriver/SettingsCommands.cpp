@@ -2,7 +2,7 @@
 // accessible name, among those on screen in that window:
 //
 //   settings [TAB]                           opens the settings, on the tab titled TAB when given; the tab on show
-//   settings-text                            the texts of the settings on show, split by " | "
+//   settings-text                            the texts of the settings window on show, split by " | "
 //   settings-press LABEL                     clicks the button, switch or row LABEL
 //   settings-enabled LABEL                   whether LABEL can be clicked
 //   settings-tip LABEL                       LABEL's tooltip
@@ -17,6 +17,7 @@
 //   help [SEARCH]                            opens the command-line help with SEARCH typed; its rows "GROUP/NAME, …"
 //   help-select GROUP/NAME                   clicks that row; the first line of the help it shows
 //   help-copy                                clicks Copy; the first line on the clipboard
+//   help-close                               closes the command-line help
 #include "Driver.h"
 #include "vintora/Controls/Sheet.h"
 #include "vintora/Settings/CommandHelpWindow.h"
@@ -106,8 +107,9 @@ QString settingsText(const Driver& driver)
     if (!top)
         return Driver::error("no settings window");
     QStringList texts;
+    // The window's own texts; its sheets and panels have theirs.
     for (QLabel* label : top->findChildren<QLabel*>()) {
-        if (label->isVisible() && !label->text().isEmpty())
+        if (label->window() == top && label->isVisible() && !label->text().isEmpty())
             texts.append(label->text().replace(u'\n', u' '));
     }
     return Driver::ok(texts.join(QStringLiteral(" | ")));
@@ -323,4 +325,10 @@ void addSettingsCommands(Driver& driver)
     driver.add("help", [d](const QString& search) { return openHelp(*d, search); });
     driver.add("help-select", [d](const QString& row) { return selectHelp(*d, row); });
     driver.add("help-copy", [d](const QString&) { return copyHelp(*d); });
+    driver.add("help-close", [d](const QString&) {
+        CommandHelpWindow* help = helpWindow(*d);
+        if (help)
+            help->close();
+        return help ? Driver::ok() : Driver::error("no help window");
+    });
 }

@@ -41,8 +41,7 @@ QString stateName(StepState::Kind kind)
 QString terms(const Driver& driver)
 {
     auto* gate = driver.window().findChild<LicenseAgreementGate*>();
-    return Driver::ok(gate && gate->isVisible() && !gate->content() ? QStringLiteral("shown")
-                                                                    : QStringLiteral("none"));
+    return Driver::ok(gate && gate->isVisible() && !gate->content() ? QStringLiteral("shown") : QStringLiteral("none"));
 }
 
 QString wizardSteps(const Driver& driver)
@@ -116,9 +115,7 @@ void addSetupCommands(Driver& driver)
     driver.add("terms", [d](const QString&) { return terms(*d); });
     driver.add("wizard-steps", [d](const QString&) { return wizardSteps(*d); });
     driver.add("wizard-wait", [d](const QString& seconds) { return wizardWait(*d, seconds); });
-    driver.add("tick", [d](const QString& a) {
-        return tick(*d, a.section(u' ', 0, -2), a.section(u' ', -1));
-    });
+    driver.add("tick", [d](const QString& a) { return tick(*d, a.section(u' ', 0, -2), a.section(u' ', -1)); });
     driver.add("template-site", [d](const QString& a) {
         return templateSite(*d, firstWord(a), firstWord(afterFirstWord(a)), afterFirstWord(afterFirstWord(a)));
     });
