@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Drives the real app in the sandbox, for the end-to-end tests of its windows. Source check.sh first, then:
 #
-#   app_start DRIVER      starts the app's windows over the live services under Xvfb (DRIVER: the built app-driver)
+#   app_start DRIVER      starts the app's windows over the live services under Xvfb (DRIVER: the built app-driver),
+#                         in the account named by $APP_AS when it is set
 #   app COMMAND...        sends one command (each file in Probes/AppDriver/ lists its own) and prints its answer without
 #                         the "ok"; an "error" answer, or an app that ended, fails the test
 #   app_reply COMMAND...  the same, but prints the whole answer, "error ..." included, and never fails
@@ -14,7 +15,9 @@ app_start() {
     folder=$(mktemp -d)
     APP_LOG=${APP_LOG:-$folder/app.log}
     mkfifo "$folder/in" "$folder/out"
-    xvfb-run -a -s "-screen 0 1400x900x24" "$driver" <"$folder/in" >"$folder/out" 2>"$APP_LOG" &
+    local as=()
+    [ -z "${APP_AS:-}" ] || as=(sandboxctl as "$APP_AS" --)
+    "${as[@]}" xvfb-run -a -s "-screen 0 1400x900x24" "$driver" <"$folder/in" >"$folder/out" 2>"$APP_LOG" &
     APP_PID=$!
     exec {APP_IN}>"$folder/in" {APP_OUT}<"$folder/out"
     trap 'app_stop' EXIT

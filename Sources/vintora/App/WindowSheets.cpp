@@ -30,20 +30,27 @@ SheetType* opened(SheetType* sheet)
     return sheet;
 }
 
-QCoro::Task<> showAccountSetup(QWidget* window, AccountSetup setup)
+// Opens the sheet and waits until it has closed, then lets it go. QCoro hands a signal on through a call queued
+// for the sheet itself, which a sheet that deletes itself on closing would drop: the caller would never wake.
+QCoro::Task<> shownUntilClosed(QDialog* sheet)
 {
-    auto* sheet = opened(new AccountSetupSheet(std::move(setup), window));
+    sheet->open();
     co_await qCoro(sheet, &QDialog::finished);
+    sheet->deleteLater();
 }
 
-// The follow-ups close the sheet before they run, so the exit is read once the sheet has gone.
+QCoro::Task<> showAccountSetup(QWidget* window, AccountSetup setup)
+{
+    co_await shownUntilClosed(new AccountSetupSheet(std::move(setup), window));
+}
+
+// The follow-ups close the sheet before they run, so the exit is read once the sheet has closed.
 QCoro::Task<WizardExit> showWizard(QWidget* window)
 {
     const auto exit = std::make_shared<WizardExit>(WizardExit::closed);
-    auto* sheet =
-        opened(new SetupWizardSheet(window, {.createFirstSite = [exit] { *exit = WizardExit::createFirstSite; },
-                                             .reviewExistingSites = [exit] { *exit = WizardExit::reviewSites; }}));
-    co_await qCoro(static_cast<QObject*>(sheet), &QObject::destroyed);
+    co_await shownUntilClosed(
+        new SetupWizardSheet(window, {.createFirstSite = [exit] { *exit = WizardExit::createFirstSite; },
+                                      .reviewExistingSites = [exit] { *exit = WizardExit::reviewSites; }}));
     co_return *exit;
 }
 
@@ -64,12 +71,12 @@ HealthResolution resolutionOf(const SiteHealthPlan::Decisions& decisions, qsizet
 QCoro::Task<std::optional<HealthResolution>> showSiteHealth(QWidget* window, QList<MissingSite> missing)
 {
     auto resolution = std::make_shared<std::optional<HealthResolution>>();
-    auto* sheet = opened(new SiteHealthSheet(window, missing));
+    auto* sheet = new SiteHealthSheet(window, missing);
     QObject::connect(sheet, &SiteHealthSheet::applied, sheet,
                      [resolution, count = missing.size()](const SiteHealthPlan::Decisions& decisions) {
                          *resolution = resolutionOf(decisions, count);
                      });
-    co_await qCoro(sheet, &QDialog::finished);
+    co_await shownUntilClosed(sheet);
     co_return *resolution;
 }
 

@@ -98,8 +98,10 @@ void RecipeProgressList::rebuildRows()
         layout->addWidget(icon);
         QLabel* title = plainLabel(row.title);
         title->setFont(look.font({}));
-        layout->addWidget(title);
-        layout->addStretch();
+        // A long title takes the room that is left and wraps beside a failure, rather than pushing the row wider
+        // than its sheet.
+        title->setWordWrap(true);
+        layout->addWidget(title, 1);
         if (row.state.kind == StepState::Kind::failed) {
             QLabel* failure = plainLabel(twoLines(row.state.message, caption, look.rem(failureWidth)));
             failure->setFont(caption);

@@ -168,6 +168,10 @@ QWidget* GeneralTab::apacheSection()
     m_vhosts = new SettingField(QStringLiteral("Path"));
     m_restart = new SettingField(QStringLiteral("Command"));
     m_mysqlData = new SettingField(QStringLiteral("Path"));
+    // Two fields share a placeholder; each is named for what it holds.
+    m_vhosts->setAccessibleName(QStringLiteral("Virtual Hosts File"));
+    m_restart->setAccessibleName(QStringLiteral("Apache Restart Command"));
+    m_mysqlData->setAccessibleName(QStringLiteral("MySQL Data Path"));
     const auto store = [this](void (*set)(AppConfiguration&, const QString&)) {
         return [this, set](const QString& text) {
             ignoringFailure("the store has printed why, and the field keeps the text",

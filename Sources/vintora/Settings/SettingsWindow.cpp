@@ -58,3 +58,12 @@ QString SettingsWindow::currentTag() const
 {
     return tabBar()->tabData(currentIndex()).toString();
 }
+
+void SettingsWindow::showEvent(QShowEvent* event)
+{
+    QTabWidget::showEvent(event);
+    // The window around the tabs, the terms gate's, is as wide as they are.
+    QWidget* top = window();
+    if (top != this)
+        top->setFixedWidth(top->minimumSizeHint().width());
+}

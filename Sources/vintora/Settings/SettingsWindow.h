@@ -24,4 +24,7 @@ public:
 
     // The tag of the tab on show: "general", "ssl", "appearance", "advanced" or "info".
     QString currentTag() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };

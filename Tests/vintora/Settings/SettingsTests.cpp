@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStackedLayout>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -101,6 +102,16 @@ TEST(SettingsWindow, ReopensOnTheTabChosenLast)
     SettingsWindow again(tabs);
     EXPECT_EQ(again.currentTag(), "advanced");
     EXPECT_EQ(again.width(), 520);
+}
+
+TEST(SettingsWindow, ItsWindowIsAsWideAsTheTabs)
+{
+    QWidget window;
+    auto* layout = new QStackedLayout(&window);
+    layout->addWidget(new SettingsWindow({.general = [] { return new QWidget; }}));
+    window.resize(640, 600);
+    window.show();
+    EXPECT_EQ(window.width(), 520);
 }
 
 TEST(InfoTab, ShowsTheVersionAndExplainsAMissingLicense)

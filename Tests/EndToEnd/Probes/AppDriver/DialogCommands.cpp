@@ -6,12 +6,8 @@
 //   choose PATH                              picks PATH in the file panel on screen
 #include "Driver.h"
 
-#include <QAbstractButton>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
-#include <QTest>
 
 namespace {
 
@@ -38,13 +34,7 @@ QString answerDialog(const Driver& driver, const QString& text)
 {
     if (!waitFor([&] { return driver.dialog() != nullptr; }, 10))
         return Driver::error("no dialog");
-    for (QAbstractButton* button : driver.dialog()->findChildren<QAbstractButton*>()) {
-        if (button->text() == text) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return Driver::ok();
-        }
-    }
-    return Driver::error("no button " + text);
+    return Driver::answer(*driver.dialog(), text);
 }
 
 // The window's file panel on screen: one of its queued dialogs, or one that a view opened on the window itself.
@@ -64,7 +54,7 @@ QString choose(const Driver& driver, const QString& path)
     QFileDialog* panel = nullptr;
     if (!waitFor([&] { return (panel = shownPanel(driver)) != nullptr; }, 10))
         return Driver::error("no file panel");
-    return Driver::pickInPanel(panel, path);
+    return Driver::choose(*panel, path);
 }
 
 } // namespace

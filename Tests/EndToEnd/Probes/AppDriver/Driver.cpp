@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -92,23 +93,37 @@ QString Driver::press(QPushButton* button)
     return ok();
 }
 
-QString Driver::pickInPanel(QFileDialog* panel, const QString& path)
+QString Driver::answer(QWidget& dialog, const QString& text)
+{
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        if (button->text() == text) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return ok();
+        }
+    }
+    return error("no button " + text);
+}
+
+QString Driver::choose(QFileDialog& panel, const QString& path)
 {
     // A folder panel chooses the folder it shows; a file panel the file named in its field.
-    if (panel->fileMode() == QFileDialog::Directory) {
-        panel->setDirectory(path);
+    if (panel.fileMode() == QFileDialog::Directory) {
+        panel.setDirectory(path);
     } else {
-        panel->setDirectory(QFileInfo(path).absolutePath());
-        panel->selectFile(path);
+        panel.setDirectory(QFileInfo(path).absolutePath());
+        panel.selectFile(path);
+        // A save panel keeps the name it proposed in its field, as it would while someone types another.
+        if (auto* name = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QFileInfo(path).fileName());
     }
-    auto* buttons = panel->findChild<QDialogButtonBox*>();
+    auto* buttons = panel.findChild<QDialogButtonBox*>();
     for (QAbstractButton* button : buttons ? buttons->buttons() : QList<QAbstractButton*>()) {
         if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
             QTest::mouseClick(button, Qt::LeftButton);
-            return Driver::ok();
+            return ok();
         }
     }
-    return Driver::error("no button to accept the panel");
+    return error("no button to accept the panel");
 }
 
 QString Driver::shownTexts(const QWidget& widget)

@@ -44,8 +44,10 @@ public:
     static QAction* enabledItem(const QMenu& menu, const QString& title);
     // Clicks the button when it is enabled, as the user would.
     static QString press(QPushButton* button);
-    // Picks `path` in a file panel and accepts it.
-    static QString pickInPanel(QFileDialog* panel, const QString& path);
+    // Clicks the button titled `text` in the dialog.
+    static QString answer(QWidget& dialog, const QString& text);
+    // Picks `path` in the file panel and accepts it.
+    static QString choose(QFileDialog& panel, const QString& path);
     // What the user reads in `widget`: its shown labels and texts, then its buttons in brackets, " | " apart.
     static QString shownTexts(const QWidget& widget);
 
@@ -88,3 +90,5 @@ void addWindowCommands(Driver& driver);
 void addFormCommands(Driver& driver);
 void addStatusCommands(Driver& driver);
 void addDriveCommands(Driver& driver);
+void addSetupCommands(Driver& driver);
+void addSettingsCommands(Driver& driver);

@@ -148,7 +148,7 @@ QString chooseFolder(const Driver& driver, const QString& path)
                 panel = each;
         return panel != nullptr;
     };
-    return waitFor(shown, 10) ? Driver::pickInPanel(panel, path) : Driver::error("no folder panel");
+    return waitFor(shown, 10) ? Driver::choose(*panel, path) : Driver::error("no folder panel");
 }
 
 QString message(const Driver& driver)

@@ -1,6 +1,7 @@
 // The commands of the window's sheets:
 //
-//   sheet-text                               the texts of the sheet on screen, such as a progress sheet's outcome
+//   sheet-text                               the texts of the sheet on screen (10 s), such as a progress sheet's
+//                                            outcome
 //   sheet-escape                             presses Escape in the sheet on screen
 //   new-site NAME PATH                       adds NAME over PATH through the New Site form
 //   edit-aliases ALIASES                     sets the selected site's aliases in the edit sheet and saves
@@ -22,15 +23,22 @@
 
 namespace {
 
-// The texts of the sheet in front, one after another; what the user reads there.
+// The texts of the sheet in front, one after another, waiting for one (10 s); what the user reads there.
 QString sheetText(const Driver& driver)
 {
-    const auto sheets = driver.window().findChildren<Sheet*>();
-    const auto shown = std::find_if(sheets.cbegin(), sheets.cend(), [](Sheet* sheet) { return sheet->isVisible(); });
-    if (shown == sheets.cend())
+    Sheet* shown = nullptr;
+    waitFor(
+        [&] {
+            const auto sheets = driver.window().findChildren<Sheet*>();
+            const auto found = std::find_if(sheets.cbegin(), sheets.cend(), [](Sheet* s) { return s->isVisible(); });
+            shown = found == sheets.cend() ? nullptr : *found;
+            return shown != nullptr;
+        },
+        10);
+    if (!shown)
         return Driver::error("no sheet");
     QStringList texts;
-    for (QLabel* label : (*shown)->findChildren<QLabel*>()) {
+    for (QLabel* label : shown->findChildren<QLabel*>()) {
         if (label->isVisible() && !label->text().isEmpty())
             texts.append(label->text());
     }

@@ -23,8 +23,10 @@ FILE* answers()
     return out;
 }
 
-void answer(const QString& line)
+// One answer is one line, also when a text it reports has line breaks.
+void answer(QString line)
 {
+    line.replace(u'\n', u' ');
     std::fprintf(answers(), "%s\n", qPrintable(line));
     std::fflush(answers());
 }
@@ -41,7 +43,8 @@ int main(int argc, char** argv)
     windows->start();
     Driver driver(*windows);
     for (auto* addFamily : {addSidebarCommands, addMenuCommands, addDialogCommands, addSheetCommands, addDetailCommands,
-                            addWindowCommands, addFormCommands, addStatusCommands, addDriveCommands})
+                            addWindowCommands, addFormCommands, addStatusCommands, addDriveCommands,
+                            addSetupCommands, addSettingsCommands})
         addFamily(driver);
     QObject::connect(&app, &QApplication::aboutToQuit, [] { answer(QStringLiteral("quit")); });
 
