@@ -1,6 +1,7 @@
 #include "vintora/App/AppWindows.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 int main(int argc, char** argv)
 {
@@ -10,5 +11,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Vintora"));
     AppWindows windows;
     windows.start();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Work still in the background, such as a poll of the mail catcher, ends while the windows and the application
+    // it reports to are there.
+    QThreadPool::globalInstance()->waitForDone();
+    return status;
 }

@@ -2,6 +2,7 @@
 #include "Driver.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <iostream>
@@ -65,6 +66,8 @@ int main(int argc, char** argv)
     });
     reader.detach();
     const int status = QApplication::exec();
+    // As the app does, but a script that ended early does not wait long for what it left running.
+    QThreadPool::globalInstance()->waitForDone(60000);
     delete windows;
     return status;
 }
