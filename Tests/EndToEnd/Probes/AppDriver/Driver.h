@@ -80,3 +80,4 @@ void addDialogCommands(Driver& driver);
 void addSheetCommands(Driver& driver);
 void addDetailCommands(Driver& driver);
 void addWindowCommands(Driver& driver);
+void addShotCommands(Driver& driver);

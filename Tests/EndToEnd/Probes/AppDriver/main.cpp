@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     windows->start();
     Driver driver(*windows);
     for (auto* addFamily : {addSidebarCommands, addMenuCommands, addDialogCommands, addSheetCommands, addDetailCommands,
-                            addWindowCommands})
+                            addWindowCommands, addShotCommands})
         addFamily(driver);
     QObject::connect(&app, &QApplication::aboutToQuit, [] { answer(QStringLiteral("quit")); });
 
