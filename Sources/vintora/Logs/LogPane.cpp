@@ -277,6 +277,9 @@ void LogPane::restyle()
                              .arg(theme.colour(ThemeToken::fieldBg).name(QColor::HexArgb),
                                   theme.colour(ThemeToken::fieldBorder).name(QColor::HexArgb))
                              .arg(look.rem(8)));
+    // What lies in a box with a style sheet of its own takes no font from the pane, so each gets the text size.
+    for (QWidget* inside : m_box->findChildren<QWidget*>())
+        inside->setFont(look.font({}));
     m_lines->setFont(look.font({.size = 11, .monospaced = true}));
     m_lines->setFixedHeight(look.rem(260));
     m_empty->setMinimumHeight(look.rem(200));
