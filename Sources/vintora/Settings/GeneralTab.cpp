@@ -131,8 +131,8 @@ QWidget* GeneralTab::toolSection()
     connect(m_install, &QPushButton::clicked, this, [this] { runToolAction(true); });
 
     auto* row = new QHBoxLayout;
-    row->addLayout(names);
-    row->addStretch();
+    // The names take the room the buttons leave, so that the purpose wraps only when it has to.
+    row->addLayout(names, 1);
     row->addWidget(m_installed);
     row->addWidget(m_install);
     layout->addLayout(row);
