@@ -104,6 +104,13 @@ void SiteHealthSheet::redraw()
             choice->setCheckable(true);
             choice->setAutoDefault(false);
             choice->setChecked(m_plan.resolution(site.name) == resolution);
+            if (choice->isChecked()) {
+                // The style's pressed shade is all but invisible in a dark theme: the choice takes the accent.
+                QPalette chosen = choice->palette();
+                chosen.setColor(QPalette::Button, theme.accent());
+                chosen.setColor(QPalette::ButtonText, theme.colour(ThemeToken::rowSelectedText));
+                choice->setPalette(chosen);
+            }
             group->addButton(choice);
             connect(choice, &QPushButton::clicked, this, [this, site, resolution] {
                 choose(site.name, resolution);
