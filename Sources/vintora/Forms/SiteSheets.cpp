@@ -36,7 +36,11 @@ QVBoxLayout* sheetLayout(Sheet* sheet, QWidget* form, QWidget* footer, int width
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     layout->addWidget(divider);
-    footer->setContentsMargins(look.rem(12), look.rem(12), look.rem(12), look.rem(12));
+    // The form and the footer's buttons start on one line, 12 in from the sheet's edges.
+    const int edge = look.rem(12);
+    form->layout()->setContentsMargins(edge, edge, edge, edge);
+    footer->setContentsMargins(edge, edge, edge, edge);
+    footer->layout()->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(footer);
     return layout;
 }
@@ -89,6 +93,8 @@ NewSiteSheet::NewSiteSheet(QWidget* window, QList<Domain> existing, Services ser
     auto* footer = new QWidget;
     auto* buttons = new QHBoxLayout(footer);
     buttons->addWidget(m_problem, 1);
+    // Without a message the buttons keep their size at the right.
+    buttons->addStretch(0);
     QPushButton* cancel = textButton(QStringLiteral("Cancel"));
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &Sheet::reject);
