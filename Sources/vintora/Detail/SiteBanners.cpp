@@ -47,6 +47,8 @@ ConfigErrorBanner::ConfigErrorBanner(QWidget* parent)
     followTextScale(this);
     setObjectName(QStringLiteral("ConfigErrorBanner"));
     m_message->setWordWrap(true);
+    // Cut below the second line: a longer message would otherwise be centred and lose its first line too.
+    m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     text->addWidget(m_title);

@@ -113,7 +113,8 @@ SiteDetailPane::SiteDetailPane(SiteSizeStore& sizes, Services services, QWidget*
     setFrameShape(QFrame::NoFrame);
     build();
     connect(&m_sizes, &SiteSizeStore::changed, this, [this] { redraw(); });
-    Look::shared().watch(this, [this] { restyle(); });
+    // A shown site is drawn again, so that its status dot takes the size and the colour of the new look.
+    Look::shared().watch(this, [this] { m_site ? redraw() : restyle(); });
 }
 
 void SiteDetailPane::build()

@@ -24,6 +24,9 @@ constexpr Resolution resolutions[] = {Resolution::placeholder, Resolution::reloc
 SiteHealthSheet::SiteHealthSheet(QWidget* window, QList<MissingSite> sites)
     : Sheet(window)
     , m_plan(std::move(sites))
+    , m_heading(plainLabel())
+    , m_explanation(plainLabel())
+    , m_scroll(new QScrollArea)
     , m_rows(new QVBoxLayout)
     , m_error(plainLabel())
     , m_summary(plainLabel())
@@ -31,33 +34,22 @@ SiteHealthSheet::SiteHealthSheet(QWidget* window, QList<MissingSite> sites)
     , m_apply(textButton(QStringLiteral("Apply")))
 {
     followTextScale(this);
-    const Look& look = Look::shared();
-    const Theme theme = look.theme();
-    setFixedSize(look.rem(580), look.rem(460));
     auto* layout = new QVBoxLayout(this);
-    QLabel* heading = plainLabel(QStringLiteral("Missing document roots"));
-    heading->setFont(look.font({.style = TextStyle::headline}));
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(theme.statusWarn().name(QColor::HexArgb)));
-    layout->addWidget(heading);
-    QLabel* explanation = plainLabel(m_plan.explanation());
-    explanation->setWordWrap(true);
-    explanation->setFont(look.font({.style = TextStyle::caption}));
-    layout->addWidget(explanation);
+    m_heading->setText(QStringLiteral("Missing document roots"));
+    layout->addWidget(m_heading);
+    m_explanation->setText(m_plan.explanation());
+    m_explanation->setWordWrap(true);
+    layout->addWidget(m_explanation);
     auto* list = new QWidget;
     list->setLayout(m_rows);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(list);
-    scroll->setMinimumHeight(look.rem(220));
-    layout->addWidget(scroll, 1);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(list);
+    layout->addWidget(m_scroll, 1);
     m_error->setWordWrap(true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_error->setFont(look.font({.style = TextStyle::caption, .monospaced = true}));
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme.statusError().name(QColor::HexArgb)));
     m_error->hide();
     layout->addWidget(m_error);
     auto* bottom = new QHBoxLayout;
-    m_summary->setFont(look.font({.style = TextStyle::caption}));
     bottom->addWidget(m_summary);
     bottom->addStretch();
     bottom->addWidget(m_later);
@@ -70,6 +62,22 @@ SiteHealthSheet::SiteHealthSheet(QWidget* window, QList<MissingSite> sites)
         finish();
     });
     connect(m_apply, &QPushButton::clicked, this, &SiteHealthSheet::apply);
+    Look::shared().watch(this, [this] { restyle(); });
+}
+
+// Sizes, fonts and colours follow the text scale and the theme while the sheet is open; the rows are made afresh.
+void SiteHealthSheet::restyle()
+{
+    const Look& look = Look::shared();
+    const Theme theme = look.theme();
+    setFixedSize(look.rem(580), look.rem(460));
+    m_heading->setFont(look.font({.style = TextStyle::headline}));
+    m_heading->setStyleSheet(QStringLiteral("color: %1;").arg(theme.statusWarn().name(QColor::HexArgb)));
+    m_explanation->setFont(look.font({.style = TextStyle::caption}));
+    m_scroll->setMinimumHeight(look.rem(220));
+    m_error->setFont(look.font({.style = TextStyle::caption, .monospaced = true}));
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme.statusError().name(QColor::HexArgb)));
+    m_summary->setFont(look.font({.style = TextStyle::caption}));
     redraw();
 }
 
@@ -96,6 +104,13 @@ void SiteHealthSheet::redraw()
             choice->setCheckable(true);
             choice->setAutoDefault(false);
             choice->setChecked(m_plan.resolution(site.name) == resolution);
+            if (choice->isChecked()) {
+                // The style's pressed shade is all but invisible in a dark theme: the choice takes the accent.
+                QPalette chosen = choice->palette();
+                chosen.setColor(QPalette::Button, theme.accent());
+                chosen.setColor(QPalette::ButtonText, theme.colour(ThemeToken::rowSelectedText));
+                choice->setPalette(chosen);
+            }
             group->addButton(choice);
             connect(choice, &QPushButton::clicked, this, [this, site, resolution] {
                 choose(site.name, resolution);

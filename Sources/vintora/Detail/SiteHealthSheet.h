@@ -5,6 +5,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 // The repair of sites whose folder is missing, one decision per site. Placeholders are made here; removals,
@@ -19,12 +20,16 @@ signals:
     void applied(const SiteHealthPlan::Decisions& decisions);
 
 private:
+    void restyle();
     void redraw();
     void choose(const QString& site, SiteHealthPlan::Resolution resolution);
     void chooseFolder(const MissingSite& site);
     void apply();
 
     SiteHealthPlan m_plan;
+    QLabel* m_heading;
+    QLabel* m_explanation;
+    QScrollArea* m_scroll;
     QVBoxLayout* m_rows;
     QLabel* m_error;
     QLabel* m_summary;

@@ -24,7 +24,9 @@ SiteInspector::SiteInspector(QWidget* parent)
     setMinimumWidth(280);
     setMaximumWidth(420);
     auto* form = new QFormLayout(this);
-    form->addRow(plainLabel(QStringLiteral("Identity")));
+    // Large text puts a field under its label once the two no longer fit side by side.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    form->addRow(section(QStringLiteral("Identity")));
     m_name->setAccessibleName(QStringLiteral("Server Name"));
     m_aliases->setAccessibleName(QStringLiteral("Server Alias"));
     form->addRow(plainLabel(QStringLiteral("Server Name")), m_name);
@@ -33,7 +35,7 @@ SiteInspector::SiteInspector(QWidget* parent)
     m_problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_problem->hide();
     form->addRow(m_problem);
-    form->addRow(plainLabel(QStringLiteral("Filesystem")));
+    form->addRow(section(QStringLiteral("Filesystem")));
     auto* root = new QHBoxLayout;
     root->addWidget(m_root, 1);
     QPushButton* choose = textButton(QStringLiteral("Choose…"));
@@ -44,7 +46,7 @@ SiteInspector::SiteInspector(QWidget* parent)
     });
     root->addWidget(choose);
     form->addRow(plainLabel(QStringLiteral("Document Root")), root);
-    form->addRow(plainLabel(QStringLiteral("Server")));
+    form->addRow(section(QStringLiteral("Server")));
     form->addRow(m_https);
     // Return commits; leaving the field does not.
     connect(m_name, &QLineEdit::returnPressed, this,
@@ -90,10 +92,23 @@ void SiteInspector::commit(const QString& path, bool https)
     emit committed(m_check.original, m_check.edited(m_name->text(), m_aliases->text(), path, https));
 }
 
+QLabel* SiteInspector::section(const QString& title)
+{
+    QLabel* header = plainLabel(title);
+    m_sections.append(header);
+    return header;
+}
+
 void SiteInspector::restyle()
 {
     const Look& look = Look::shared();
+    for (QLabel* header : m_sections) {
+        header->setFont(look.font({.style = TextStyle::subheadline, .weight = QFont::DemiBold}));
+        header->setStyleSheet(QStringLiteral("color: %1;").arg(look.theme().textMuted().name(QColor::HexArgb)));
+    }
     m_problem->setFont(look.font({.style = TextStyle::caption}));
     m_problem->setStyleSheet(QStringLiteral("color: %1;").arg(look.theme().statusError().name(QColor::HexArgb)));
     m_root->setFont(look.font({.monospaced = true}));
+    // Room for a few characters of the path, or the row goes under its label.
+    m_root->setMinimumWidth(look.rem(100));
 }

@@ -2,6 +2,7 @@
 
 #include "vintora/Forms/SiteEditCheck.h"
 
+#include <QList>
 #include <QWidget>
 
 class QCheckBox;
@@ -30,6 +31,8 @@ signals:
 
 private:
     void commit(const QString& path, bool https);
+    // A section's title, styled with the others.
+    QLabel* section(const QString& title);
     void restyle();
 
     SiteEditCheck m_check;
@@ -38,4 +41,5 @@ private:
     QLabel* m_problem;
     ElidingLabel* m_root;
     QCheckBox* m_https;
+    QList<QLabel*> m_sections;
 };

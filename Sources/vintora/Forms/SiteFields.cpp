@@ -107,6 +107,8 @@ void SiteFields::restyle()
 {
     const Look& look = Look::shared();
     const Theme theme = look.theme();
+    // A widget with a style sheet of its own no longer takes the sheet's font.
+    m_folder->setFont(look.font({}));
     m_folder->setStyleSheet(
         QStringLiteral("color: %1;")
             .arg((m_path.isEmpty() ? theme.textMuted() : theme.primaryText()).name(QColor::HexArgb)));

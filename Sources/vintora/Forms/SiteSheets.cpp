@@ -40,7 +40,11 @@ QVBoxLayout* sheetLayout(Sheet* sheet, QWidget* form, QWidget* footer, int width
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     layout->addWidget(divider);
-    footer->setContentsMargins(look.rem(12), look.rem(12), look.rem(12), look.rem(12));
+    // The form and the footer's buttons start on one line, 12 in from the sheet's edges.
+    const int edge = look.rem(12);
+    form->layout()->setContentsMargins(edge, edge, edge, edge);
+    footer->setContentsMargins(edge, edge, edge, edge);
+    footer->layout()->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(footer);
     return layout;
 }

@@ -182,7 +182,11 @@ void LogPane::rebuildChips()
     clearLayout(m_chips);
     if (!m_expanded)
         return;
-    const Theme theme = Look::shared().theme();
+    const Look& look = Look::shared();
+    const Theme theme = look.theme();
+    // The chips' lengths follow the text size; their font is given after the style sheet, which would reset it.
+    const QString shape =
+        QStringLiteral("border-radius: %1px; padding: %2px %3px;").arg(look.rem(9)).arg(look.rem(2)).arg(look.rem(8));
     for (const LogSource& source : m_follower.sources()) {
         const LogSource::Kind kind = source.kind;
         const bool shown = !m_follower.buffer().hiddenKinds.contains(kind);
@@ -193,14 +197,13 @@ void LogPane::rebuildChips()
         chip->setAccessibleName(logKindLabel(kind));
         chip->setToolTip((shown ? QStringLiteral("Hide ") : QStringLiteral("Show ")) + logKindLabel(kind)
                          + QStringLiteral(" lines"));
-        chip->setStyleSheet(shown ? QStringLiteral("QToolButton { background: %1; color: %2; border-radius: 9px; "
-                                                   "padding: 2px 8px; font-weight: 500; }")
+        chip->setStyleSheet(shown ? QStringLiteral("QToolButton { background: %1; color: %2; %3 }")
                                         .arg(theme.colour(ThemeToken::chipBg).name(QColor::HexArgb),
-                                             theme.colour(ThemeToken::chipText).name(QColor::HexArgb))
-                                  : QStringLiteral("QToolButton { color: %1; border: 1px solid %2; border-radius: 9px; "
-                                                   "padding: 2px 8px; }")
+                                             theme.colour(ThemeToken::chipText).name(QColor::HexArgb), shape)
+                                  : QStringLiteral("QToolButton { color: %1; border: 1px solid %2; %3 }")
                                         .arg(theme.textMuted().name(QColor::HexArgb),
-                                             theme.colour(ThemeToken::fieldBorder).name(QColor::HexArgb)));
+                                             theme.colour(ThemeToken::fieldBorder).name(QColor::HexArgb), shape));
+        chip->setFont(look.font({.style = TextStyle::callout, .weight = shown ? QFont::Medium : QFont::Normal}));
         connect(chip, &QToolButton::clicked, this, [this, kind] {
             QSet<LogSource::Kind>& hidden = m_follower.buffer().hiddenKinds;
             if (!hidden.remove(kind))
@@ -281,6 +284,9 @@ void LogPane::restyle()
                              .arg(theme.colour(ThemeToken::fieldBg).name(QColor::HexArgb),
                                   theme.colour(ThemeToken::fieldBorder).name(QColor::HexArgb))
                              .arg(look.rem(8)));
+    // What lies in a box with a style sheet of its own takes no font from the pane, so each gets the text size.
+    for (QWidget* inside : m_box->findChildren<QWidget*>())
+        inside->setFont(look.font({}));
     m_lines->setFont(look.font({.size = 11, .monospaced = true}));
     m_lines->setFixedHeight(look.rem(260));
     m_empty->setMinimumHeight(look.rem(200));

@@ -121,16 +121,18 @@ QWidget* GeneralTab::toolSection()
     m_installed = new QWidget;
     auto* installed = new QHBoxLayout(m_installed);
     installed->setContentsMargins(0, 0, 0, 0);
-    installed->addWidget(symbolLabel(u"checkmark.circle.fill", QStringLiteral("Installed"), {}, ThemeToken::statusOK));
+    // Centred on one line with the button; stretched to the row's height the wrapping label would sit above it.
+    installed->addWidget(symbolLabel(u"checkmark.circle.fill", QStringLiteral("Installed"), {}, ThemeToken::statusOK),
+                         0, Qt::AlignVCenter);
     auto* uninstall = new QPushButton(QStringLiteral("Uninstall"));
-    installed->addWidget(uninstall);
+    installed->addWidget(uninstall, 0, Qt::AlignVCenter);
     m_install = new QPushButton(QStringLiteral("Install to Terminal"));
     connect(uninstall, &QPushButton::clicked, this, [this] { runToolAction(false); });
     connect(m_install, &QPushButton::clicked, this, [this] { runToolAction(true); });
 
     auto* row = new QHBoxLayout;
-    row->addLayout(names);
-    row->addStretch();
+    // The names take the room the buttons leave, so that the purpose wraps only when it has to.
+    row->addLayout(names, 1);
     row->addWidget(m_installed);
     row->addWidget(m_install);
     layout->addLayout(row);

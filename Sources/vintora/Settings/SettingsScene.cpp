@@ -41,6 +41,8 @@ QWidget* makeSettingsScene(std::function<QWidget*()> appearance, std::function<v
         });
     });
     gate->setWindowTitle(QStringLiteral("Settings"));
+    // The window is as wide as the tabs, also while it only points to the terms; else the tabs sit in a wider frame.
+    gate->setFixedWidth(SettingsWindow::fixedWidth);
     return gate;
 }
 

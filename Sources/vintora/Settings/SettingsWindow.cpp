@@ -43,8 +43,7 @@ SettingsWindow::SettingsWindow(const Tabs& tabs, QWidget* parent)
                 if (tabBar()->tabData(index).toString() == QString::fromUtf8(entry.tag))
                     setTabIcon(index, Icons::icon(entry.symbol, theme.primaryText(), theme.textMuted()));
     });
-    // Plain points: the window keeps its width whatever the text scale.
-    setFixedWidth(520);
+    setFixedWidth(fixedWidth);
     setMinimumHeight(520);
 
     const QString stored = QSettings().value(tabKey, QStringLiteral("general")).toString();

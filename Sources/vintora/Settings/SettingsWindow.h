@@ -11,6 +11,8 @@ class SettingsWindow : public QTabWidget {
 
 public:
     static inline const QString tabKey = QStringLiteral("vn.settingsTab");
+    // Plain points: the window keeps its width whatever the text scale.
+    static constexpr int fixedWidth = 520;
 
     struct Tabs {
         std::function<QWidget*()> general;

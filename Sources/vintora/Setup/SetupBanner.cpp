@@ -25,6 +25,8 @@ SetupBanner::SetupBanner(QWidget* parent)
     , m_text(styledLabel({}, {.style = TextStyle::callout}))
 {
     auto* symbol = new QLabel;
+    // A narrow window or large text wraps the sentence rather than cutting it off.
+    m_text->setWordWrap(true);
     QPushButton* resume = prominentButton(QStringLiteral("Continue Setup…"));
     connect(resume, &QPushButton::clicked, this, &SetupBanner::continueRequested);
     auto* row = new QHBoxLayout(this);

@@ -5,6 +5,7 @@
 #include "vintora/Controls/RecipeProgressList.h"
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Setup/SheetParts.h"
+#include "vintora/Theme/Layout.h"
 #include "vintora/Theme/Look.h"
 
 #include <QComboBox>
@@ -54,7 +55,8 @@ SetupWizardSheet::SetupWizardSheet(QWidget* window, FollowUps followUps, SetupWi
         const int edge = look.rem(20);
         layout->setContentsMargins(edge, edge, edge, edge);
         layout->setSpacing(look.rem(14));
-        resize(look.rem(520), look.rem(740));
+        // Large text makes it taller than a small screen; the list scrolls instead.
+        resize(QSize(look.rem(520), look.rem(740)).boundedTo(roomOf(this)));
     });
     connect(&m_model, &SetupWizardModel::changed, this, &SetupWizardSheet::refresh);
     connect(&m_model.run(), &RecipeRunModel::changed, this, &SetupWizardSheet::refresh);

@@ -41,6 +41,8 @@ ServerControlPopover::ServerControlPopover(ApacheStatusMonitor& monitor, ServerC
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);
     setAccessibleName(QStringLiteral("Apache Server"));
+    // A popup is a window of its own and takes no font from the window it opens over.
+    followTextScale(this);
     connect(&m_monitor, &ApacheStatusMonitor::changed, this, &ServerControlPopover::redraw);
     connect(&m_control, &ServerControl::changed, this, &ServerControlPopover::redraw);
     m_control.opened();
@@ -65,6 +67,8 @@ void ServerControlPopover::redraw()
         if (label->wordWrap())
             label->setMinimumHeight(label->heightForWidth(textWidth));
     adjustSize();
+    // Widgets added to a popup on screen show themselves a moment later, and only then count.
+    QMetaObject::invokeMethod(this, &QWidget::adjustSize, Qt::QueuedConnection);
 }
 
 void ServerControlPopover::addStates()

@@ -41,13 +41,13 @@ void apply(QWidget* widget, const SizeLimits& limits)
     widget->setMaximumSize(limits.maximum);
 }
 
+} // namespace
+
 QSize roomOf(const QWidget* widget)
 {
     const QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
-
-} // namespace
 
 SizeLimits vnFrameLimits(const FixedFrame& frame, double scale)
 {

@@ -40,6 +40,8 @@ SizeLimits remFrameLimits(const FixedFrame& frame, double scale);
 SizeLimits remFrameLimits(const FlexibleFrame& frame, double scale);
 // `limits` shrunk to fit `room`, for a frame that must stay on the screen.
 SizeLimits withinRoom(const SizeLimits& limits, const QSize& room);
+// The room that the screen the widget is on leaves for windows.
+QSize roomOf(const QWidget* widget);
 
 void vnFrame(QWidget* widget, const FixedFrame& frame);
 // Limited to the screen the widget is on.

@@ -92,3 +92,4 @@ void addStatusCommands(Driver& driver);
 void addDriveCommands(Driver& driver);
 void addSetupCommands(Driver& driver);
 void addSettingsCommands(Driver& driver);
+void addShotCommands(Driver& driver);

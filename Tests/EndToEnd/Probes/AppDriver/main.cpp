@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     Driver driver(*windows);
     for (auto* addFamily : {addSidebarCommands, addMenuCommands, addDialogCommands, addSheetCommands, addDetailCommands,
                             addWindowCommands, addFormCommands, addStatusCommands, addDriveCommands,
-                            addSetupCommands, addSettingsCommands})
+                            addSetupCommands, addSettingsCommands, addShotCommands})
         addFamily(driver);
     QObject::connect(&app, &QApplication::aboutToQuit, [] { answer(QStringLiteral("quit")); });
 
