@@ -66,6 +66,10 @@ QAction* Driver::menuItem(const QString& title) const
 
 QString Driver::chooseMenuItem(const QString& title) const
 {
+    // The menu bar is the window's: reaching it brings the window in front, which a window manager does on a
+    // desktop and a bare X server leaves undone after a sheet closes.
+    window().activateWindow();
+    waitFor([this] { return QApplication::activeWindow() == &window(); }, 2);
     QAction* item = menuItem(title);
     if (!item || !item->isEnabled())
         return error("no enabled item " + title);
