@@ -44,8 +44,8 @@ int main(int argc, char** argv)
     windows->start();
     Driver driver(*windows);
     for (auto* addFamily : {addSidebarCommands, addMenuCommands, addDialogCommands, addSheetCommands, addDetailCommands,
-                            addWindowCommands, addFormCommands, addStatusCommands, addDriveCommands,
-                            addSetupCommands, addSettingsCommands, addShotCommands})
+                            addWindowCommands, addFormCommands, addStatusCommands, addDriveCommands, addSetupCommands,
+                            addSettingsCommands, addShotCommands})
         addFamily(driver);
     QObject::connect(&app, &QApplication::aboutToQuit, [] { answer(QStringLiteral("quit")); });
 
