@@ -233,6 +233,9 @@ void ConfigFileManager::disableSystemApache()
 
 void ConfigFileManager::activateAccountSites()
 {
+    // A save that runs meanwhile must not be undone by this older read of the list: both hold the lock from their
+    // read to their write.
+    const SitesLock lock;
     // Another program may have changed the configuration, a site's PHP or an offload since this one last looked:
     // the live sites must be rendered as they are now.
     ConfigStore::shared().load();
