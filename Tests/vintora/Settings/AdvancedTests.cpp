@@ -6,6 +6,7 @@
 #include "vintora/Settings/AdvancedModel.h"
 #include "vintora/Settings/AdvancedTab.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -29,6 +30,8 @@ struct Mac {
     std::optional<QString> trustProblem;
     std::function<void(const std::function<void(const Error&)>&)> onRestore = [](const auto&) {};
     QList<std::optional<bool>> installs;
+    // Each sync of the offloaded sites' links: whether it removed them.
+    QList<bool> linkRemovals;
 
     AdvancedServices services()
     {
@@ -41,7 +44,7 @@ struct Mac {
             .importBackup = [](const QString&) { return BackupData{}; },
             .restore = [this](const BackupData&, const auto& notice) { onRestore(notice); },
             .scan = [] { return QList<PermissionFinding>{}; },
-            .syncSiteLinks = [](bool) {},
+            .syncSiteLinks = [this](bool remove) { linkRemovals.append(remove); },
             .status = [this] { return status; },
             .approval = [this] { return approval; },
             .install =
@@ -205,4 +208,29 @@ TEST(AdvancedTab, AsksForAdministratorAccessOnlyWhenFirstShown)
     tab.hide();
     tab.show();
     EXPECT_EQ(built, 1);
+}
+
+TEST(AdvancedTab, TheLinksFollowTheSwitchAndEveryOtherWriter)
+{
+    TemporaryFolder home;
+    ConfigStore config({.file = home.file("config.json"),
+                        .brewPrefix = "/opt/homebrew",
+                        .machine = "arm64",
+                        .fileExists = [](const QString&) { return false; }});
+    Mac mac;
+    AdvancedTab tab(config, {}, [&] { return mac.services(); });
+    tab.show();
+    QCheckBox* links = nullptr;
+    for (QCheckBox* box : tab.findChildren<QCheckBox*>())
+        if (box->text() == "Keep a link at the original folder")
+            links = box;
+    ASSERT_TRUE(links);
+    const bool linked = links->isChecked();
+
+    links->click();
+    links->click();
+    EXPECT_EQ(mac.linkRemovals, QList<bool>({linked, !linked}));
+    config.update([&](AppConfiguration& stored) { stored.setLinkOffloadedSites(!linked); });
+    EXPECT_EQ(links->isChecked(), !linked);
+    EXPECT_EQ(mac.linkRemovals, QList<bool>({linked, !linked, linked}));
 }
