@@ -1,4 +1,6 @@
 #include "Kit/EventLoop.h"
+#include "Kit/TemporaryFolder.h"
+#include "vintora/Kit/AwaitTask.h"
 #include "vintora/Controls/AdaptiveButtonRow.h"
 #include "vintora/Controls/Badge.h"
 #include "vintora/Controls/ElidingLabel.h"
@@ -6,6 +8,7 @@
 #include "vintora/Controls/WindowDialogs.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -64,6 +67,23 @@ TEST(WindowDialogs, ShowsOneQuestionAtATimeInTheOrderAsked)
     QTest::keyClick(dialogs.current(), Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return answers.size() == 2; }));
     EXPECT_EQ(answers, (QList<int>{1, 0}));
+}
+
+TEST(WindowDialogs, ASavePanelAddsTheSuffixOfItsFilterToATypedName)
+{
+    const TemporaryFolder folder;
+    QWidget window;
+    window.show();
+    WindowDialogs dialogs(&window);
+    std::optional<std::optional<QString>> chosen;
+    const auto choosing = keepTaskResult(dialogs.choose({.pick = Panel::Pick::saveFile,
+                                                         .filters = {"JSON (*.json)"},
+                                                         .suggestedName = folder.file("mybackup")}),
+                                         &chosen);
+    ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() != nullptr; }));
+    qobject_cast<QFileDialog*>(dialogs.current())->accept();
+    ASSERT_TRUE(processEventsUntil([&] { return chosen.has_value(); }));
+    EXPECT_EQ(*chosen, folder.file("mybackup.json"));
 }
 
 TEST(WindowDialogs, EscapeCountsAsTheCancelButtonAndTextStaysPlain)
