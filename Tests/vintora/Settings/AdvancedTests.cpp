@@ -30,6 +30,7 @@ struct Mac {
     std::optional<QString> trustProblem;
     std::function<void(const std::function<void(const Error&)>&)> onRestore = [](const auto&) {};
     QList<std::optional<bool>> installs;
+    LoginItem::Status helper = LoginItem::Status::enabled;
     // Each sync of the offloaded sites' links: whether it removed them.
     QList<bool> linkRemovals;
 
@@ -64,7 +65,7 @@ struct Mac {
             .caTrustProblem = [this] { return trustProblem; },
             .refreshAccounts = [] {},
             .helperBundled = [] { return true; },
-            .helperOn = [] { return true; },
+            .helperItem = [this] { return helper; },
             .helperStatus = [] { return QString("Running"); },
             .setHelper = [failing](bool) { failing(); },
         };
@@ -179,6 +180,21 @@ TEST(AdvancedModel, ReportsTheBackupByItsFileName)
     EXPECT_EQ(model.message(), (StripMessage{"Backup saved to x.json", false}));
     model.setHelper(true);
     EXPECT_FALSE(model.message());
+}
+
+TEST(AdvancedModel, TheHelperStartsOnOnlyWhenEnabledButStaysOnWhileItsApprovalWaits)
+{
+    using Item = LoginItem::Status;
+    for (const auto& [item, atStart, afterSwitch] : {std::tuple{Item::enabled, true, true},
+                                                     std::tuple{Item::requiresApproval, false, true},
+                                                     std::tuple{Item::notRegistered, false, false}}) {
+        SCOPED_TRACE(int(item));
+        Mac mac{.helper = item};
+        AdvancedModel model(mac.services());
+        EXPECT_EQ(model.helperOn(), atStart);
+        model.setHelper(true);
+        EXPECT_EQ(model.helperOn(), afterSwitch);
+    }
 }
 
 TEST(AdvancedTab, AsksForAdministratorAccessOnlyWhenFirstShown)
