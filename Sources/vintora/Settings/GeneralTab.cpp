@@ -121,7 +121,8 @@ QWidget* GeneralTab::toolSection()
     m_installed = new QWidget;
     auto* installed = new QHBoxLayout(m_installed);
     installed->setContentsMargins(0, 0, 0, 0);
-    installed->addWidget(symbolLabel(u"checkmark.circle.fill", QStringLiteral("Installed"), {}, ThemeToken::statusOK));
+    installed->addWidget(symbolLabel(u"checkmark.circle.fill", QStringLiteral("Installed"), {}, ThemeToken::textMuted,
+                                       ThemeToken::statusOK));
     auto* uninstall = new QPushButton(QStringLiteral("Uninstall"));
     installed->addWidget(uninstall);
     m_install = new QPushButton(QStringLiteral("Install to Terminal"));
