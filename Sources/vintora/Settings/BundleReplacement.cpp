@@ -10,7 +10,8 @@
 
 void replaceBundle(const QString& archive, const QString& bundle, CommandRunning& runner)
 {
-    replaceBundle(archive, bundle, runner, [](const QString& from, const QString& to) { return QDir().rename(from, to); });
+    replaceBundle(archive, bundle, runner,
+                  [](const QString& from, const QString& to) { return QDir().rename(from, to); });
 }
 
 void replaceBundle(const QString& archive, const QString& bundle, CommandRunning& runner, const Renaming& rename)

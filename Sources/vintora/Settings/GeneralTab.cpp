@@ -122,7 +122,7 @@ QWidget* GeneralTab::toolSection()
     auto* installed = new QHBoxLayout(m_installed);
     installed->setContentsMargins(0, 0, 0, 0);
     installed->addWidget(symbolLabel(u"checkmark.circle.fill", QStringLiteral("Installed"), {}, ThemeToken::textMuted,
-                                       ThemeToken::statusOK));
+                                     ThemeToken::statusOK));
     auto* uninstall = new QPushButton(QStringLiteral("Uninstall"));
     installed->addWidget(uninstall);
     m_install = new QPushButton(QStringLiteral("Install to Terminal"));

@@ -48,9 +48,9 @@ const QString updateError = QStringLiteral("Update Error!");
 // the way of a closed window, which waits for a save or a long job that began meanwhile.
 void relaunchOnQuit(const QString& bundle)
 {
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [program = bundle + QStringLiteral("/Contents/MacOS/vintora")] {
-        QProcess::startDetached(program, {});
-    });
+    QObject::connect(
+        qApp, &QCoreApplication::aboutToQuit,
+        [program = bundle + QStringLiteral("/Contents/MacOS/vintora")] { QProcess::startDetached(program, {}); });
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return QCoreApplication::quit();
     QApplication::closeAllWindows();

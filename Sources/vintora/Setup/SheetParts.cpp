@@ -52,12 +52,13 @@ QWidget* symbolLabel(QStringView symbol, const QString& text, TextLook look, std
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(label, 1);
-    Look::shared().watch(row, [row, icon, layout, name = symbol.toString(), look, tint = symbolColour ? symbolColour : colour] {
-        const Look& shared = Look::shared();
-        layout->setSpacing(shared.rem(6));
-        const int side = QFontMetrics(shared.font(look)).height();
-        icon->setPixmap(Icons::pixmap(name, colourOf(shared.theme(), tint), side, row->devicePixelRatioF()));
-    });
+    Look::shared().watch(
+        row, [row, icon, layout, name = symbol.toString(), look, tint = symbolColour ? symbolColour : colour] {
+            const Look& shared = Look::shared();
+            layout->setSpacing(shared.rem(6));
+            const int side = QFontMetrics(shared.font(look)).height();
+            icon->setPixmap(Icons::pixmap(name, colourOf(shared.theme(), tint), side, row->devicePixelRatioF()));
+        });
     return row;
 }
 

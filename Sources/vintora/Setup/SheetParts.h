@@ -19,8 +19,8 @@ class QWidget;
 QLabel* styledLabel(const QString& text, TextLook look = {}, std::optional<ThemeToken> colour = {});
 // The same text behind one of our symbols, which is drawn in `symbolColour` (else the text's colour) and as tall
 // as one line of the text. The label is the row's one `QLabel`.
-QWidget* symbolLabel(QStringView symbol, const QString& text, TextLook look = {},
-                     std::optional<ThemeToken> colour = {}, std::optional<ThemeToken> symbolColour = {});
+QWidget* symbolLabel(QStringView symbol, const QString& text, TextLook look = {}, std::optional<ThemeToken> colour = {},
+                     std::optional<ThemeToken> symbolColour = {});
 // Makes `sheet` `width` wide and as tall as its wrapping texts need at that width; call it again when they change.
 // A window does not follow its layout's height for width by itself.
 void fitToWidth(QWidget* sheet, int width);

@@ -49,8 +49,8 @@ private:
 
 } // namespace
 
-TemplatePicker::TemplatePicker(std::function<bool()> supportsFPM, QList<SiteTemplate> templates,
-                               QList<PHPVersion> php, ServerPickerServices server, QWidget* parent)
+TemplatePicker::TemplatePicker(std::function<bool()> supportsFPM, QList<SiteTemplate> templates, QList<PHPVersion> php,
+                               ServerPickerServices server, QWidget* parent)
     : TemplateSection(parent)
     , m_state(templates)
     , m_templates(std::move(templates))

@@ -22,7 +22,8 @@ class TemplatePicker : public TemplateSection {
 
 public:
     // `supportsFPM` is asked again each time the starters are shown.
-    explicit TemplatePicker(std::function<bool()> supportsFPM, QList<SiteTemplate> templates = TemplateData::templates(),
+    explicit TemplatePicker(std::function<bool()> supportsFPM,
+                            QList<SiteTemplate> templates = TemplateData::templates(),
                             QList<PHPVersion> php = TemplateData::php(),
                             ServerPickerServices server = ServerPickerServices::live(), QWidget* parent = nullptr);
 

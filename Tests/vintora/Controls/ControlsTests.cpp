@@ -1,11 +1,11 @@
 #include "Kit/EventLoop.h"
 #include "Kit/TemporaryFolder.h"
-#include "vintora/Kit/AwaitTask.h"
 #include "vintora/Controls/AdaptiveButtonRow.h"
 #include "vintora/Controls/Badge.h"
 #include "vintora/Controls/ElidingLabel.h"
 #include "vintora/Controls/Sheet.h"
 #include "vintora/Controls/WindowDialogs.h"
+#include "vintora/Kit/AwaitTask.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -76,10 +76,10 @@ TEST(WindowDialogs, ASavePanelAddsTheSuffixOfItsFilterToATypedName)
     window.show();
     WindowDialogs dialogs(&window);
     std::optional<std::optional<QString>> chosen;
-    const auto choosing = keepTaskResult(dialogs.choose({.pick = Panel::Pick::saveFile,
-                                                         .filters = {"JSON (*.json)"},
-                                                         .suggestedName = folder.file("mybackup")}),
-                                         &chosen);
+    const auto choosing = keepTaskResult(
+        dialogs.choose(
+            {.pick = Panel::Pick::saveFile, .filters = {"JSON (*.json)"}, .suggestedName = folder.file("mybackup")}),
+        &chosen);
     ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() != nullptr; }));
     qobject_cast<QFileDialog*>(dialogs.current())->accept();
     ASSERT_TRUE(processEventsUntil([&] { return chosen.has_value(); }));

@@ -185,9 +185,9 @@ TEST(AdvancedModel, ReportsTheBackupByItsFileName)
 TEST(AdvancedModel, TheHelperStartsOnOnlyWhenEnabledButStaysOnWhileItsApprovalWaits)
 {
     using Item = LoginItem::Status;
-    for (const auto& [item, atStart, afterSwitch] : {std::tuple{Item::enabled, true, true},
-                                                     std::tuple{Item::requiresApproval, false, true},
-                                                     std::tuple{Item::notRegistered, false, false}}) {
+    for (const auto& [item, atStart, afterSwitch] :
+         {std::tuple{Item::enabled, true, true}, std::tuple{Item::requiresApproval, false, true},
+          std::tuple{Item::notRegistered, false, false}}) {
         SCOPED_TRACE(int(item));
         Mac mac{.helper = item};
         AdvancedModel model(mac.services());

@@ -125,7 +125,8 @@ TEST(TemplatePicker, TemplatesThatNeedPHPCannotBeChosenWithoutPHPFPM)
 
 TEST(TemplatePicker, TheOverridesAndServerItShowsMakeTheOptionsUntilAnotherTemplateIsChosen)
 {
-    TemplatePicker picker([] { return true; }, catalogue, {{"8.3", "php@8.3"}}, {.nginxProblems = [] { return QStringList(); }});
+    TemplatePicker picker([] { return true; }, catalogue, {{"8.3", "php@8.3"}},
+                          {.nginxProblems = [] { return QStringList(); }});
     auto* starter = named<QComboBox>(picker, "Starter");
     const auto choose = [&](QComboBox* box, int index) {
         box->setCurrentIndex(index);
