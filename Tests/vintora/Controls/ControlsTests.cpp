@@ -81,7 +81,8 @@ TEST(WindowDialogs, ASavePanelAddsTheSuffixOfItsFilterToATypedName)
             {.pick = Panel::Pick::saveFile, .filters = {"JSON (*.json)"}, .suggestedName = folder.file("mybackup")}),
         &chosen);
     ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() != nullptr; }));
-    qobject_cast<QFileDialog*>(dialogs.current())->accept();
+    // As the Save button does, through the panel's own handling of what was typed.
+    static_cast<QDialog*>(qobject_cast<QFileDialog*>(dialogs.current()))->accept();
     ASSERT_TRUE(processEventsUntil([&] { return chosen.has_value(); }));
     EXPECT_EQ(*chosen, folder.file("mybackup.json"));
 }
