@@ -34,9 +34,9 @@ QPushButton* buttonNamed(QWidget* dialog, const QString& text)
     return nullptr;
 }
 
-QCoro::Task<> record(Dialogs& dialogs, Alert alert, QList<int>& answers)
+QCoro::Task<> record(Dialogs* dialogs, Alert alert, QList<int>* answers)
 {
-    answers.append(co_await dialogs.ask(std::move(alert)));
+    answers->append(co_await dialogs->ask(std::move(alert)));
 }
 
 const Alert deleteQuestion{.title = "Delete shop.test?",
@@ -52,8 +52,8 @@ TEST(WindowDialogs, ShowsOneQuestionAtATimeInTheOrderAsked)
     window.show();
     WindowDialogs dialogs(&window);
     QList<int> answers;
-    record(dialogs, deleteQuestion, answers);
-    record(dialogs, Alert{.title = "Action Failed", .message = "second"}, answers);
+    record(&dialogs, deleteQuestion, &answers);
+    record(&dialogs, Alert{.title = "Action Failed", .message = "second"}, &answers);
 
     ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() != nullptr; }));
     QWidget* first = dialogs.current();
@@ -93,7 +93,7 @@ TEST(WindowDialogs, EscapeCountsAsTheCancelButtonAndTextStaysPlain)
     window.show();
     WindowDialogs dialogs(&window);
     QList<int> answers;
-    record(dialogs, deleteQuestion, answers);
+    record(&dialogs, deleteQuestion, &answers);
     ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() != nullptr; }));
     for (const QLabel* label : dialogs.current()->findChildren<QLabel*>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
@@ -108,11 +108,11 @@ TEST(WindowDialogs, ReturnPressesTheFirstButtonAlsoWhenADismissalCountsAsIt)
     window.show();
     WindowDialogs dialogs(&window);
     QList<int> answers;
-    record(dialogs,
+    record(&dialogs,
            Alert{.title = "Folder path has spaces.",
                  .buttons = {{"Choose Again", Alert::Button::Role::cancel}, {"Continue Anyway"}}},
-           answers);
-    record(dialogs, Alert{.title = "Action Failed"}, answers);
+           &answers);
+    record(&dialogs, Alert{.title = "Action Failed"}, &answers);
     ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() != nullptr; }));
     QWidget* first = dialogs.current();
     QTest::keyClick(first, Qt::Key_Return);
