@@ -154,10 +154,12 @@ SSLCManager::ServerCertificate SSLCManager::generateServerCert(const QStringList
         arguments.append(shellQuoted(name));
     const QString command = arguments.join(u' ');
     try {
-        m_runner.run(command);
+        // Both streams as one, so that the failure shows all that mkcert said, in its order.
+        m_runner.run(command + QStringLiteral(" 2>&1"));
     } catch (const CommandFailed& failure) {
-        throw Failure(1,
-                      QStringLiteral("Command failed: ") + command + QStringLiteral("\nOutput: ") + failure.detail());
+        const QString output = failure.detail().trimmed();
+        throw Failure(1, QStringLiteral("Command failed: ") + command + QStringLiteral("\nOutput: ")
+                             + (output.isEmpty() ? QStringLiteral("Unknown error") : output));
     }
     return made;
 }

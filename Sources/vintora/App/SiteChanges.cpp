@@ -69,7 +69,7 @@ NewSiteTemplates newSiteTemplates(const PHPSectionServices& php)
     const TemplatePlanServices planning = TemplatePlanServices::live();
     return {.section =
                 [php] {
-                    return new TemplatePicker(php.supportsFPM(), TemplateData::templates(), TemplateData::php(),
+                    return new TemplatePicker(php.supportsFPM, TemplateData::templates(), TemplateData::php(),
                                               php.server);
                 },
             .unsupported = planning.unsupported,

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
@@ -57,6 +58,13 @@ QDialog* alertDialog(const Alert& alert, QWidget* window)
     return dialog;
 }
 
+// "json" of "JSON (*.json)"; nothing for a filter of every file.
+QString firstSuffix(const QString& filter)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\*\.(\w+))"));
+    return pattern.match(filter).captured(1);
+}
+
 QFileDialog* panelDialog(const Panel& panel, QWidget* window)
 {
     auto* dialog = new QFileDialog(window, panel.title);
@@ -78,6 +86,9 @@ QFileDialog* panelDialog(const Panel& panel, QWidget* window)
     dialog->setOption(QFileDialog::ReadOnly, !panel.canCreateFolders && panel.pick != Panel::Pick::saveFile);
     if (!panel.filters.isEmpty())
         dialog->setNameFilters(panel.filters);
+    // A name typed without the filter's suffix is saved with it, or an open panel with the same filter would hide it.
+    if (panel.pick == Panel::Pick::saveFile && !panel.filters.isEmpty())
+        dialog->setDefaultSuffix(firstSuffix(panel.filters.first()));
     if (!panel.prompt.isEmpty())
         dialog->setLabelText(QFileDialog::Accept, panel.prompt);
     if (!panel.suggestedName.isEmpty())

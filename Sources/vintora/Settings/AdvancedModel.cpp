@@ -41,11 +41,7 @@ AdvancedServices AdvancedServices::live()
         .caTrustProblem = [] { return PrivilegedAccess::caTrustProblem(); },
         .refreshAccounts = [] { AccountSites::shared().refresh(); },
         .helperBundled = [] { return DriveHelper::shared().isBundled(); },
-        .helperOn =
-            [] {
-                const auto status = helperItem.status();
-                return status == LoginItem::Status::enabled || status == LoginItem::Status::requiresApproval;
-            },
+        .helperItem = [] { return helperItem.status(); },
         .helperStatus = [] { return DriveHelper::shared().statusText(); },
         .setHelper = [](bool on) { DriveHelper::shared().setEnabled(on); },
     };
@@ -74,7 +70,7 @@ AdvancedModel::AdvancedModel(AdvancedServices services, QObject* parent)
     , m_privilege(m_services.status())
     , m_approval(m_services.approval())
     , m_caUntrusted(m_services.caFileExists() && !m_services.isCATrusted())
-    , m_helperOn(m_services.helperOn())
+    , m_helperOn(m_services.helperItem() == LoginItem::Status::enabled)
     , m_helperStatus(m_services.helperStatus())
 {
 }
@@ -235,7 +231,9 @@ void AdvancedModel::setHelper(bool on)
     } catch (const Error& error) {
         m_message = StripMessage{QStringLiteral("Drive helper: ") + error.message(), true};
     }
-    m_helperOn = m_services.helperOn();
+    // A helper just switched on stays on while macOS waits for the user to approve it.
+    const LoginItem::Status item = m_services.helperItem();
+    m_helperOn = item == LoginItem::Status::enabled || item == LoginItem::Status::requiresApproval;
     m_helperStatus = m_services.helperStatus();
     emit changed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VintoraCore/Platform/LoginItem.h"
 #include "VintoraCore/Privileged/PrivilegedAccess.h"
 #include "VintoraCore/Sites/BackupManager.h"
 #include "VintoraCore/Sites/PermissionAuditor.h"
@@ -34,8 +35,8 @@ struct AdvancedServices {
     std::function<void()> refreshAccounts;
 
     std::function<bool()> helperBundled;
-    // Enabled, or waiting for the user's approval.
-    std::function<bool()> helperOn;
+    // The status of the helper's login item.
+    std::function<LoginItem::Status()> helperItem;
     std::function<QString()> helperStatus;
     std::function<void(bool on)> setHelper;
 

@@ -100,11 +100,12 @@ void AdvancedTab::build()
     connect(m_model, &AdvancedModel::changed, this, &AdvancedTab::refresh);
     connect(m_model, &AdvancedModel::restoreEnded, this, &AdvancedTab::restoreEnded);
     connect(&m_config, &ConfigStore::changed, this, [this](const AppConfiguration& changed) {
-        if (m_links->isChecked() == changed.linkOffloadedSites())
+        if (m_linked == changed.linkOffloadedSites())
             return;
+        m_linked = changed.linkOffloadedSites();
         const QSignalBlocker quiet(m_links);
-        m_links->setChecked(changed.linkOffloadedSites());
-        m_model->linkOffloadedSites(changed.linkOffloadedSites());
+        m_links->setChecked(m_linked);
+        m_model->linkOffloadedSites(m_linked);
     });
     refresh();
 }
@@ -148,7 +149,8 @@ QWidget* AdvancedTab::linksCard()
     QVBoxLayout* layout = nullptr;
     QWidget* widget = card(QStringLiteral("Offloaded Sites"), layout);
     m_links = new QCheckBox(QStringLiteral("Keep a link at the original folder"));
-    m_links->setChecked(m_config.config().linkOffloadedSites());
+    m_linked = m_config.config().linkOffloadedSites();
+    m_links->setChecked(m_linked);
     connect(m_links, &QCheckBox::toggled, this, [this](bool link) {
         ignoringFailure("the store has printed why", [&] {
             m_config.update([&](AppConfiguration& config) { config.setLinkOffloadedSites(link); });

@@ -58,6 +58,8 @@ private:
     WindowDialogs* m_dialogs = nullptr;
     QList<QPushButton*> m_processingButtons;
     QCheckBox* m_links = nullptr;
+    // The value the links were last made to follow; the box shows a click before the store announces it.
+    bool m_linked = false;
     QLabel* m_privilegeStatus = nullptr;
     QCheckBox* m_everyAccount = nullptr;
     QPushButton* m_setUp = nullptr;

@@ -10,6 +10,12 @@
 
 void replaceBundle(const QString& archive, const QString& bundle, CommandRunning& runner)
 {
+    replaceBundle(archive, bundle, runner,
+                  [](const QString& from, const QString& to) { return QDir().rename(from, to); });
+}
+
+void replaceBundle(const QString& archive, const QString& bundle, CommandRunning& runner, const Renaming& rename)
+{
     const QFileInfo current(bundle);
     // On the bundle's own file system, so that both renames stay renames.
     QTemporaryDir staging(current.absolutePath() + QStringLiteral("/.update-XXXXXX"));
@@ -22,10 +28,15 @@ void replaceBundle(const QString& archive, const QString& bundle, CommandRunning
         throw Error(QStringLiteral("The update does not hold ") + current.fileName() + QStringLiteral("."));
 
     const QString aside = staging.path() + QStringLiteral("/previous");
-    if (!QDir().rename(bundle, aside))
+    if (!rename(bundle, aside))
         throw Error(QStringLiteral("The app could not be moved aside for the update."));
-    if (!QDir().rename(unpacked, bundle)) {
-        QDir().rename(aside, bundle);
+    if (rename(unpacked, bundle))
+        return;
+    if (rename(aside, bundle))
         throw Error(QStringLiteral("The update could not be put in place; the app is unchanged."));
-    }
+    // The folder aside holds the only copy of the app now.
+    staging.setAutoRemove(false);
+    throw Error(QStringLiteral("The update could not be put in place, and the app could not be moved back. It is "
+                               "kept in %1; move it to %2 by hand.")
+                    .arg(aside, bundle));
 }

@@ -6,11 +6,13 @@
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Sites/WriteRoutes.h"
 
+#include <memory>
 #include <optional>
 
 CertificateServices CertificateServices::live()
 {
     return {
+        .lockSites = [] { return std::make_unique<SitesLock>(); },
         .readSites = [] { return ConfigFileManager::shared().parseDomains(); },
         .generate =
             [](const QStringList& names) {
@@ -47,6 +49,7 @@ SaveNotices saveWithNotices(const std::function<void(const std::function<void(co
 StripMessage generateCertificates(const CertificateServices& services)
 {
     try {
+        const auto lock = services.lockSites();
         const QList<Domain> sites = services.readSites();
         QStringList names;
         for (const Domain& site : sites)

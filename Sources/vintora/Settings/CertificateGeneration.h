@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VintoraCore/Records/Domain.h"
+#include "VintoraCore/Records/SitesLock.h"
 #include "VintoraCore/Support/Error.h"
 
 #include <QList>
@@ -8,11 +9,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 // What the generation of the shared server certificate touches. All of it blocks; keep it off the main thread.
 struct CertificateServices {
+    // Held from the read of the sites to the end of their save, so that a site another program adds while the
+    // certificate is made is not saved away.
+    std::function<std::unique_ptr<SitesLock>()> lockSites;
     std::function<QList<Domain>()> readSites;
     // The certificate's and the key's paths; throws `Error`.
     std::function<std::pair<QString, QString>(const QStringList& names)> generate;

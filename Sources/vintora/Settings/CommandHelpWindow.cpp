@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -96,7 +97,8 @@ CommandHelpWindow::CommandHelpWindow(QList<CLIHelp::Group> catalogue, QWidget* p
         hint->setStyleSheet(QStringLiteral("color: %1;").arg(look.theme().textMuted().name(QColor::HexArgb)));
     });
     connect(m_search, &QLineEdit::textChanged, this, &CommandHelpWindow::refill);
-    connect(m_list, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+    // A click and the arrow keys both move the current row.
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
         if (index.data(nameRole).isNull())
             return;
         m_selection = CommandHelpKey{index.data(groupRole).toString(), index.data(nameRole).toString()};

@@ -122,7 +122,8 @@ QWidget* GeneralTab::toolSection()
     auto* installed = new QHBoxLayout(m_installed);
     installed->setContentsMargins(0, 0, 0, 0);
     // Centred on one line with the button; stretched to the row's height the wrapping label would sit above it.
-    installed->addWidget(symbolLabel(u"checkmark.circle.fill", QStringLiteral("Installed"), {}, ThemeToken::statusOK),
+    installed->addWidget(symbolLabel(u"checkmark.circle.fill", QStringLiteral("Installed"), {}, ThemeToken::textMuted,
+                                     ThemeToken::statusOK),
                          0, Qt::AlignVCenter);
     auto* uninstall = new QPushButton(QStringLiteral("Uninstall"));
     installed->addWidget(uninstall, 0, Qt::AlignVCenter);

@@ -9,6 +9,7 @@
 #include "vintora/Settings/BundleReplacement.h"
 #include "vintora/Settings/UpdateFeed.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -20,6 +21,9 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryFile>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,6 +44,20 @@ QByteArray fetchBlocking(const QUrl& address)
 
 const QString updateError = QStringLiteral("Update Error!");
 
+// The new app starts only once this one is really leaving, so that the two never run side by side. Quitting goes
+// the way of a closed window, which waits for a save or a long job that began meanwhile.
+void relaunchOnQuit(const QString& bundle)
+{
+    QObject::connect(
+        qApp, &QCoreApplication::aboutToQuit,
+        [program = bundle + QStringLiteral("/Contents/MacOS/vintora")] { QProcess::startDetached(program, {}); });
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return QCoreApplication::quit();
+    QApplication::closeAllWindows();
+    if (std::ranges::none_of(QApplication::topLevelWidgets(), &QWidget::isVisible))
+        QCoreApplication::quit();
+}
+
 } // namespace
 
 UpdaterSetting UpdaterSetting::live()
@@ -52,11 +70,7 @@ UpdaterSetting UpdaterSetting::live()
         .fetch = fetchBlocking,
         .replaceBundle = [](const QString& archive,
                             const QString& bundle) { ::replaceBundle(archive, bundle, ShellRunner::shared()); },
-        .relaunch =
-            [](const QString& bundle) {
-                QProcess::startDetached(bundle + QStringLiteral("/Contents/MacOS/vintora"), {});
-                QCoreApplication::quit();
-            },
+        .relaunch = relaunchOnQuit,
     };
 }
 
@@ -200,14 +214,19 @@ QCoro::Task<> Updater::install(UpdateFeed feed)
         co_await m_dialogs.tell(updateError, *failure);
         co_return;
     }
-    // Replacing the bundle and relaunching wait for the long jobs, as a restart mid-dump would cut it short.
+    afterLongJobs([self, archive] {
+        if (self)
+            self->replaceAndRelaunch(archive);
+    });
+}
+
+void Updater::afterLongJobs(const std::function<void()>& then)
+{
+    // A restart mid-dump would cut the dump short.
     if (m_setting.busy->isBusy())
-        m_setting.busy->whenIdle([self, archive] {
-            if (self)
-                self->replaceAndRelaunch(archive);
-        });
+        m_setting.busy->whenIdle(then);
     else
-        replaceAndRelaunch(archive);
+        then();
 }
 
 QCoro::Task<> Updater::replaceAndRelaunch(QString archive)
@@ -224,10 +243,15 @@ QCoro::Task<> Updater::replaceAndRelaunch(QString archive)
     }
     if (!self)
         co_return;
-    if (failure)
+    if (failure) {
         co_await m_dialogs.tell(updateError, *failure);
-    else
-        m_setting.relaunch(m_setting.bundle);
+        co_return;
+    }
+    // A job may have begun while the bundle was swapped.
+    afterLongJobs([self] {
+        if (self)
+            self->m_setting.relaunch(self->m_setting.bundle);
+    });
 }
 
 void Updater::endCycle()

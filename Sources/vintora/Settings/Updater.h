@@ -28,7 +28,8 @@ struct UpdaterSetting {
     std::function<QByteArray(const QUrl&)> fetch;
     // Off the main thread; throws `Error`.
     std::function<void(const QString& archive, const QString& bundle)> replaceBundle;
-    // Starts the bundle's program again and ends this one.
+    // Ends this app as a closed window does, once its saves and long jobs are done, and starts the bundle's program
+    // as it leaves.
     std::function<void(const QString& bundle)> relaunch;
     BusyTracker* busy = &BusyTracker::shared();
     std::chrono::milliseconds checkInterval = std::chrono::hours(24);
@@ -69,6 +70,8 @@ signals:
 private:
     QCoro::Task<> install(UpdateFeed feed);
     QCoro::Task<> replaceAndRelaunch(QString archive);
+    // Runs `then` now when no long job runs, else once the last one ends.
+    void afterLongJobs(const std::function<void()>& then);
     void endCycle();
     void scheduleAutomaticCheck();
 

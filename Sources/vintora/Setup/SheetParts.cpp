@@ -39,7 +39,8 @@ QLabel* styledLabel(const QString& text, TextLook look, std::optional<ThemeToken
     return label;
 }
 
-QWidget* symbolLabel(QStringView symbol, const QString& text, TextLook look, std::optional<ThemeToken> colour)
+QWidget* symbolLabel(QStringView symbol, const QString& text, TextLook look, std::optional<ThemeToken> colour,
+                     std::optional<ThemeToken> symbolColour)
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -51,12 +52,13 @@ QWidget* symbolLabel(QStringView symbol, const QString& text, TextLook look, std
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(label, 1);
-    Look::shared().watch(row, [row, icon, layout, name = symbol.toString(), look, colour] {
-        const Look& shared = Look::shared();
-        layout->setSpacing(shared.rem(6));
-        const int side = QFontMetrics(shared.font(look)).height();
-        icon->setPixmap(Icons::pixmap(name, colourOf(shared.theme(), colour), side, row->devicePixelRatioF()));
-    });
+    Look::shared().watch(
+        row, [row, icon, layout, name = symbol.toString(), look, tint = symbolColour ? symbolColour : colour] {
+            const Look& shared = Look::shared();
+            layout->setSpacing(shared.rem(6));
+            const int side = QFontMetrics(shared.font(look)).height();
+            icon->setPixmap(Icons::pixmap(name, colourOf(shared.theme(), tint), side, row->devicePixelRatioF()));
+        });
     return row;
 }
 

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 QLabel* caption(const QString& text = {})
@@ -27,14 +29,34 @@ QLabel* caption(const QString& text = {})
     return label;
 }
 
+// A picker that lets its owner bring the entries up to date each time they are shown.
+class RefreshingComboBox : public QComboBox {
+public:
+    explicit RefreshingComboBox(std::function<void()> beforeShowing)
+        : m_beforeShowing(std::move(beforeShowing))
+    {
+    }
+
+    void showPopup() override
+    {
+        m_beforeShowing();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> m_beforeShowing;
+};
+
 } // namespace
 
-TemplatePicker::TemplatePicker(bool supportsFPM, QList<SiteTemplate> templates, QList<PHPVersion> php,
+TemplatePicker::TemplatePicker(std::function<bool()> supportsFPM, QList<SiteTemplate> templates, QList<PHPVersion> php,
                                ServerPickerServices server, QWidget* parent)
     : TemplateSection(parent)
     , m_state(templates)
+    , m_templates(std::move(templates))
+    , m_supportsFPM(std::move(supportsFPM))
     , m_php(std::move(php))
-    , m_starter(new QComboBox)
+    , m_starter(new RefreshingComboBox([this] { fillStarters(); }))
     , m_summary(caption())
     , m_details(new QWidget)
     , m_version(new QComboBox)
@@ -49,15 +71,9 @@ TemplatePicker::TemplatePicker(bool supportsFPM, QList<SiteTemplate> templates, 
     , m_versionForm(new QFormLayout)
     , m_databaseForm(new QFormLayout)
 {
-    // Disabled entries need a model of items; "None" first.
-    auto* entries = new QStandardItemModel(m_starter);
-    for (const StarterEntry& entry : starterEntries(templates, supportsFPM)) {
-        auto* item = new QStandardItem(entry.label);
-        item->setData(entry.id, Qt::UserRole);
-        item->setEnabled(entry.enabled);
-        entries->appendRow(item);
-    }
-    m_starter->setModel(entries);
+    // Disabled entries need a model of items.
+    m_starter->setModel(new QStandardItemModel(m_starter));
+    fillStarters();
     m_starter->setAccessibleName(QStringLiteral("Starter"));
     for (const PHPVersion& version : m_php)
         m_version->addItem(QStringLiteral("PHP ") + version.version, version.version);
@@ -153,6 +169,23 @@ void TemplatePicker::clearProOptions()
         m_proPHPLayout->addWidget(server);
     }
     m_server = server;
+}
+
+void TemplatePicker::fillStarters()
+{
+    // Whether Apache can run PHP-FPM may change while the form is open, with a preset chosen in Settings.
+    auto* entries = qobject_cast<QStandardItemModel*>(m_starter->model());
+    const QList<StarterEntry> wanted = starterEntries(m_templates, m_supportsFPM());
+    for (int row = 0; row < wanted.size(); ++row) {
+        QStandardItem* item = entries->item(row);
+        if (!item) {
+            item = new QStandardItem;
+            entries->appendRow(item);
+        }
+        item->setText(wanted[row].label);
+        item->setData(wanted[row].id, Qt::UserRole);
+        item->setEnabled(wanted[row].enabled);
+    }
 }
 
 void TemplatePicker::refresh()

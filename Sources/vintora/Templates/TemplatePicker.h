@@ -4,6 +4,8 @@
 #include "vintora/Forms/TemplateSection.h"
 #include "vintora/Templates/TemplatePickerState.h"
 
+#include <functional>
+
 class QComboBox;
 class QFormLayout;
 class QLabel;
@@ -19,7 +21,9 @@ class TemplatePicker : public TemplateSection {
     Q_OBJECT
 
 public:
-    explicit TemplatePicker(bool supportsFPM, QList<SiteTemplate> templates = TemplateData::templates(),
+    // `supportsFPM` is asked again each time the starters are shown.
+    explicit TemplatePicker(std::function<bool()> supportsFPM,
+                            QList<SiteTemplate> templates = TemplateData::templates(),
                             QList<PHPVersion> php = TemplateData::php(),
                             ServerPickerServices server = ServerPickerServices::live(), QWidget* parent = nullptr);
 
@@ -28,11 +32,15 @@ public:
     TemplateOptions options() const override { return m_state.options(); }
 
 private:
+    // The entries' labels and whether each can be chosen; the rows and the choice stay.
+    void fillStarters();
     void refresh();
     // Back to the defaults of a newly chosen template: no overrides, no database name, Apache.
     void clearProOptions();
 
     TemplatePickerState m_state;
+    QList<SiteTemplate> m_templates;
+    std::function<bool()> m_supportsFPM;
     QList<PHPVersion> m_php;
     QComboBox* m_starter;
     QLabel* m_summary;

@@ -119,21 +119,29 @@ TEST(SSLCManager, UsesTheMkcertThatTheStatusReportsAndFailsOnlyWhenThereIsNone)
     }
 }
 
-TEST(SSLCManager, ReportsAFailedMkcertWithItsCommandAndWhatItSaid)
+TEST(SSLCManager, ReportsAFailedMkcertWithItsCommandAndAllItSaid)
 {
     TemporaryFolder folder;
     const QString mkcert = folder.write("mkcert", "");
-    FakeRunner runner;
-    runner.failOn("-cert-file", "ERROR: failed to save certificate: permission denied");
-    const SSLCManager manager(runner, {.mkcertPaths = {mkcert}, .sslDirectory = folder.file("ssl")});
-
-    try {
-        manager.generateServerCert({});
-        ADD_FAILURE() << "a failed mkcert passed";
-    } catch (const SSLCManager::Failure& failure) {
-        EXPECT_EQ(failure.code(), 1);
-        EXPECT_EQ(failure.message(), "Command failed: " + runner.commandsWith("-cert-file").value(0)
-                                         + "\nOutput: ERROR: failed to save certificate: permission denied");
+    for (const auto& [said, output] : {
+             std::pair{QString("ERROR: failed to save certificate: permission denied"),
+                       QString("ERROR: failed to save certificate: permission denied")},
+             std::pair{QString(), QString("Unknown error")},
+         }) {
+        SCOPED_TRACE(output.toStdString());
+        FakeRunner runner;
+        runner.failOn("-cert-file", said);
+        const SSLCManager manager(runner, {.mkcertPaths = {mkcert}, .sslDirectory = folder.file("ssl")});
+        try {
+            manager.generateServerCert({});
+            ADD_FAILURE() << "a failed mkcert passed";
+        } catch (const SSLCManager::Failure& failure) {
+            const QString ran = runner.commandsWith("-cert-file").value(0);
+            // What it printed on either stream comes to the failure.
+            EXPECT_TRUE(ran.endsWith(" 2>&1"));
+            EXPECT_EQ(failure.code(), 1);
+            EXPECT_EQ(failure.message(), "Command failed: " + ran.chopped(5) + "\nOutput: " + output);
+        }
     }
 }
 

@@ -1,11 +1,14 @@
 #include "Kit/EventLoop.h"
+#include "Kit/TemporaryFolder.h"
 #include "vintora/Controls/AdaptiveButtonRow.h"
 #include "vintora/Controls/Badge.h"
 #include "vintora/Controls/ElidingLabel.h"
 #include "vintora/Controls/Sheet.h"
 #include "vintora/Controls/WindowDialogs.h"
+#include "vintora/Kit/AwaitTask.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -31,9 +34,9 @@ QPushButton* buttonNamed(QWidget* dialog, const QString& text)
     return nullptr;
 }
 
-QCoro::Task<> record(Dialogs& dialogs, Alert alert, QList<int>& answers)
+QCoro::Task<> record(Dialogs* dialogs, Alert alert, QList<int>* answers)
 {
-    answers.append(co_await dialogs.ask(std::move(alert)));
+    answers->append(co_await dialogs->ask(std::move(alert)));
 }
 
 const Alert deleteQuestion{.title = "Delete shop.test?",
@@ -49,8 +52,8 @@ TEST(WindowDialogs, ShowsOneQuestionAtATimeInTheOrderAsked)
     window.show();
     WindowDialogs dialogs(&window);
     QList<int> answers;
-    record(dialogs, deleteQuestion, answers);
-    record(dialogs, Alert{.title = "Action Failed", .message = "second"}, answers);
+    record(&dialogs, deleteQuestion, &answers);
+    record(&dialogs, Alert{.title = "Action Failed", .message = "second"}, &answers);
 
     ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() != nullptr; }));
     QWidget* first = dialogs.current();
@@ -66,13 +69,31 @@ TEST(WindowDialogs, ShowsOneQuestionAtATimeInTheOrderAsked)
     EXPECT_EQ(answers, (QList<int>{1, 0}));
 }
 
+TEST(WindowDialogs, ASavePanelAddsTheSuffixOfItsFilterToATypedName)
+{
+    const TemporaryFolder folder;
+    QWidget window;
+    window.show();
+    WindowDialogs dialogs(&window);
+    std::optional<std::optional<QString>> chosen;
+    const auto choosing = keepTaskResult(
+        dialogs.choose(
+            {.pick = Panel::Pick::saveFile, .filters = {"JSON (*.json)"}, .suggestedName = folder.file("mybackup")}),
+        &chosen);
+    ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() != nullptr; }));
+    // As the Save button does, through the panel's own handling of what was typed.
+    static_cast<QDialog*>(qobject_cast<QFileDialog*>(dialogs.current()))->accept();
+    ASSERT_TRUE(processEventsUntil([&] { return chosen.has_value(); }));
+    EXPECT_EQ(*chosen, folder.file("mybackup.json"));
+}
+
 TEST(WindowDialogs, EscapeCountsAsTheCancelButtonAndTextStaysPlain)
 {
     QWidget window;
     window.show();
     WindowDialogs dialogs(&window);
     QList<int> answers;
-    record(dialogs, deleteQuestion, answers);
+    record(&dialogs, deleteQuestion, &answers);
     ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() != nullptr; }));
     for (const QLabel* label : dialogs.current()->findChildren<QLabel*>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
@@ -87,11 +108,11 @@ TEST(WindowDialogs, ReturnPressesTheFirstButtonAlsoWhenADismissalCountsAsIt)
     window.show();
     WindowDialogs dialogs(&window);
     QList<int> answers;
-    record(dialogs,
+    record(&dialogs,
            Alert{.title = "Folder path has spaces.",
                  .buttons = {{"Choose Again", Alert::Button::Role::cancel}, {"Continue Anyway"}}},
-           answers);
-    record(dialogs, Alert{.title = "Action Failed"}, answers);
+           &answers);
+    record(&dialogs, Alert{.title = "Action Failed"}, &answers);
     ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() != nullptr; }));
     QWidget* first = dialogs.current();
     QTest::keyClick(first, Qt::Key_Return);

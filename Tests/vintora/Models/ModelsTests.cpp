@@ -1,4 +1,5 @@
 #include "Kit/EventLoop.h"
+#include "Kit/FileLocks.h"
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Sites/AccountSites.h"
 #include "VintoraCore/Support/ConfigFileManagerErrors.h"
@@ -9,14 +10,9 @@
 #include "vintora/Models/SiteSaves.h"
 #include "vintora/Models/ToolbarLooks.h"
 
-#include <QFile>
 #include <QMutex>
 
 #include <gmock/gmock.h>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
@@ -38,16 +34,6 @@ QStringList namesOf(const QList<Domain>& domains)
 }
 
 // The vhosts file as a list that another program may change too; each save may be made to fail.
-// Whether another program would have to wait for the lock on `file` now. Two opens of one file are two holders to
-// `flock`, also in one process.
-bool lockedElsewhere(const QString& file)
-{
-    const int descriptor = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    const bool free = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
-    ::close(descriptor);
-    return !free;
-}
-
 class FakeSiteFiles : public SiteFiles {
 public:
     QList<Domain> read() override

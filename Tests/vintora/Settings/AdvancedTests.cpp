@@ -6,6 +6,7 @@
 #include "vintora/Settings/AdvancedModel.h"
 #include "vintora/Settings/AdvancedTab.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -29,6 +30,9 @@ struct Mac {
     std::optional<QString> trustProblem;
     std::function<void(const std::function<void(const Error&)>&)> onRestore = [](const auto&) {};
     QList<std::optional<bool>> installs;
+    LoginItem::Status helper = LoginItem::Status::enabled;
+    // Each sync of the offloaded sites' links: whether it removed them.
+    QList<bool> linkRemovals;
 
     AdvancedServices services()
     {
@@ -41,7 +45,7 @@ struct Mac {
             .importBackup = [](const QString&) { return BackupData{}; },
             .restore = [this](const BackupData&, const auto& notice) { onRestore(notice); },
             .scan = [] { return QList<PermissionFinding>{}; },
-            .syncSiteLinks = [](bool) {},
+            .syncSiteLinks = [this](bool remove) { linkRemovals.append(remove); },
             .status = [this] { return status; },
             .approval = [this] { return approval; },
             .install =
@@ -61,7 +65,7 @@ struct Mac {
             .caTrustProblem = [this] { return trustProblem; },
             .refreshAccounts = [] {},
             .helperBundled = [] { return true; },
-            .helperOn = [] { return true; },
+            .helperItem = [this] { return helper; },
             .helperStatus = [] { return QString("Running"); },
             .setHelper = [failing](bool) { failing(); },
         };
@@ -178,6 +182,21 @@ TEST(AdvancedModel, ReportsTheBackupByItsFileName)
     EXPECT_FALSE(model.message());
 }
 
+TEST(AdvancedModel, TheHelperStartsOnOnlyWhenEnabledButStaysOnWhileItsApprovalWaits)
+{
+    using Item = LoginItem::Status;
+    for (const auto& [item, atStart, afterSwitch] :
+         {std::tuple{Item::enabled, true, true}, std::tuple{Item::requiresApproval, false, true},
+          std::tuple{Item::notRegistered, false, false}}) {
+        SCOPED_TRACE(int(item));
+        Mac mac{.helper = item};
+        AdvancedModel model(mac.services());
+        EXPECT_EQ(model.helperOn(), atStart);
+        model.setHelper(true);
+        EXPECT_EQ(model.helperOn(), afterSwitch);
+    }
+}
+
 TEST(AdvancedTab, AsksForAdministratorAccessOnlyWhenFirstShown)
 {
     TemporaryFolder home;
@@ -205,4 +224,29 @@ TEST(AdvancedTab, AsksForAdministratorAccessOnlyWhenFirstShown)
     tab.hide();
     tab.show();
     EXPECT_EQ(built, 1);
+}
+
+TEST(AdvancedTab, TheLinksFollowTheSwitchAndEveryOtherWriter)
+{
+    TemporaryFolder home;
+    ConfigStore config({.file = home.file("config.json"),
+                        .brewPrefix = "/opt/homebrew",
+                        .machine = "arm64",
+                        .fileExists = [](const QString&) { return false; }});
+    Mac mac;
+    AdvancedTab tab(config, {}, [&] { return mac.services(); });
+    tab.show();
+    QCheckBox* links = nullptr;
+    for (QCheckBox* box : tab.findChildren<QCheckBox*>())
+        if (box->text() == "Keep a link at the original folder")
+            links = box;
+    ASSERT_TRUE(links);
+    const bool linked = links->isChecked();
+
+    links->click();
+    links->click();
+    EXPECT_EQ(mac.linkRemovals, QList<bool>({linked, !linked}));
+    config.update([&](AppConfiguration& stored) { stored.setLinkOffloadedSites(!linked); });
+    EXPECT_EQ(links->isChecked(), !linked);
+    EXPECT_EQ(mac.linkRemovals, QList<bool>({linked, !linked, linked}));
 }

@@ -56,7 +56,7 @@ TEST(CommandHelpWindow, ShowsTheChosenRowsOwnEntryAndKeepsItThroughASearch)
 
     auto* list = window.findChild<QTreeView*>();
     const QModelIndex databaseImport = list->model()->index(0, 0, list->model()->index(1, 0));
-    list->clicked(databaseImport);
+    list->setCurrentIndex(databaseImport);
     EXPECT_EQ(window.selection(), (CommandHelpKey{"Databases", "import"}));
     EXPECT_TRUE(window.shownText().startsWith("vnta import: Load a dump into a database."));
 
@@ -69,4 +69,15 @@ TEST(CommandHelpWindow, ShowsTheChosenRowsOwnEntryAndKeepsItThroughASearch)
         if (button->text() == "Copy")
             button->click();
     EXPECT_EQ(QApplication::clipboard()->text(), window.shownText());
+}
+
+TEST(CommandHelpWindow, TheArrowKeysChooseTheCommandShown)
+{
+    CommandHelpWindow window(catalogue);
+    window.show();
+    auto* list = window.findChild<QTreeView*>();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(window.selection(), (CommandHelpKey{"Sites", "import"}));
+    EXPECT_TRUE(window.shownText().startsWith("vnta import: Take over the sites Apache serves."));
 }

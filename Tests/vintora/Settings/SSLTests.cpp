@@ -1,3 +1,5 @@
+#include "Kit/FileLocks.h"
+#include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Sites/AccountSites.h"
 #include "vintora/Settings/CertificateGeneration.h"
 
@@ -14,11 +16,18 @@ struct Certificates {
     QStringList names;
     QStringList stored;
     int saves = 0;
+    TemporaryFolder home;
+    // Whether another program would wait for the site list at the read, the generation and the save.
+    QList<bool> lockedWhile;
+
+    bool locked() const { return lockedElsewhere(home.file("sites.lock")); }
 
     CertificateServices services()
     {
-        return {.readSites =
-                    [] {
+        return {.lockSites = [this] { return std::make_unique<SitesLock>(home.file("sites.lock")); },
+                .readSites =
+                    [this] {
+                        lockedWhile.append(locked());
                         Domain shop;
                         shop.name = "shop.test";
                         shop.aliases = "www.shop.test";
@@ -26,6 +35,7 @@ struct Certificates {
                     },
                 .generate =
                     [this](const QStringList& wanted) {
+                        lockedWhile.append(locked());
                         names = wanted;
                         if (generationFailure)
                             throw Error(*generationFailure);
@@ -34,6 +44,7 @@ struct Certificates {
                 .storePaths = [this](const QString& cert, const QString& key) { stored = {cert, key}; },
                 .save =
                     [this](const QList<Domain>&, const std::function<void(const Error&)>& notice) {
+                        lockedWhile.append(locked());
                         ++saves;
                         onSave(notice);
                     }};
@@ -73,4 +84,12 @@ TEST(CertificateGeneration, SaysWhetherTheSitesWentLive)
         EXPECT_THAT(certificates.names, ElementsAre("shop.test", "www.shop.test"));
         EXPECT_EQ(certificates.saves, generationFailure ? 0 : 1);
     }
+}
+
+TEST(CertificateGeneration, HoldsTheSiteListFromItsReadToTheEndOfItsSave)
+{
+    Certificates certificates;
+    generateCertificates(certificates.services());
+    EXPECT_EQ(certificates.lockedWhile, QList<bool>({true, true, true}));
+    EXPECT_FALSE(certificates.locked());
 }

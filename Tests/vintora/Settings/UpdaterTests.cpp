@@ -9,6 +9,7 @@
 #include "vintora/Settings/BundleReplacement.h"
 #include "vintora/Settings/UpdateFeed.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 
@@ -160,6 +161,64 @@ TEST(Updater, ASignedUpdateReplacesTheBundleAndRelaunchesOnlyOnceTheRunningJobEn
     EXPECT_EQ(release.installed(), "0.305");
     EXPECT_EQ(release.relaunched, QStringList{release.folder.file("Applications/Vintora.app")});
     EXPECT_TRUE(updater.lastCheckDate());
+}
+
+TEST(Updater, AJobBegunWhileTheBundleIsSwappedHoldsTheRelaunchBack)
+{
+    Release release;
+    BusyTracker busy;
+    FakeDialogs dialogs;
+    dialogs.answers = {0};
+    auto setting =
+        release.setting(feedJson("0.305", "file:///Vintora-0.305.tar.gz", release.key.sign(release.archive)), busy);
+    std::optional<BusyTracker::Token> offload;
+    setting.replaceBundle = [&](const QString& archive, const QString& bundle) {
+        offload = busy.begin("Offload");
+        replaceBundle(archive, bundle, ShellRunner::shared());
+    };
+    Updater updater(setting, dialogs);
+    awaitTask(ended(updater.checkForUpdates()));
+    ASSERT_TRUE(processEventsUntil([&] { return release.installed() == "0.305"; }));
+    processEventsUntil([] { return false; }, 50);
+    EXPECT_TRUE(release.relaunched.isEmpty());
+
+    busy.end(*offload);
+    EXPECT_TRUE(processEventsUntil([&] { return release.relaunched.size() == 1; }));
+}
+
+TEST(BundleReplacement, AFailedSwapNeverLosesTheInstalledApp)
+{
+    struct Case {
+        const char* name;
+        bool movesBack;
+        const char* message;
+    };
+    for (const auto& [name, movesBack, message] : {
+             Case{"moved back", true, "the app is unchanged"},
+             Case{"not even moved back", false, "could not be moved back. It is kept in "},
+         }) {
+        SCOPED_TRACE(name);
+        Release release;
+        const QString bundle = release.folder.file("Applications/Vintora.app");
+        QString aside;
+        // Only the move aside goes through, and the move back when it may.
+        const Renaming rename = [&](const QString& from, const QString& to) {
+            const bool away = from == bundle;
+            if (away)
+                aside = to;
+            return (away || (movesBack && from == aside)) && QDir().rename(from, to);
+        };
+        try {
+            replaceBundle(release.folder.file("Vintora-0.305.tar.gz"), bundle, ShellRunner::shared(), rename);
+            ADD_FAILURE() << "the failed swap reported success";
+        } catch (const Error& error) {
+            EXPECT_THAT(error.message().toStdString(), testing::HasSubstr(message));
+        }
+        const QString kept = movesBack ? bundle : aside;
+        QFile program(kept + "/Contents/MacOS/vintora");
+        ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+        EXPECT_EQ(program.readAll(), "0.304");
+    }
 }
 
 TEST(Updater, AnUpdateWithABadSignatureIsRefusedAndChangesNothing)

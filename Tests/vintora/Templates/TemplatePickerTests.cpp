@@ -105,17 +105,28 @@ TEST(TemplatePicker, TemplatesThatNeedPHPCannotBeChosenWithoutPHPFPM)
                 ElementsAre(StarterEntry{"", "None", true},
                             StarterEntry{"wordpress", "WORDPRESS (needs Homebrew Apache)", false},
                             StarterEntry{"static-html", "STATIC-HTML", true}));
-    TemplatePicker picker(false, catalogue, {{"8.3", "php@8.3"}});
+    bool fpm = false;
+    TemplatePicker picker([&] { return fpm; }, catalogue, {{"8.3", "php@8.3"}});
     auto* starter = picker.findChild<QComboBox*>();
     auto* entries = qobject_cast<QStandardItemModel*>(starter->model());
     ASSERT_TRUE(entries);
     EXPECT_FALSE(entries->item(1)->isEnabled());
     EXPECT_TRUE(entries->item(2)->isEnabled());
+
+    // A preset chosen in Settings while the form is open shows the next time the list opens.
+    fpm = true;
+    picker.show();
+    starter->showPopup();
+    EXPECT_TRUE(entries->item(1)->isEnabled());
+    EXPECT_EQ(entries->item(1)->text(), "WORDPRESS");
+    EXPECT_EQ(entries->rowCount(), 3);
+    starter->hidePopup();
 }
 
 TEST(TemplatePicker, TheOverridesAndServerItShowsMakeTheOptionsUntilAnotherTemplateIsChosen)
 {
-    TemplatePicker picker(true, catalogue, {{"8.3", "php@8.3"}}, {.nginxProblems = [] { return QStringList(); }});
+    TemplatePicker picker([] { return true; }, catalogue, {{"8.3", "php@8.3"}},
+                          {.nginxProblems = [] { return QStringList(); }});
     auto* starter = named<QComboBox>(picker, "Starter");
     const auto choose = [&](QComboBox* box, int index) {
         box->setCurrentIndex(index);
