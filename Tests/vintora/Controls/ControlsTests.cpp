@@ -6,6 +6,7 @@
 #include "vintora/Controls/WindowDialogs.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -53,7 +54,8 @@ TEST(WindowDialogs, ShowsOneQuestionAtATimeInTheOrderAsked)
     record(dialogs, Alert{.title = "Action Failed", .message = "second"}, answers);
 
     ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() != nullptr; }));
-    QWidget* first = dialogs.current();
+    // Held weakly: the next question may take the memory of this one once it is gone.
+    const QPointer<QWidget> first = dialogs.current();
     // The order of the buttons is ours, not the style's.
     EXPECT_EQ(buttonTexts(first), QStringList({"Delete Site and Disable Vhost", "Cancel"}));
     QTest::mouseClick(buttonNamed(first, "Cancel"), Qt::LeftButton);

@@ -3,9 +3,9 @@
 #include "Kit/TemporaryFolder.h"
 #include "vintora/Kit/AwaitTask.h"
 
-#include <QMutex>
-
 #include <gmock/gmock.h>
+
+#include <mutex>
 
 namespace {
 
@@ -14,12 +14,12 @@ class ListFiles : public SiteFiles {
 public:
     QList<Domain> read() override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         return onDisk;
     }
     void save(const QList<Domain>& domains, const SaveOptions&) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         if (failures > 0) {
             --failures;
             throw Error(QStringLiteral("Apache refused the new list."));
@@ -31,7 +31,7 @@ public:
     int failures = 0;
 
 private:
-    QMutex m_mutex;
+    std::mutex m_mutex;
 };
 
 QStringList namesOf(const QList<Domain>& domains)

@@ -8,9 +8,9 @@
 #include "vintora/Models/SiteSaves.h"
 #include "vintora/Models/ToolbarLooks.h"
 
-#include <QMutex>
-
 #include <gmock/gmock.h>
+
+#include <mutex>
 
 namespace {
 
@@ -36,23 +36,23 @@ class FakeSiteFiles : public SiteFiles {
 public:
     QList<Domain> read() override
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         return onDisk;
     }
     void save(const QList<Domain>& domains, const SaveOptions& options) override
     {
         {
-            QMutexLocker lock(&mutex);
+            std::lock_guard lock(mutex);
             ++running;
             maxRunning = std::max(maxRunning, running);
         }
         const auto ending = qScopeGuard([&] {
-            QMutexLocker lock(&mutex);
+            std::lock_guard lock(mutex);
             --running;
         });
         if (failure)
             std::rethrow_exception(failure);
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         onDisk = domains;
         if (afterSave)
             std::exchange(afterSave, {})(onDisk);
@@ -60,7 +60,7 @@ public:
             options.syncWarning(*notice);
     }
 
-    QMutex mutex;
+    std::mutex mutex;
     QList<Domain> onDisk;
     std::exception_ptr failure;
     std::optional<AccountSites::AdminUpdateNeeded> notice;
