@@ -1,6 +1,7 @@
 #include "VintoraCore/Help/CLIHelp.h"
 #include "VintoraCore/Records/VintoraFolders.h"
 #include "VintoraCore/Sites/BackupManager.h"
+#include "VintoraCore/Support/ThreadHandOff.h"
 #include "vnta/Dispatcher.h"
 #include "vnta/Output.h"
 
@@ -24,11 +25,14 @@ QStringList argumentsAsGiven(int argc, char** argv)
 int runCommand(const Invocation& invocation)
 {
     int status = 1;
-    QThread* command = QThread::create([&] {
+    QThread* command = QThread::create(HandedOver([&] {
         status = dispatch(invocation);
         std::fflush(stdout);
+    }));
+    QObject::connect(command, &QThread::finished, qApp, [&] {
+        takeOver();
+        QCoreApplication::exit(status);
     });
-    QObject::connect(command, &QThread::finished, qApp, [&] { QCoreApplication::exit(status); });
     command->start();
     QCoreApplication::exec();
     command->wait();

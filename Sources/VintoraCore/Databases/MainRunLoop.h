@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VintoraCore/Support/ThreadHandOff.h"
+
 #include <QCoreApplication>
 #include <QFuture>
 #include <QMetaObject>
@@ -17,7 +19,7 @@ namespace MainRunLoop {
 // Schedules `body` and returns at once.
 inline void perform(std::function<void()> body)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(body), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), HandedOver(std::move(body)), Qt::QueuedConnection);
 }
 
 // Schedules `body` the same way; the future holds what it returned once it has run.

@@ -311,7 +311,7 @@ LogLevel phpLevel(const QString& label)
     return LogLevel::info;
 }
 
-LogLevel statusLevel(const QString& digits)
+LogLevel statusLevel(QStringView digits)
 {
     bool read = false;
     const int status = digits.toInt(&read);
@@ -320,18 +320,61 @@ LogLevel statusLevel(const QString& digits)
     return status > 499 ? LogLevel::error : LogLevel::warning;
 }
 
+bool isAscii(QStringView text)
+{
+    return std::ranges::all_of(text, [](QChar c) { return c.unicode() < 0x80; });
+}
+
+struct AccessFields {
+    QStringView date;
+    QStringView status;
+};
+
+// What the access pattern captures, found without the expression: in ASCII its classes mean what they say there, so
+// this finds the same match, the bracketed date and the three digits after the quoted request, in a fraction of the
+// time, which counts when a first look reads a hundred thousand lines.
+std::optional<AccessFields> asciiAccessFields(QStringView line)
+{
+    const auto at = [line](qsizetype index) { return index < line.size() ? line[index] : QChar(); };
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const auto isWordCharacter = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    for (qsizetype open = line.indexOf(u'['); open >= 0; open = line.indexOf(u'[', open + 1)) {
+        // Neither the date nor the request can hold the character that ends it, so each ends at the first one.
+        const qsizetype close = line.indexOf(u']', open + 1);
+        if (close < 0)
+            return std::nullopt;
+        if (close == open + 1 || at(close + 1) != u' ' || at(close + 2) != u'"')
+            continue;
+        const qsizetype request = line.indexOf(u'"', close + 3);
+        if (request < 0)
+            return std::nullopt;
+        const qsizetype status = request + 2;
+        if (at(request + 1) == u' ' && isDigit(at(status)) && isDigit(at(status + 1)) && isDigit(at(status + 2))
+            && !isWordCharacter(at(status + 3)))
+            return AccessFields{line.sliced(open + 1, close - open - 1), line.sliced(status, 3)};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 LogLine LogParser::parse(const QString& line, LogSource::Kind kind)
 {
     LogLine parsed{kind, std::nullopt, LogLevel::info, line};
+    if (kind == LogSource::Kind::apacheAccess && isAscii(line)) {
+        if (const auto fields = asciiAccessFields(line)) {
+            parsed.time = accessDate(fields->date);
+            parsed.level = statusLevel(fields->status);
+        }
+        return parsed;
+    }
     const QRegularExpressionMatch found = patternFor(kind).match(line);
     if (!found.hasMatch())
         return parsed;
     switch (kind) {
     case LogSource::Kind::apacheAccess:
         parsed.time = accessDate(found.capturedView(1));
-        parsed.level = statusLevel(found.captured(2));
+        parsed.level = statusLevel(found.capturedView(2));
         break;
     case LogSource::Kind::apacheError:
         parsed.time = apacheErrorDate(found.capturedView(1));

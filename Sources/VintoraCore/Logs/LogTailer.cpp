@@ -195,10 +195,13 @@ QList<LogLine> LogTailer::merge(const QList<QList<LogLine>>& batches)
             placed.append({latest, placed.size(), &line});
         }
     }
-    // Equal times keep the order of reading: the earlier source first, and a file's own order.
-    std::ranges::sort(placed, [](const Placed& a, const Placed& b) {
+    // Equal times keep the order of reading: the earlier source first, and a file's own order. One file's lines
+    // mostly come in order already, and are then left as they are.
+    const auto earlier = [](const Placed& a, const Placed& b) {
         return a.time != b.time ? a.time < b.time : a.index < b.index;
-    });
+    };
+    if (!std::ranges::is_sorted(placed, earlier))
+        std::ranges::sort(placed, earlier);
     QList<LogLine> merged;
     merged.reserve(placed.size());
     for (const Placed& each : placed)

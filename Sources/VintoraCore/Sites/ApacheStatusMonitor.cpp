@@ -5,6 +5,7 @@
 #include "VintoraCore/Sites/AccountSites.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Sites/RootAccess.h"
+#include "VintoraCore/Support/ThreadHandOff.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -48,10 +49,11 @@ public:
         if (m_thread.isFinished())
             return;
         // The timers that live on the thread must be stopped there.
-        QMetaObject::invokeMethod(
-            &m_context, [this] { qDeleteAll(m_context.children()); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(&m_context, HandedOver([this] { qDeleteAll(m_context.children()); }),
+                                  Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
+        takeOver();
     }
 
     SerialQueue(const SerialQueue&) = delete;
@@ -59,7 +61,7 @@ public:
 
     void post(std::function<void()> work)
     {
-        QMetaObject::invokeMethod(&m_context, std::move(work), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&m_context, HandedOver(std::move(work)), Qt::QueuedConnection);
     }
 
     // The object that timers of this thread hang from.
@@ -154,7 +156,7 @@ ApacheStatusMonitor::Poll ApacheStatusMonitor::poll() const
 void ApacheStatusMonitor::pollAndPublish()
 {
     const Poll seen = poll();
-    QMetaObject::invokeMethod(this, [this, seen] { publishPoll(seen); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, HandedOver([this, seen] { publishPoll(seen); }), Qt::QueuedConnection);
 }
 
 void ApacheStatusMonitor::publishPoll(const Poll& seen)
@@ -194,18 +196,16 @@ void ApacheStatusMonitor::refreshDiagnosis()
         std::optional<ApacheConfigDiagnosis> diagnosis;
         if (result && !result->ok)
             diagnosis = m_setting.diagnose(result->output);
-        QMetaObject::invokeMethod(
-            this,
-            [this, result, diagnosis] {
-                // A test that could not run proves nothing, so whatever is shown stays.
-                if (!result)
-                    return;
-                if (result->ok)
-                    setFailure(std::nullopt);
-                else
-                    publish(diagnosis);
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, HandedOver([this, result, diagnosis] {
+                                      // A test that could not run proves nothing, so whatever is shown stays.
+                                      if (!result)
+                                          return;
+                                      if (result->ok)
+                                          setFailure(std::nullopt);
+                                      else
+                                          publish(diagnosis);
+                                  }),
+                                  Qt::QueuedConnection);
     });
 }
 
@@ -233,13 +233,11 @@ void ApacheStatusMonitor::recordReload()
 
 void ApacheStatusMonitor::recordRestartFailure(const QString& output)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, output] {
-            m_dismissedSignature.reset();
-            publish(m_setting.diagnose(output));
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, HandedOver([this, output] {
+                                  m_dismissedSignature.reset();
+                                  publish(m_setting.diagnose(output));
+                              }),
+                              Qt::QueuedConnection);
 }
 
 void ApacheStatusMonitor::dismissFailure()

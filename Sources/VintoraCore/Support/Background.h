@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VintoraCore/Support/ThreadHandOff.h"
+
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
@@ -22,7 +24,7 @@ QCoro::Task<Result> background(Work work)
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    QThreadPool::globalInstance()->start(HandedOver([promise, work = std::move(work)]() mutable {
         Outcome outcome;
         try {
             if constexpr (std::is_void_v<Result>) {
@@ -35,9 +37,11 @@ QCoro::Task<Result> background(Work work)
             outcome.failure = std::current_exception();
         }
         promise->addResult(std::move(outcome));
+        handOver();
         promise->finish();
-    });
+    }));
     Outcome outcome = co_await future;
+    takeOver();
     if (outcome.failure)
         std::rethrow_exception(outcome.failure);
     if constexpr (!std::is_void_v<Result>)

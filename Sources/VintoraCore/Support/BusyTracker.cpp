@@ -1,5 +1,7 @@
 #include "VintoraCore/Support/BusyTracker.h"
 
+#include "VintoraCore/Support/ThreadHandOff.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -9,7 +11,7 @@ namespace {
 
 void postToMainThread(std::function<void()> callback)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(callback), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), HandedOver(std::move(callback)), Qt::QueuedConnection);
 }
 
 } // namespace

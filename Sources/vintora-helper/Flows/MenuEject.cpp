@@ -1,4 +1,5 @@
 #include "VintoraCore/Support/Background.h"
+#include "VintoraCore/Support/ThreadHandOff.h"
 #include "vintora-helper/Flows/HelperController.h"
 
 // The eject of a drive from the menu: the engine's safe eject, asking once before database work is cut off and
@@ -19,13 +20,11 @@ QCoro::Task<> HelperController::runEject(QString volumePath)
     // The engine's sentences reach the notice line in the order it reports them; one that arrives after the eject
     // ended never replaces its result.
     const DriveEngine::Progress progress = [this, volumePath](const QString& sentence) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, volumePath, sentence] {
-                if (m_busyDrives.contains(volumePath))
-                    setStatus(sentence);
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, HandedOver([this, volumePath, sentence] {
+                                      if (m_busyDrives.contains(volumePath))
+                                          setStatus(sentence);
+                                  }),
+                                  Qt::QueuedConnection);
     };
     const auto attempt = [engine = m_services.engine, volumePath, progress](bool closeSessions, bool interrupt) {
         return background([=] { return engine->eject(volumePath, closeSessions, interrupt, progress); });

@@ -4,6 +4,7 @@
 #include "VintoraCore/PHP/SpacedPath.h"
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/Error.h"
+#include "VintoraCore/Support/ThreadHandOff.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -42,7 +43,7 @@ QCoro::Task<> runOperation(QPointer<FolderRenameFlow> flow,
     const auto failure = co_await background([operation, step, flow]() -> std::optional<QString> {
         try {
             operation([step, flow](const QString& line) {
-                QMetaObject::invokeMethod(flow, [step, line] { step(line); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(flow, HandedOver([step, line] { step(line); }), Qt::QueuedConnection);
             });
         } catch (const std::exception& error) {
             return messageOf(error);

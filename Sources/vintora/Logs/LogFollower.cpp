@@ -3,6 +3,7 @@
 #include "VintoraCore/PHP/FPMManager.h"
 #include "VintoraCore/Records/EnvironmentStore.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
+#include "VintoraCore/Support/ThreadHandOff.h"
 
 #include <QFileInfo>
 
@@ -56,15 +57,13 @@ void LogFollower::follow()
 {
     const int generation = m_generation;
     m_tailer->start([this, generation](const QList<LogLine>& lines) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, lines] {
-                if (!m_tailer || generation != m_generation)
-                    return;
-                m_buffer.receive(lines);
-                emit linesChanged();
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, HandedOver([this, generation, lines] {
+                                      if (!m_tailer || generation != m_generation)
+                                          return;
+                                      m_buffer.receive(lines);
+                                      emit linesChanged();
+                                  }),
+                                  Qt::QueuedConnection);
     });
 }
 

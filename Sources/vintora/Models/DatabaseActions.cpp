@@ -3,6 +3,7 @@
 #include "VintoraCore/Sites/LiveDatabaseDump.h"
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/Opener.h"
+#include "VintoraCore/Support/ThreadHandOff.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -127,13 +128,11 @@ QCoro::Task<> DatabaseActions::dumpAll(QList<Domain> sites)
     auto dumpEvery = m_services.dumpAll;
     // The core reports each site from its own thread; the status changes on this one.
     const auto progress = [self](const QString& text) {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, text] {
-                if (self && self->m_status)
-                    self->setStatus(text);
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(self.data(), HandedOver([self, text] {
+                                      if (self && self->m_status)
+                                          self->setStatus(text);
+                                  }),
+                                  Qt::QueuedConnection);
     };
     const DumpRun run = co_await background([dumpEvery, sites, progress] { return dumpEvery(sites, progress); });
     if (!self)

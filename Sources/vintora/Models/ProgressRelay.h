@@ -1,14 +1,16 @@
 #pragma once
 
+#include "VintoraCore/Support/ThreadHandOff.h"
+
 #include <QCoreApplication>
 #include <QList>
 #include <QMetaObject>
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // Hands what a worker reports over to the main thread, in the order reported. Each report wakes the main thread,
 // which applies whatever has arrived; `drain()` applies the rest at once, so that a caller that drains after the
@@ -26,11 +28,11 @@ public:
     {
         return [state = m_state](const Report& report) {
             {
-                QMutexLocker lock(&state->mutex);
+                std::lock_guard lock(state->mutex);
                 state->waiting.append(report);
             }
             // The wake-up goes to the application, which outlives every receiver.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [state] { state->drain(); });
+            QMetaObject::invokeMethod(QCoreApplication::instance(), HandedOver([state] { state->drain(); }));
         };
     }
 
@@ -49,7 +51,7 @@ private:
         {
             QList<Report> reports;
             {
-                QMutexLocker lock(&mutex);
+                std::lock_guard lock(mutex);
                 reports.swap(waiting);
             }
             for (const Report& report : reports)
@@ -59,7 +61,7 @@ private:
 
         QPointer<QObject> receiver;
         std::function<void(const Report&)> apply;
-        QMutex mutex;
+        std::mutex mutex;
         QList<Report> waiting;
     };
 

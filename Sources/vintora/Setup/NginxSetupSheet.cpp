@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Nginx/NginxSetup.h"
 #include "VintoraCore/Support/Background.h"
+#include "VintoraCore/Support/ThreadHandOff.h"
 #include "vintora/Controls/Spinner.h"
 #include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Icons.h"
@@ -110,12 +111,12 @@ QCoro::Task<> NginxSetupSheet::run()
     QPointer<NginxSetupSheet> self(this);
     const auto onFinished = m_onFinished;
     auto progress = [self](const QString& line) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, line] {
-            if (self) {
-                self->m_log.append(line);
-                self->refresh();
-            }
-        });
+        QMetaObject::invokeMethod(QCoreApplication::instance(), HandedOver([self, line] {
+                                      if (self) {
+                                          self->m_log.append(line);
+                                          self->refresh();
+                                      }
+                                  }));
     };
     std::optional<QString> failure;
     try {

@@ -86,6 +86,36 @@ TEST(LogParser, ReadsTheTimeAndSeverityOfEachProgramsFormat)
     }
 }
 
+TEST(LogParser, ReadsAnAccessLineOfPlainAsciiAsTheExpressionDoes)
+{
+    // A line of plain ASCII is read without the expression; the same line with a non-ASCII word after a space, which
+    // can neither make nor move a match, is read by it.
+    const char* const lines[] = {
+        R"(::1 - - [10/Oct/2023:13:55:36 +0200] "GET / HTTP/1.1" 404 12)",
+        R"(::1 - - [10/Oct/2023:13:55:36 +0200] "GET / HTTP/1.1" 500)",
+        R"([x] "-" 4040 [10/Oct/2023:13:55:36 +0000] "GET /" 503 1)",
+        R"([] [10/Oct/2023:13:55:36 +0000] "GET /" 301 1)",
+        R"([a[10/Oct/2023:13:55:36 +0000] "GET /" 404 1)",
+        R"([10/Oct/2023:13:55:36 +0000] "GET /" 404_ 1)",
+        R"([10/Oct/2023:13:55:36 +0000] "GET /" 40)",
+        R"([10/Oct/2023:13:55:36 +0000] "GET /a"b" 404 1)",
+        R"([10/Oct/2023:13:55:36 +0000] "GET /	404 1)",
+        R"([10/Oct/2023:13:55:36 +0000]	"GET /" 404 1)",
+        R"([10/Oct/2023:13:55:36 +0000] "" 404x [11/Oct/2023:01:00:00 +0000] "GET" 502 1)",
+        R"(no brackets "GET /" 404 1)",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        const LogLine plain = LogParser::parse(QString::fromLatin1(line), Kind::apacheAccess);
+        const LogLine general =
+            LogParser::parse(QString::fromLatin1(line) + QString::fromUtf8(" été"), Kind::apacheAccess);
+        EXPECT_EQ(plain.time, general.time);
+        EXPECT_EQ(plain.level, general.level);
+    }
+    EXPECT_EQ(LogParser::parse(QString::fromLatin1(lines[2]), Kind::apacheAccess).level, LogLevel::error)
+        << "the first bracket that is followed by a request and a status counts";
+}
+
 TEST(LogParser, KeepsEachMomentRightAcrossTheZonesTransitions)
 {
     // In an order that reuses one stretch's offset for the next line: winter, summer, either side of both changes

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -50,7 +51,8 @@ TEST(AlertQueue, ShowsOneAlertAtATimeWithItsButtonsInOrder)
     askInto(&alerts, HelperAlerts::quitQuestion({"shop.test"}), &first);
     askInto(&alerts, HelperAlerts::interruptQuestion({"shop: import"}, "Stop and Eject", "eject again"), &second);
     ASSERT_TRUE(processEventsUntil([&] { return alerts.current() != nullptr; }));
-    QMessageBox* box = alerts.current();
+    // Held weakly: the next alert may take the memory of this one once it is gone.
+    const QPointer<QMessageBox> box = alerts.current();
     EXPECT_EQ(box->text(), "Stop drive databases before quitting?");
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_EQ(buttonTexts(*box), (QStringList{"Stop Databases and Quit", "Keep Running and Quit", "Don't Quit"}));

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -56,7 +57,8 @@ TEST(WindowDialogs, ShowsOneQuestionAtATimeInTheOrderAsked)
     record(&dialogs, Alert{.title = "Action Failed", .message = "second"}, &answers);
 
     ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() != nullptr; }));
-    QWidget* first = dialogs.current();
+    // Held weakly: the next question may take the memory of this one once it is gone.
+    const QPointer<QWidget> first = dialogs.current();
     // The order of the buttons is ours, not the style's.
     EXPECT_EQ(buttonTexts(first), QStringList({"Delete Site and Disable Vhost", "Cancel"}));
     EXPECT_FALSE(buttonNamed(first, "Delete Site and Disable Vhost")->isDefault()) << "Return must not delete";

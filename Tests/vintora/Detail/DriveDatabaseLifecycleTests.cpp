@@ -2,8 +2,6 @@
 
 #include "Kit/EventLoop.h"
 
-#include <QMutex>
-
 #include <gmock/gmock.h>
 
 #include <atomic>

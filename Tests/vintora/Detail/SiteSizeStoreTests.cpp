@@ -8,12 +8,12 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSemaphore>
 
 #include <gmock/gmock.h>
 
 #include <atomic>
 #include <memory>
+#include <semaphore>
 
 using testing::Pair;
 using testing::UnorderedElementsAre;
@@ -27,7 +27,7 @@ struct Fixture {
     QMap<QString, std::pair<QString, qint64>> databases;
     std::shared_ptr<std::atomic<int>> walks = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<QList<QSet<QString>>> excluded = std::make_shared<QList<QSet<QString>>>();
-    std::shared_ptr<QSemaphore> gate;
+    std::shared_ptr<std::counting_semaphore<>> gate;
 
     Fixture() { QDir(home.path()).mkpath(".config/vintora"); }
 
@@ -238,7 +238,7 @@ TEST(SiteSizeStore, TheHomeFolderIsShortenedOnlyAsAWholeFolder)
 TEST(SiteSizeStore, AWalkOfAStalePassStoresNothing)
 {
     Fixture f;
-    f.gate = std::make_shared<QSemaphore>();
+    f.gate = std::make_shared<std::counting_semaphore<>>(0);
     const Domain shop = f.site("shop.test", "Sites/shop");
     SiteSizeStore store(f.services());
     store.offloadStateChanged({}, {shop});

@@ -71,6 +71,8 @@ TEST(ServerPicker, ApacheShowsOnlyThePickerAndNginxItsNoteWithTheToggleWhereOffe
         EXPECT_EQ(shown(nginx, nginx.findChild<QCheckBox*>()), showFrontController);
         EXPECT_TRUE(shown(nginx, labelWith(nginx, "nginx does not read")));
     }
+    // The checks that the nginx pickers started read `mac`, which must outlive them.
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST(ServerPicker, ChoosingNginxChecksItAndTheSetupEndingChecksAgain)

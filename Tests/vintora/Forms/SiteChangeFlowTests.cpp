@@ -4,9 +4,9 @@
 #include "VintoraCore/PHP/FPMError.h"
 #include "vintora/Kit/AwaitTask.h"
 
-#include <QMutex>
-
 #include <gmock/gmock.h>
+
+#include <mutex>
 
 namespace {
 
@@ -17,12 +17,12 @@ class ListFiles : public SiteFiles {
 public:
     QList<Domain> read() override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         return onDisk;
     }
     void save(const QList<Domain>& domains, const SaveOptions& options) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         ++saves;
         if (failures > 0) {
             --failures;
@@ -44,7 +44,7 @@ public:
     std::optional<QString> certificateFailure;
 
 private:
-    QMutex m_mutex;
+    std::mutex m_mutex;
 };
 
 // The core hands a sync failure over from the handler that caught it.

@@ -4,9 +4,9 @@
 #include "Kit/Printing.h"
 #include "VintoraCore/Support/Error.h"
 
-#include <QMutex>
-
 #include <gmock/gmock.h>
+
+#include <mutex>
 
 namespace {
 
@@ -73,10 +73,10 @@ TEST(DatabaseActions, ADumpReportsItsFileAndOffersItsFolder)
 TEST(DatabaseActions, OneActionAtATimeAndAFailureIsShown)
 {
     Answers dialogs;
-    QMutex gate;
+    std::mutex gate;
     gate.lock();
     DatabaseActions actions(dialogs, {.dump = [&](const Domain&) -> QString {
-                                QMutexLocker wait(&gate);
+                                std::lock_guard wait(gate);
                                 throw Error("No database found for shop.test.");
                             }});
     bool done = false;

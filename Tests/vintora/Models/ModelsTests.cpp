@@ -10,9 +10,9 @@
 #include "vintora/Models/SiteSaves.h"
 #include "vintora/Models/ToolbarLooks.h"
 
-#include <QMutex>
-
 #include <gmock/gmock.h>
+
+#include <mutex>
 
 namespace {
 
@@ -38,7 +38,7 @@ class FakeSiteFiles : public SiteFiles {
 public:
     QList<Domain> read() override
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         if (!lockFile.isEmpty())
             lockedWhile.append(lockedElsewhere(lockFile));
         return onDisk;
@@ -46,19 +46,19 @@ public:
     void save(const QList<Domain>& domains, const SaveOptions& options) override
     {
         {
-            QMutexLocker lock(&mutex);
+            std::lock_guard lock(mutex);
             ++running;
             maxRunning = std::max(maxRunning, running);
         }
         const auto ending = qScopeGuard([&] {
-            QMutexLocker lock(&mutex);
+            std::lock_guard lock(mutex);
             --running;
         });
         if (!lockFile.isEmpty())
             lockedWhile.append(lockedElsewhere(lockFile));
         if (failure)
             std::rethrow_exception(failure);
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         onDisk = domains;
         if (afterSave)
             std::exchange(afterSave, {})(onDisk);
@@ -66,7 +66,7 @@ public:
             options.syncWarning(*notice);
     }
 
-    QMutex mutex;
+    std::mutex mutex;
     QList<Domain> onDisk;
     std::exception_ptr failure;
     std::optional<AccountSites::AdminUpdateNeeded> notice;

@@ -3,9 +3,10 @@
 #include "vintora/Settings/OpcacheSection.h"
 
 #include <QLabel>
-#include <QSemaphore>
 
 #include <gmock/gmock.h>
+
+#include <semaphore>
 
 using Kind = PHPOpcache::State::Kind;
 
@@ -55,7 +56,7 @@ TEST(OpcacheSection, OffersOnlyWhatTheVersionsAllow)
 
 TEST(EnvironmentHealthSection, SaysItIsCheckingThenListsEveryCheck)
 {
-    QSemaphore hold;
+    std::binary_semaphore hold{0};
     EnvironmentHealthSection section([&] {
         hold.acquire();
         return QList<HealthCheck>{{.id = "brew", .title = "Homebrew", .ok = true, .detail = ""},

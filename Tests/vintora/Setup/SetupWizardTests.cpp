@@ -6,13 +6,12 @@
 #include "vintora/Setup/SetupWizardModel.h"
 #include "vintora/Setup/SetupWizardSheet.h"
 
-#include <QMutex>
 #include <QPushButton>
-#include <QSemaphore>
 
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <semaphore>
 
 using testing::ElementsAre;
 
@@ -34,7 +33,7 @@ struct Mac {
     QString failing;
     int importable = 0;
     // Once set, holds the first look at a step until released, with the answer it had when it began.
-    QSemaphore* hold = nullptr;
+    std::binary_semaphore* hold = nullptr;
     std::atomic<int> looks = 0;
     std::atomic<bool> held = false;
 
@@ -131,7 +130,7 @@ TEST(SetupWizardModel, ACheckThatANewerOneOvertookIsDropped)
 {
     Mac mac{.installed = {"php"}};
     SetupWizardModel wizard(mac.services());
-    QSemaphore hold;
+    std::binary_semaphore hold{0};
     mac.hold = &hold;
     auto slow = ended(wizard.recheck());
     // The slow look is stuck at its first step, which it found undone; a newer one finds everything done and ends
@@ -250,7 +249,7 @@ QPushButton* buttonTitled(QWidget& parent, const QString& title)
 TEST(SetupWizardSheet, EscapeWaitsForTheRunAndFollowUpsCloseTheSheetFirst)
 {
     Mac mac{.importable = 1};
-    QSemaphore hold;
+    std::binary_semaphore hold{0};
     int created = 0;
     bool closedFirst = false;
     QWidget window;
@@ -285,4 +284,6 @@ TEST(SetupWizardSheet, EscapeWaitsForTheRunAndFollowUpsCloseTheSheetFirst)
     EXPECT_EQ(created, 1);
     EXPECT_TRUE(closedFirst);
     EXPECT_EQ(mac.markedDone, 1);
+    // The count of importable sites that the success started uses `mac`, which must outlive it.
+    EXPECT_TRUE(processEventsUntil([&] { return sheet->model().importable() == 1; }));
 }

@@ -1,0 +1,5 @@
+#include "VintoraCore/Support/ThreadHandOff.h"
+
+void handOver() {}
+
+void takeOver() {}
