@@ -33,7 +33,7 @@ benchmark_result() { # BOUNDS TARGET VALUE UNIT BASELINE-NAME BASELINE OP LIMIT
             aim = words[op] " " limit " times"
             figure = value / baseline
         } else {
-            ratio = name == "" ? "-" : sprintf("%.2f", value / baseline)
+            ratio = name == "" || baseline + 0 == 0 ? "-" : sprintf("%.2f", value / baseline)
             aim = op == "-" ? "-" : words[op] " " shown(limit)
             figure = value
         }
