@@ -30,6 +30,9 @@ QString Driver::run(const QString& command, const QString& argument) const
 
 void Driver::add(const QString& name, Command command)
 {
+    // Two families that name a command alike would leave one of them unreachable.
+    if (m_commands.contains(name))
+        qFatal("two commands named %s", qPrintable(name));
     m_commands.insert(name, std::move(command));
 }
 

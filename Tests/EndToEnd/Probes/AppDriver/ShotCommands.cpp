@@ -1,7 +1,5 @@
 // The commands that bring up what a screenshot shows, for the views that no click of another family reaches:
 //
-//   chip                                     clicks the toolbar's Apache status chip (the server popover)
-//   chip-text                                what the chip says
 //   shot-popup FILE                          saves the popover or menu on screen as a PNG (5 s)
 //   close-popup                              closes the popover or menu on screen
 //   close-window TITLE                       closes the window titled TITLE
@@ -24,7 +22,6 @@
 #include "vintora/Setup/LicenseAgreementGate.h"
 #include "vintora/Setup/LicenseAgreementModel.h"
 #include "vintora/Setup/LicenseTextSheet.h"
-#include "vintora/Status/ApacheStatusChip.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,15 +41,6 @@ QWidget* shownPopup()
         },
         5);
     return popup && popup->isVisible() ? popup : nullptr;
-}
-
-QString clickChip(const Driver& driver)
-{
-    auto* chip = driver.window().findChild<ApacheStatusChip*>();
-    if (!chip || !chip->isVisible())
-        return Driver::error("no status chip");
-    QTest::mouseClick(chip, Qt::LeftButton);
-    return shownPopup() ? Driver::ok() : Driver::error("no popover");
 }
 
 QString shotPopup(const QString& file)
@@ -171,11 +159,6 @@ QString termsGate(const Driver& driver, const QString& file)
 void addShotCommands(Driver& driver)
 {
     const Driver* d = &driver;
-    driver.add("chip", [d](const QString&) { return clickChip(*d); });
-    driver.add("chip-text", [d](const QString&) {
-        auto* chip = d->window().findChild<ApacheStatusChip*>();
-        return chip ? Driver::ok(chip->look().label) : Driver::error("no status chip");
-    });
     driver.add("shot-popup", [](const QString& file) { return shotPopup(file); });
     driver.add("close-popup", [](const QString&) { return closePopup(); });
     driver.add("close-window", [](const QString& title) {
