@@ -305,10 +305,11 @@ void SiteDetailPane::setLogPane(QWidget* logs)
 void SiteDetailPane::measure()
 {
     const int generation = ++m_generation;
-    if (!m_site || m_sizes.snapshot(*m_site).files)
-        return;
-    m_measuring = true;
+    // The measurement of the site shown before, if one runs, no longer belongs to this pane.
+    m_measuring = m_site && !m_sizes.snapshot(*m_site).files;
     redraw();
+    if (!m_measuring)
+        return;
     [](QPointer<SiteDetailPane> pane, QCoro::Task<> measuring, int generation) -> QCoro::Task<> {
         co_await std::move(measuring);
         if (!pane || pane->m_generation != generation)
