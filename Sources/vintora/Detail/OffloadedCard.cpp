@@ -85,8 +85,12 @@ OffloadedCard::OffloadedCard(Services services, QWidget* parent)
 
 void OffloadedCard::present(const OffloadRecord& record)
 {
-    if (m_record && m_record->domainName != record.domainName)
+    // A reconnect belongs to the site it was pressed for: another site's card starts without one.
+    if (m_record && m_record->domainName != record.domainName) {
+        ++m_generation;
+        m_reconnecting = false;
         m_reconnectError.reset();
+    }
     m_record = record;
     redraw();
 }
@@ -224,7 +228,8 @@ void OffloadedCard::reconnect()
     m_reconnecting = true;
     m_reconnectError.reset();
     redraw();
-    [](QPointer<OffloadedCard> card, std::function<void(const QString&)> work, QString site) -> QCoro::Task<> {
+    [](QPointer<OffloadedCard> card, std::function<void(const QString&)> work, QString site,
+       int generation) -> QCoro::Task<> {
         const auto failure = co_await background([work, site]() -> std::optional<QString> {
             try {
                 work(site);
@@ -233,10 +238,10 @@ void OffloadedCard::reconnect()
             }
             return std::nullopt;
         });
-        if (!card)
+        if (!card || card->m_generation != generation)
             co_return;
         card->m_reconnectError = failure;
         card->m_reconnecting = false;
         card->redraw();
-    }(this, m_services.reconnect, m_record->domainName);
+    }(this, m_services.reconnect, m_record->domainName, m_generation);
 }

@@ -75,5 +75,7 @@ private:
     std::optional<OffloadRecord> m_record;
     bool m_reconnecting = false;
     std::optional<QString> m_reconnectError;
+    // Which site's card a running reconnect belongs to.
+    int m_generation = 0;
     QVBoxLayout* m_layout;
 };
