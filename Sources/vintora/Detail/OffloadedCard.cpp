@@ -5,6 +5,7 @@
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/Error.h"
 #include "vintora/Controls/ElidingLabel.h"
+#include "vintora/Forms/SpacedPathCaption.h"
 #include "vintora/Forms/WidgetParts.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
@@ -172,17 +173,11 @@ void OffloadedCard::addRows(const OffloadedLook& card, const OffloadRecord& reco
             coloured(plainLabel(*card.database), card.databaseStopped ? theme.statusWarn() : theme.primaryText()));
     if (card.group)
         row(QStringLiteral("Group"), plainLabel(*card.group));
-    if (card.nudge && card.nudge->renamable) {
-        auto* nudge = new QHBoxLayout;
-        QLabel* warning = coloured(plainLabel(SpacedPath::warning), theme.statusWarn());
-        warning->setFont(look.font({.style = TextStyle::caption}));
-        nudge->addWidget(warning, 1);
-        QPushButton* rename = textButton(QStringLiteral("Rename…"));
-        rename->setFont(look.font({.style = TextStyle::caption}));
-        const QString folder = card.nudge->path;
-        connect(rename, &QPushButton::clicked, this, [this, folder] { emit renameFolderRequested(folder); });
-        nudge->addWidget(rename);
-        m_layout->addLayout(nudge);
+    if (card.nudge) {
+        auto* caption = new SpacedPathCaption;
+        caption->present(card.nudge, true);
+        connect(caption, &SpacedPathCaption::renameRequested, this, &OffloadedCard::renameFolderRequested);
+        m_layout->addWidget(caption);
     }
     if (m_reconnectError) {
         QLabel* error = coloured(plainLabel(*m_reconnectError), theme.statusError());

@@ -1,6 +1,19 @@
 #include "vintora/Detail/OffloadedCard.h"
 
+#include "Kit/EventLoop.h"
+#include "Kit/Printing.h"
+#include "VintoraCore/Support/Error.h"
+#include "vintora/Forms/SpacedPathCaption.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
+
 #include <gmock/gmock.h>
+
+#include <memory>
 
 namespace {
 
@@ -12,6 +25,22 @@ OffloadRecord record(OffloadMode mode, std::optional<QString> database, std::opt
             .database = std::move(database),
             .mode = mode,
             .dbInstance = std::move(instance)};
+}
+
+QPushButton* button(const QWidget& card, const QString& text)
+{
+    for (QPushButton* each : card.findChildren<QPushButton*>())
+        if (each->text() == text && !each->isHidden())
+            return each;
+    return nullptr;
+}
+
+bool shows(const QWidget& card, const QString& text)
+{
+    for (const QLabel* each : card.findChildren<QLabel*>())
+        if (each->text() == text)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -89,4 +118,63 @@ TEST(OffloadedCard, OffersARenameOnlyForADriveFolderThatHoldsOffloads)
     ASSERT_TRUE(rootNudge);
     EXPECT_FALSE(rootNudge->renamable);
     EXPECT_EQ(mediumDate(QDateTime(QDate(2026, 3, 5), QTime(12, 0))), "Mar 5, 2026");
+}
+
+TEST(OffloadedCard, AReconnectStaysWithTheSiteItWasPressedFor)
+{
+    auto gate = std::make_shared<QSemaphore>();
+    // No reconnect is left waiting when a check fails.
+    const auto letGo = qScopeGuard([gate] { gate->release(2); });
+    OffloadedCard card({.facts = [](const OffloadRecord&) { return OffloadedFacts{}; },
+                        .reconnect =
+                            [gate](const QString& site) {
+                                gate->acquire();
+                                throw Error("The drive database of " + site + " did not start.");
+                            }});
+    OffloadRecord shop = record(OffloadMode::external, "shop", "0badf00d");
+    OffloadRecord blog = shop;
+    blog.domainName = "blog.test";
+    card.present(shop);
+    button(card, "Reconnect DB")->click();
+    ASSERT_NE(button(card, "Reconnecting…"), nullptr);
+    EXPECT_FALSE(button(card, "Reconnecting…")->isEnabled());
+
+    card.present(blog);
+    ASSERT_NE(button(card, "Reconnect DB"), nullptr);
+    EXPECT_TRUE(button(card, "Reconnect DB")->isEnabled());
+    gate->release();
+    EXPECT_FALSE(
+        processEventsUntil([&] { return shows(card, "The drive database of shop.test did not start."); }, 300));
+
+    button(card, "Reconnect DB")->click();
+    gate->release();
+    EXPECT_TRUE(processEventsUntil([&] { return shows(card, "The drive database of blog.test did not start."); }));
+    EXPECT_TRUE(button(card, "Reconnect DB")->isEnabled());
+}
+
+TEST(OffloadedCard, WarnsOfASpaceInTheDriveFolderAndOffersARenameOnlyWhereOneCanFixIt)
+{
+    struct Case {
+        const char* name;
+        QString offloadPath;
+        bool renamable;
+    };
+    for (const auto& [name, offloadPath, renamable] : {
+             Case{"a drive folder that holds offloads", "/Volumes/My Drive/Sites Archive/shop", true},
+             Case{"a volume root", "/Volumes/My Drive/shop", false},
+         }) {
+        SCOPED_TRACE(name);
+        OffloadRecord offloaded = record(OffloadMode::external, std::nullopt, std::nullopt);
+        offloaded.offloadPath = offloadPath;
+        OffloadedCard card(
+            {.facts = [offloadPath](const OffloadRecord&) { return OffloadedFacts{.offloadPaths = {offloadPath}}; },
+             .reconnect = [](const QString&) {}});
+        card.present(offloaded);
+        const auto* caption = card.findChild<SpacedPathCaption*>();
+        ASSERT_NE(caption, nullptr);
+        EXPECT_FALSE(caption->isHidden());
+        EXPECT_TRUE(shows(card, "Folder path has spaces. Scripts and CLI tools can trip on them."));
+        EXPECT_TRUE(shows(card, "Suggested: " + QFileInfo(offloadPath).path().replace(' ', '-')));
+        EXPECT_EQ(button(card, "Rename…") != nullptr, renamable);
+    }
 }
