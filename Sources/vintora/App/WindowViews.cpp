@@ -168,6 +168,10 @@ void WindowViews::watchSizes()
     const auto offloadChanged = [this] { m_sizes->offloadStateChanged(offloadedNames(), m_window.domains()); };
     connect(&OffloadRecordStore::shared(), &OffloadRecordStore::changed, this, offloadChanged);
     connect(&m_window, &MainWindow::listLoaded, this, [this] { m_sizes->refresh(m_window.domains()); });
+    connect(&m_window, &MainWindow::volumesChanged, this, [this] {
+        m_sizes->refresh(m_window.domains());
+        showSelection();
+    });
     offloadChanged();
 }
 
