@@ -20,7 +20,7 @@ public:
     void reject() override;
 
 signals:
-    void ended(const QString& from, const QString& to);
+    void ended(const QString& from, const QString& to, bool done);
 
 private:
     void redraw();
