@@ -62,6 +62,7 @@ void PHPSiteSection::build()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sectionHeader(QStringLiteral("PHP")));
     auto* picker = new QHBoxLayout;
     picker->addWidget(plainLabel(QStringLiteral("PHP")));
     m_version = new QComboBox;

@@ -6,6 +6,7 @@
 #include "vintora/Theme/AppDefaults.h"
 #include "vintora/Theme/Look.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -101,6 +102,9 @@ void LogPane::build()
     m_filter->setPlaceholderText(QStringLiteral("Filter logs…"));
     m_filter->setAccessibleName(QStringLiteral("Filter logs"));
     m_filter->setClearButtonEnabled(true);
+    // The field's own clear button shows only while there is text, and carries the action's help.
+    if (auto* clear = m_filter->findChild<QAction*>())
+        clear->setToolTip(QStringLiteral("Clear filter"));
     connect(m_filter, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_follower.buffer().filter = text;
         rebuild();
