@@ -12,7 +12,6 @@
 #include <optional>
 
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 // What the card of an offloaded site says, worked out again at every draw so that it follows the drive and its

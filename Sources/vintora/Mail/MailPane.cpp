@@ -8,6 +8,7 @@
 #include "vintora/Mail/InboxPolicy.h"
 #include "vintora/Mail/MailCatcherModel.h"
 #include "vintora/Models/RecipeRunModel.h"
+#include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 
 #include <QComboBox>
@@ -47,6 +48,8 @@ void MailPane::build()
     connect(m_site, &QComboBox::currentIndexChanged, this, [this] { showInbox(); });
     header->addWidget(m_site);
     header->addStretch();
+    m_offSymbol = new QLabel;
+    header->addWidget(m_offSymbol);
     m_off = plainLabel(QStringLiteral("Catcher off in Settings"));
     header->addWidget(m_off);
     QPushButton* refresh = textButton(QStringLiteral("Refresh"));
@@ -171,7 +174,9 @@ void MailPane::showInbox()
 
 void MailPane::redraw()
 {
-    m_off->setVisible(!ConfigStore::shared().config().mailCatcherEnabled());
+    const bool off = !ConfigStore::shared().config().mailCatcherEnabled();
+    m_off->setVisible(off);
+    m_offSymbol->setVisible(off);
     if (m_model.running())
         return showInbox();
     m_stack->setCurrentIndex(0);
@@ -204,6 +209,8 @@ void MailPane::restyle()
     colour(m_resyncError, theme.statusWarn());
     colour(m_noHomebrew, theme.statusWarn());
     colour(m_off, theme.statusWarn());
+    m_offSymbol->setPixmap(
+        Icons::pixmap(u"pause.circle", theme.statusWarn(), QFontMetrics(m_off->font()).height(), devicePixelRatioF()));
     findChild<QWidget*>(QStringLiteral("MailHeader"))
         ->setStyleSheet(QStringLiteral("#MailHeader { background: %1; }").arg(theme.canvas().name(QColor::HexArgb)));
     redraw();

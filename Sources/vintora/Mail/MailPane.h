@@ -46,6 +46,7 @@ private:
     std::unique_ptr<InboxView> m_view;
 
     QComboBox* m_site = nullptr;
+    QLabel* m_offSymbol = nullptr;
     QLabel* m_off = nullptr;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_headline = nullptr;

@@ -27,9 +27,9 @@ OffloadRecord record(OffloadMode mode, std::optional<QString> database, std::opt
             .dbInstance = std::move(instance)};
 }
 
-QPushButton* button(const QWidget& card, const QString& text)
+QAbstractButton* button(const QWidget& card, const QString& text)
 {
-    for (QPushButton* each : card.findChildren<QPushButton*>())
+    for (QAbstractButton* each : card.findChildren<QAbstractButton*>())
         if (each->text() == text && !each->isHidden())
             return each;
     return nullptr;
