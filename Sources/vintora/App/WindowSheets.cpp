@@ -110,13 +110,18 @@ void previewOffload(MainWindow& window, const Domain& site, OffloadMode mode)
     });
 }
 
-void folderRenamed(MainWindow& window, SiteSizeStore& sizes, const QString& from, const QString& to)
+void folderRenamed(MainWindow& window, SiteSizeStore& sizes, const QString& from, const QString& to, bool done)
 {
     // The sheet names the journal's two folders in the same order whether the rename was finished or rolled back;
     // the store moves sizes only towards the folder that is there, so one of the two calls acts.
     sizes.relocate(from, to);
     sizes.relocate(to, from);
-    ApacheStatusMonitor::shared().recordReload();
+    // Only a rename that went through reloaded Apache; after one that failed the chip asks the server how it is, and
+    // a configuration failure it shows stays.
+    if (done)
+        ApacheStatusMonitor::shared().recordReload();
+    else
+        ApacheStatusMonitor::shared().refreshNow();
     window.loadDomains();
 }
 
@@ -124,8 +129,8 @@ void openRenameSheet(MainWindow& window, SiteSizeStore& sizes, RenameFolderReque
 {
     auto* sheet = opened(new RenameFolderSheet(&window, std::move(request), FolderRenameFlow::Services::live()));
     QObject::connect(sheet, &RenameFolderSheet::ended, &window,
-                     [window = &window, sizes = &sizes](const QString& from, const QString& to) {
-                         folderRenamed(*window, *sizes, from, to);
+                     [window = &window, sizes = &sizes](const QString& from, const QString& to, bool done) {
+                         folderRenamed(*window, *sizes, from, to, done);
                      });
 }
 

@@ -17,8 +17,9 @@ void addWindowSheets(MainWindow& window, SiteSaves& saves, SiteSizeStore& sizes)
 // The preview of an offload or an archive; confirming goes on with the window's drive actions.
 void previewOffload(MainWindow& window, const Domain& site, OffloadMode mode);
 // After a drive folder was renamed, or its rename finished or rolled back: the cached sizes follow the folder to where
-// it is now, the reload is recorded, and the list is read again.
-void folderRenamed(MainWindow& window, SiteSizeStore& sizes, const QString& from, const QString& to);
+// it is now, the reload is recorded when the rename was `done` (else Apache's state is polled), and the list is read
+// again.
+void folderRenamed(MainWindow& window, SiteSizeStore& sizes, const QString& from, const QString& to, bool done);
 // The sheet over a rename of a drive folder, or the finish or roll-back of one; the list is read again after it.
 void openRenameSheet(MainWindow& window, SiteSizeStore& sizes, RenameFolderRequest request);
 // The preview and apply of a template; after an apply the reload is recorded and the list read again.

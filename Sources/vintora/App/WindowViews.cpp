@@ -72,6 +72,11 @@ void WindowViews::watchSizes()
     const auto offloadStateChanged = [this] { m_sizes->offloadStateChanged(offloadedNames(), m_window.domains()); };
     connect(&m_window, &MainWindow::listLoaded, this, offloadStateChanged);
     connect(&OffloadRecordStore::shared(), &OffloadRecordStore::changed, this, offloadStateChanged);
+    // A drive that comes or goes changes what the sizes and the selected site's card can say.
+    connect(&m_window, &MainWindow::volumesChanged, this, [this] {
+        m_sizes->refresh(m_window.domains());
+        showSelection();
+    });
 }
 
 void WindowViews::buildDetail()

@@ -178,6 +178,6 @@ void FolderRenameFlow::perform(QString from, QString to, QString success,
             m_outcome = Outcome{.done = !failure, .message = failure.value_or(success)};
             m_running = false;
             emit changed();
-            emit ended(from, to);
+            emit ended(from, to, !failure);
         });
 }

@@ -66,8 +66,9 @@ public:
 
 signals:
     void changed();
-    // A rename, finish or roll-back has ended, either way: folder paths may have changed.
-    void ended(const QString& from, const QString& to);
+    // A rename, finish or roll-back has ended, either way: folder paths may have changed. `done` tells whether it
+    // succeeded; one that failed has changed nothing or was rolled back.
+    void ended(const QString& from, const QString& to, bool done);
 
 private:
     void perform(QString from, QString to, QString success,

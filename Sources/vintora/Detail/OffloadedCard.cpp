@@ -4,7 +4,9 @@
 #include "VintoraCore/Offload/OffloadEngine.h"
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/Error.h"
+#include "vintora/Controls/AdaptiveButtonRow.h"
 #include "vintora/Controls/ElidingLabel.h"
+#include "vintora/Controls/Spinner.h"
 #include "vintora/Forms/SpacedPathCaption.h"
 #include "vintora/Forms/WidgetParts.h"
 #include "vintora/Theme/Icons.h"
@@ -15,7 +17,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
-#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 OffloadedLook offloadedLook(const OffloadRecord& record, const OffloadedFacts& facts)
@@ -86,8 +89,12 @@ OffloadedCard::OffloadedCard(Services services, QWidget* parent)
 
 void OffloadedCard::present(const OffloadRecord& record)
 {
-    if (m_record && m_record->domainName != record.domainName)
+    // A reconnect belongs to the site it was pressed for: another site's card starts without one.
+    if (m_record && m_record->domainName != record.domainName) {
+        ++m_generation;
+        m_reconnecting = false;
         m_reconnectError.reset();
+    }
     m_record = record;
     redraw();
 }
@@ -118,6 +125,36 @@ QLabel* coloured(QLabel* label, const QColor& colour)
 {
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
     return label;
+}
+
+// A bordered button with its symbol before its title, at the card's text size.
+QToolButton* cardButton(const QString& title, QStringView symbol, const QString& help = {})
+{
+    const Look& look = Look::shared();
+    const Theme theme = look.theme();
+    auto* button = new QToolButton;
+    button->setText(title);
+    button->setAccessibleName(title);
+    button->setToolTip(help.toHtmlEscaped());
+    button->setFont(look.font({}));
+    const int side = QFontMetrics(button->font()).height();
+    button->setIcon(Icons::icon(symbol, theme.primaryText(), theme.textMuted()));
+    button->setIconSize({side, side});
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return button;
+}
+
+// While the reconnect runs, a spinner takes the place of the button's symbol.
+void spinInPlaceOfSymbol(QToolButton* button)
+{
+    QPixmap blank(button->iconSize() * button->devicePixelRatioF());
+    blank.fill(Qt::transparent);
+    button->setIcon(blank);
+    auto* spinner = new Spinner(button);
+    const int side = button->iconSize().height();
+    spinner->setFixedSize(side, side);
+    const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    spinner->move(margin, (button->sizeHint().height() - side) / 2);
 }
 
 } // namespace
@@ -178,40 +215,45 @@ void OffloadedCard::addRows(const OffloadedLook& card, const OffloadRecord& reco
         m_layout->addWidget(caption);
     }
     if (m_reconnectError) {
+        auto* line = new QHBoxLayout;
+        const QFont caption = look.font({.style = TextStyle::caption});
+        auto* symbol = new QLabel;
+        symbol->setPixmap(Icons::pixmap(u"exclamationmark.triangle.fill", theme.statusError(),
+                                        QFontMetrics(caption).height(), devicePixelRatioF()));
+        line->addWidget(symbol, 0, Qt::AlignTop);
         QLabel* error = coloured(plainLabel(*m_reconnectError), theme.statusError());
         error->setWordWrap(true);
-        error->setFont(look.font({.style = TextStyle::caption}));
-        m_layout->addWidget(error);
+        error->setFont(caption);
+        line->addWidget(error, 1);
+        m_layout->addLayout(line);
     }
 }
 
 void OffloadedCard::addButtons(const OffloadedLook& card)
 {
-    auto* buttons = new QHBoxLayout;
-    QPushButton* restore = textButton(QStringLiteral("Restore Site"));
-    restore->setDefault(true);
-    connect(restore, &QPushButton::clicked, this, &OffloadedCard::restoreRequested);
-    buttons->addWidget(restore);
+    auto* buttons = new AdaptiveButtonRow;
+    QToolButton* restore = cardButton(QStringLiteral("Restore Site"), u"externaldrive.badge.plus");
+    connect(restore, &QToolButton::clicked, this, &OffloadedCard::restoreRequested);
+    buttons->addButton(restore);
     if (card.canReconnect) {
-        QPushButton* reconnect =
-            textButton(m_reconnecting ? QStringLiteral("Reconnecting…") : QStringLiteral("Reconnect DB"));
-        reconnect->setToolTip(
-            QStringLiteral("Restart this site's database server on the drive. Use after plugging the drive back in."));
+        QToolButton* reconnect =
+            cardButton(m_reconnecting ? QStringLiteral("Reconnecting…") : QStringLiteral("Reconnect DB"),
+                       u"arrow.triangle.2.circlepath",
+                       QStringLiteral("Restart this site's database server on the drive. Use after plugging the "
+                                      "drive back in."));
         reconnect->setEnabled(!m_reconnecting);
-        connect(reconnect, &QPushButton::clicked, this, &OffloadedCard::reconnect);
-        buttons->addWidget(reconnect);
+        if (m_reconnecting)
+            spinInPlaceOfSymbol(reconnect);
+        connect(reconnect, &QToolButton::clicked, this, &OffloadedCard::reconnect);
+        buttons->addButton(reconnect);
     }
-    QPushButton* mark = textButton(QStringLiteral("Mark Restored"));
-    mark->setToolTip(QStringLiteral("Use this if you already restored the files/database by hand — clears the "
-                                    "offloaded status without copying or importing anything."));
-    connect(mark, &QPushButton::clicked, this, &OffloadedCard::markRestoredRequested);
-    buttons->addWidget(mark);
-    buttons->addStretch();
-    m_layout->addLayout(buttons);
-    // The card's style sheet keeps its font from its buttons: they are given it.
-    for (int i = 0; i < buttons->count(); ++i)
-        if (QWidget* button = buttons->itemAt(i)->widget())
-            button->setFont(Look::shared().font({}));
+    QToolButton* mark = cardButton(QStringLiteral("Mark Restored"), u"checkmark.circle",
+                                   QStringLiteral("Use this if you already restored the files/database by hand — "
+                                                  "clears the offloaded status without copying or importing "
+                                                  "anything."));
+    connect(mark, &QToolButton::clicked, this, &OffloadedCard::markRestoredRequested);
+    buttons->addButton(mark, true);
+    m_layout->addWidget(buttons);
 }
 
 void OffloadedCard::reconnect()
@@ -221,7 +263,8 @@ void OffloadedCard::reconnect()
     m_reconnecting = true;
     m_reconnectError.reset();
     redraw();
-    [](QPointer<OffloadedCard> card, std::function<void(const QString&)> work, QString site) -> QCoro::Task<> {
+    [](QPointer<OffloadedCard> card, std::function<void(const QString&)> work, QString site,
+       int generation) -> QCoro::Task<> {
         const auto failure = co_await background([work, site]() -> std::optional<QString> {
             try {
                 work(site);
@@ -230,10 +273,10 @@ void OffloadedCard::reconnect()
             }
             return std::nullopt;
         });
-        if (!card)
+        if (!card || card->m_generation != generation)
             co_return;
         card->m_reconnectError = failure;
         card->m_reconnecting = false;
         card->redraw();
-    }(this, m_services.reconnect, m_record->domainName);
+    }(this, m_services.reconnect, m_record->domainName, m_generation);
 }

@@ -12,7 +12,6 @@
 #include <optional>
 
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 // What the card of an offloaded site says, worked out again at every draw so that it follows the drive and its
@@ -75,5 +74,7 @@ private:
     std::optional<OffloadRecord> m_record;
     bool m_reconnecting = false;
     std::optional<QString> m_reconnectError;
+    // Which site's card a running reconnect belongs to.
+    int m_generation = 0;
     QVBoxLayout* m_layout;
 };

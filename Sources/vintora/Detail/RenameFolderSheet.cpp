@@ -1,6 +1,8 @@
 #include "vintora/Detail/RenameFolderSheet.h"
 
+#include "vintora/Controls/Spinner.h"
 #include "vintora/Forms/WidgetParts.h"
+#include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 
 #include <QCheckBox>
@@ -14,7 +16,11 @@ RenameFolderSheet::RenameFolderSheet(QWidget* window, RenameFolderRequest reques
     : Sheet(window, false)
     , m_flow(std::move(request), std::move(services))
     , m_name(new QLineEdit)
+    , m_spinner(new Spinner)
+    , m_stateSymbol(new QLabel)
     , m_state(plainLabel())
+    , m_holdersSymbol(new QLabel)
+    , m_holders(plainLabel())
     , m_close(new QCheckBox(QStringLiteral("Close these sessions (unsaved work in them is lost)")))
     , m_checkAgain(textButton(QStringLiteral("Check Again")))
     , m_cancel(textButton(QStringLiteral("Cancel")))
@@ -41,7 +47,18 @@ RenameFolderSheet::RenameFolderSheet(QWidget* window, RenameFolderRequest reques
     layout->addWidget(m_name);
     m_state->setWordWrap(true);
     m_state->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_state);
+    auto* state = new QHBoxLayout;
+    state->setSpacing(look.rem(8));
+    state->addWidget(m_spinner, 0, Qt::AlignTop);
+    state->addWidget(m_stateSymbol, 0, Qt::AlignTop);
+    state->addWidget(m_state, 1);
+    layout->addLayout(state);
+    m_holders->setWordWrap(true);
+    auto* holders = new QHBoxLayout;
+    holders->setSpacing(look.rem(6));
+    holders->addWidget(m_holdersSymbol, 0, Qt::AlignTop);
+    holders->addWidget(m_holders, 1);
+    layout->addLayout(holders);
     layout->addWidget(m_close);
     layout->addWidget(m_checkAgain, 0, Qt::AlignLeft);
     auto* buttons = new QHBoxLayout;
@@ -73,29 +90,44 @@ void RenameFolderSheet::redraw()
     const auto& plan = m_flow.plan();
     const auto problem = m_flow.problem();
     QString text;
+    QString symbol;
+    bool spinning = false;
     QColor colour = theme.textMuted();
     if (outcome) {
         text = outcome->message;
+        symbol = outcome->done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.octagon.fill");
         colour = outcome->done ? theme.statusOK() : theme.statusError();
     } else if (m_flow.running()) {
         text = m_flow.step();
+        spinning = true;
     } else if (m_flow.request().resumes()) {
         text.clear();
     } else if (problem) {
         text = *problem;
+        symbol = QStringLiteral("exclamationmark.triangle.fill");
         colour = theme.statusError();
     } else if (plan) {
         text = QStringLiteral("Sites: ") + plan->sites.join(QStringLiteral(", ")) + u'\n'
                + FolderRenamePlan::downtimeWarning;
-        if (!plan->holders.isEmpty())
-            text += QStringLiteral("\nIn use by: ") + plan->holders.join(QStringLiteral(", "));
         colour = theme.primaryText();
     } else {
         text = QStringLiteral("Checking…");
+        spinning = true;
     }
+    const QFont font = look.font({.style = outcome ? TextStyle::body : TextStyle::caption});
     m_state->setText(text);
-    m_state->setFont(look.font({.style = outcome ? TextStyle::body : TextStyle::caption}));
+    m_state->setFont(font);
     m_state->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
+    m_spinner->setVisible(spinning);
+    showSymbol(m_stateSymbol, symbol, colour, font);
+    const bool inUse = !outcome && !m_flow.running() && !problem && plan && !plan->holders.isEmpty();
+    const QFont caption = look.font({.style = TextStyle::caption});
+    m_holders->setVisible(inUse);
+    m_holders->setText(inUse ? QStringLiteral("In use by: ") + plan->holders.join(QStringLiteral(", ")) : QString());
+    m_holders->setFont(caption);
+    m_holders->setStyleSheet(QStringLiteral("color: %1;").arg(theme.statusWarn().name(QColor::HexArgb)));
+    showSymbol(m_holdersSymbol, inUse ? QStringLiteral("exclamationmark.triangle") : QString(), theme.statusWarn(),
+               caption);
     const bool form = !outcome && !m_flow.running() && !m_flow.request().resumes();
     m_name->setEnabled(form);
     m_close->setVisible(form && plan && !plan->holders.isEmpty()
@@ -108,6 +140,13 @@ void RenameFolderSheet::redraw()
     m_rename->setEnabled(m_flow.canRename() && !m_flow.running());
     m_done->setVisible(outcome.has_value());
     m_done->setDefault(outcome.has_value());
+}
+
+void RenameFolderSheet::showSymbol(QLabel* symbol, const QString& name, const QColor& tint, const QFont& font)
+{
+    symbol->setVisible(!name.isEmpty());
+    if (!name.isEmpty())
+        symbol->setPixmap(Icons::pixmap(name, tint, QFontMetrics(font).height(), devicePixelRatioF()));
 }
 
 void RenameFolderSheet::reject()

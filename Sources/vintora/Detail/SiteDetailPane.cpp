@@ -45,9 +45,25 @@ QToolButton* actionButton(const QString& title, const QString& symbol, const QSt
     return button;
 }
 
-QAction* item(QMenu* menu, const QString& title, bool enabled, const QString& help = {})
+// A button that shows its symbol only; its title stays its accessible name.
+QToolButton* symbolButton(const QString& title, const QString& symbol, const QString& help)
+{
+    QToolButton* button = actionButton(title, symbol, help);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    return button;
+}
+
+QIcon menuSymbol(QStringView symbol)
+{
+    const Theme theme = Look::shared().theme();
+    return Icons::icon(symbol, theme.primaryText(), theme.textMuted());
+}
+
+QAction* item(QMenu* menu, const QString& title, bool enabled, const QString& help = {}, QStringView symbol = {})
 {
     QAction* action = menu->addAction(title);
+    if (!symbol.isEmpty())
+        action->setIcon(menuSymbol(symbol));
     action->setEnabled(enabled);
     if (!help.isEmpty())
         action->setToolTip(help);
@@ -60,7 +76,7 @@ QMenu* siteMoreMenu(const QList<SiteTemplate>& templates, bool isOffloaded, bool
 {
     auto* menu = new QMenu(parent);
     menu->setToolTipsVisible(true);
-    QMenu* apply = menu->addMenu(QStringLiteral("Apply Template…"));
+    QMenu* apply = menu->addMenu(menuSymbol(u"wand.and.stars"), QStringLiteral("Apply Template…"));
     apply->setToolTipsVisible(true);
     apply->setEnabled(!isOffloaded);
     apply->menuAction()->setToolTip(
@@ -75,19 +91,23 @@ QMenu* siteMoreMenu(const QList<SiteTemplate>& templates, bool isOffloaded, bool
         action->setData(siteTemplate.id);
     }
     menu->addSeparator();
-    item(menu, QStringLiteral("Copy URL"), true)->setObjectName(QStringLiteral("copyURL"));
+    item(menu, QStringLiteral("Copy URL"), true, {}, u"link")->setObjectName(QStringLiteral("copyURL"));
     menu->addSeparator();
-    item(menu, QStringLiteral("Dump Database"), true)->setObjectName(QStringLiteral("dump"));
-    item(menu, QStringLiteral("Import Database…"), true)->setObjectName(QStringLiteral("import"));
+    item(menu, QStringLiteral("Dump Database"), true, {}, u"cylinder.split.1x2")->setObjectName(QStringLiteral("dump"));
+    item(menu, QStringLiteral("Import Database…"), true, {}, u"square.and.arrow.down.on.square")
+        ->setObjectName(QStringLiteral("import"));
     menu->addSeparator();
-    item(menu, QStringLiteral("Offload to External…"), !isOffloaded)->setObjectName(QStringLiteral("offload"));
+    item(menu, QStringLiteral("Offload to External…"), !isOffloaded, {}, u"externaldrive.badge.timemachine")
+        ->setObjectName(QStringLiteral("offload"));
     item(menu, QStringLiteral("Archive…"), !isOffloaded,
          isOffloaded ? QStringLiteral("Restore this site from the external drive before offloading or archiving it.")
-                     : QString())
+                     : QString(),
+         u"archivebox")
         ->setObjectName(QStringLiteral("archive"));
     menu->addSeparator();
     item(menu, QStringLiteral("Delete Site…"), !isOffloaded,
-         isOffloaded ? QStringLiteral("Restore this site from the external drive before deleting it.") : QString())
+         isOffloaded ? QStringLiteral("Restore this site from the external drive before deleting it.") : QString(),
+         u"trash")
         ->setObjectName(QStringLiteral("delete"));
     return menu;
 }
@@ -185,10 +205,10 @@ void SiteDetailPane::buildHeader(QVBoxLayout* layout)
     m_status = plainLabel();
     m_ssl = new QCheckBox(QStringLiteral("SSL"));
     connect(m_ssl, &QCheckBox::clicked, this, &SiteDetailPane::setSSL);
-    m_certificate = new QToolButton;
-    m_certificate->setText(QStringLiteral("Certificate"));
-    m_certificate->setToolTip(QStringLiteral("SSL certificate actions"));
+    m_certificate = symbolButton(QStringLiteral("Certificate"), QStringLiteral("checkmark.seal"),
+                                 QStringLiteral("SSL certificate actions"));
     m_certificate->setAccessibleName(QStringLiteral("Certificate actions"));
+    m_certificate->setAutoRaise(true);
     m_certificate->setPopupMode(QToolButton::InstantPopup);
     auto* certificates = new QMenu(m_certificate);
     certificates->addAction(QStringLiteral("Regenerate Certificate"), this,
@@ -256,15 +276,15 @@ void SiteDetailPane::buildConfig(QVBoxLayout* layout)
     m_configButtons = new QWidget;
     auto* configButtons = new QHBoxLayout(m_configButtons);
     configButtons->setContentsMargins(0, 0, 0, 0);
-    QPushButton* copy = textButton(QStringLiteral("Copy"));
-    copy->setToolTip(QStringLiteral("Copy config to clipboard"));
-    connect(copy, &QPushButton::clicked, this, [this] {
+    QToolButton* copy =
+        symbolButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), QStringLiteral("Copy config to clipboard"));
+    connect(copy, &QToolButton::clicked, this, [this] {
         if (m_site)
             QGuiApplication::clipboard()->setText(m_services.vhostConfig(*m_site));
     });
-    QPushButton* reveal = textButton(QStringLiteral("Reveal"));
-    reveal->setToolTip(QStringLiteral("Reveal vhosts file in Finder"));
-    connect(reveal, &QPushButton::clicked, this,
+    QToolButton* reveal = symbolButton(QStringLiteral("Reveal"), QStringLiteral("folder"),
+                                       QStringLiteral("Reveal vhosts file in Finder"));
+    connect(reveal, &QToolButton::clicked, this,
             [this] { emit revealFolderRequested(folderOf(m_services.vhostsPath())); });
     configButtons->addWidget(copy);
     configButtons->addWidget(reveal);
@@ -306,10 +326,11 @@ void SiteDetailPane::setLogPane(QWidget* logs)
 void SiteDetailPane::measure()
 {
     const int generation = ++m_generation;
-    if (!m_site || m_sizes.snapshot(*m_site).files)
-        return;
-    m_measuring = true;
+    // The measurement of the site shown before, if one runs, no longer belongs to this pane.
+    m_measuring = m_site && !m_sizes.snapshot(*m_site).files;
     redraw();
+    if (!m_measuring)
+        return;
     [](QPointer<SiteDetailPane> pane, QCoro::Task<> measuring, int generation) -> QCoro::Task<> {
         co_await std::move(measuring);
         if (!pane || pane->m_generation != generation)
@@ -419,8 +440,9 @@ void SiteDetailPane::redraw()
     m_offloaded->setVisible(offloaded);
     if (offloaded)
         m_offloaded->present(*record);
-    m_configToggle->setText((m_configExpanded ? QStringLiteral("▾ ") : QStringLiteral("▸ "))
-                            + QStringLiteral("Generated config"));
+    const QColor muted = Look::shared().theme().textMuted();
+    m_configToggle->setIcon(
+        Icons::icon(m_configExpanded ? QStringView(u"chevron.down") : QStringView(u"chevron.right"), muted, muted));
     m_configLink->setText(m_configExpanded ? QStringLiteral("Hide Config") : QStringLiteral("Show Config"));
     m_configButtons->setVisible(m_configExpanded);
     m_config->setVisible(m_configExpanded);
@@ -448,6 +470,8 @@ void SiteDetailPane::restyle()
                                   .arg(look.rem(5))
                                   .arg(look.rem(10)));
     m_configToggle->setFont(look.font({.style = TextStyle::subheadline, .weight = QFont::DemiBold}));
+    const int chevron = QFontMetrics(look.font({.style = TextStyle::caption, .weight = QFont::DemiBold})).height();
+    m_configToggle->setIconSize({chevron, chevron});
     m_configLink->setFont(look.font({.style = TextStyle::caption, .weight = QFont::Medium}));
     m_configLink->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; }").arg(theme.accent().name(QColor::HexArgb)));

@@ -1,6 +1,7 @@
 #include "vintora/Forms/PHPIniEditor.h"
 
 #include "vintora/Forms/WidgetParts.h"
+#include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 
 #include <QHBoxLayout>
@@ -69,6 +70,9 @@ void PHPIniEditor::rebuild()
         auto* remove = new QToolButton;
         remove->setText(QStringLiteral("−"));
         remove->setAccessibleName(QStringLiteral("Remove override"));
+        remove->setAutoRaise(true);
+        const Theme theme = Look::shared().theme();
+        remove->setIcon(Icons::icon(u"minus.circle", theme.textMuted(), theme.textMuted()));
         connect(remove, &QToolButton::clicked, this, [this, id] {
             m_rows.removeIf([&](const PHPDraft::IniRow& each) { return each.id == id; });
             rebuild();

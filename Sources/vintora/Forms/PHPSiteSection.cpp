@@ -62,6 +62,7 @@ void PHPSiteSection::build()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sectionHeader(QStringLiteral("PHP")));
     auto* picker = new QHBoxLayout;
     picker->addWidget(plainLabel(QStringLiteral("PHP")));
     m_version = new QComboBox;
@@ -72,7 +73,8 @@ void PHPSiteSection::build()
         for (const PHPVersion& entry : m_catalog)
             m_version->addItem(QStringLiteral("PHP ") + entry.version, entry.version);
     m_version->setEnabled(fpm);
-    m_version->setCurrentIndex(fpm ? std::max(0, m_version->findData(m_draft.version)) : 0);
+    // A stored version that the catalog no longer lists is kept, so the picker names no option rather than a wrong one.
+    m_version->setCurrentIndex(fpm ? m_version->findData(m_draft.version) : 0);
     connect(m_version, &QComboBox::activated, this, [this](int index) {
         m_draft.version = m_version->itemData(index).toString();
         checkInstalled();
@@ -122,7 +124,7 @@ void PHPSiteSection::offerVersion(const QString& version)
     if (!m_draft.version.isEmpty() || !m_services.supportsFPM())
         return;
     m_draft.version = version;
-    m_version->setCurrentIndex(std::max(0, m_version->findData(version)));
+    m_version->setCurrentIndex(m_version->findData(version));
     checkInstalled();
     redraw();
 }

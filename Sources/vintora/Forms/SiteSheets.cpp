@@ -252,7 +252,8 @@ EditSiteSheet::EditSiteSheet(QWidget* window, SiteEditCheck check, std::optional
         finish();
     });
     buttons->addWidget(m_save);
-    sheetLayout(this, formOf({m_fields, m_php}), footer, 460, 420);
+    sheetLayout(this, formOf({sectionHeader(QStringLiteral("Domain Configuration")), m_fields, m_php}), footer, 460,
+                420);
     connect(m_fields, &SiteFields::changed, this, &EditSiteSheet::refresh);
     refresh();
 }

@@ -46,6 +46,18 @@ QLabel* plainLabel(const QString& text)
     return label;
 }
 
+QLabel* sectionHeader(const QString& text)
+{
+    QLabel* header = plainLabel(text);
+    header->setAccessibleName(text);
+    Look::shared().watch(header, [header] {
+        const Look& look = Look::shared();
+        header->setFont(look.font({.style = TextStyle::subheadline, .weight = QFont::DemiBold}));
+        header->setStyleSheet(QStringLiteral("color: %1;").arg(look.theme().textMuted().name(QColor::HexArgb)));
+    });
+    return header;
+}
+
 QColor withOpacity(QColor colour, double opacity)
 {
     colour.setAlphaF(colour.alphaF() * opacity);

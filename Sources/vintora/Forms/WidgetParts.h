@@ -13,6 +13,8 @@ class QWidget;
 
 // A label that never reads its text as rich text: names, paths and command output are shown as they are.
 QLabel* plainLabel(const QString& text = {});
+// The header over a section of a form, at the text scale and in the theme's muted colour.
+QLabel* sectionHeader(const QString& text);
 QColor withOpacity(QColor colour, double opacity);
 // A push button with an accessible name of its title.
 QPushButton* textButton(const QString& title, QWidget* parent = nullptr);

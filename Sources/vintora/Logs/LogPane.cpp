@@ -6,6 +6,7 @@
 #include "vintora/Theme/AppDefaults.h"
 #include "vintora/Theme/Look.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -54,6 +55,18 @@ QToolButton* iconButton(const QString& title, const QString& help)
     return button;
 }
 
+QLineEdit* filterField()
+{
+    auto* field = new QLineEdit;
+    field->setPlaceholderText(QStringLiteral("Filter logs…"));
+    field->setAccessibleName(QStringLiteral("Filter logs"));
+    field->setClearButtonEnabled(true);
+    // The field's own clear button shows only while there is text, and carries the action's help.
+    if (auto* clear = field->findChild<QAction*>())
+        clear->setToolTip(QStringLiteral("Clear filter"));
+    return field;
+}
+
 } // namespace
 
 LogPane::LogPane(const Domain& site, LogFollower::Setting setting, QWidget* parent)
@@ -97,10 +110,7 @@ void LogPane::build()
     m_box->setObjectName(QStringLiteral("LogBox"));
     auto* box = new QVBoxLayout(m_box);
     auto* controls = new QHBoxLayout;
-    m_filter = new QLineEdit;
-    m_filter->setPlaceholderText(QStringLiteral("Filter logs…"));
-    m_filter->setAccessibleName(QStringLiteral("Filter logs"));
-    m_filter->setClearButtonEnabled(true);
+    m_filter = filterField();
     connect(m_filter, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_follower.buffer().filter = text;
         rebuild();

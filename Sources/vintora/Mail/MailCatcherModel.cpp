@@ -5,7 +5,6 @@
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/Error.h"
-#include "vintora/Forms/LiveRecipe.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -26,7 +25,7 @@ MailCatcherModel::Services MailCatcherModel::Services::live()
                 ConfigStore::shared().update([on](AppConfiguration& config) { config.setMailCatcherEnabled(on); });
             },
         .appIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
-        .runRecipe = runRecipeLive};
+        .recipes = RecipeServices::live()};
 }
 
 MailCatcherModel& MailCatcherModel::shared()
@@ -38,7 +37,9 @@ MailCatcherModel& MailCatcherModel::shared()
 MailCatcherModel::MailCatcherModel(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_install(new RecipeRunModel(m_services.recipes, this))
 {
+    connect(m_install, &RecipeRunModel::changed, this, &MailCatcherModel::changed);
 }
 
 Recipe MailCatcherModel::installRecipe()
@@ -123,16 +124,10 @@ QCoro::Task<bool> MailCatcherModel::installAndStart()
 {
     QPointer<MailCatcherModel> self(this);
     const Services services = m_services;
-    m_installing = true;
-    m_installError.reset();
-    emit changed();
-    const auto failure = co_await services.runRecipe(installRecipe());
+    const bool installed = co_await m_install->run(installRecipe());
     if (!self)
-        co_return !failure;
-    m_installing = false;
-    m_installError = failure;
-    emit changed();
-    if (failure) {
+        co_return installed;
+    if (!installed) {
         co_await refresh();
         co_return false;
     }

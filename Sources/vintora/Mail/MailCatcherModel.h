@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VintoraCore/Setup/Recipe.h"
+#include "vintora/Models/RecipeRunModel.h"
 
 #include <QObject>
 #include <QSet>
@@ -32,9 +33,8 @@ public:
         // Stores the on/off choice in the configuration; throws when it cannot be saved.
         std::function<void(bool on)> storeEnabled;
         std::function<bool()> appIsActive;
-        // Runs an install recipe; nothing when every step succeeded or was done already, else what failed
-        // ("Step <n> (<title>) failed: <message>"). The window may put in one that shows each step.
-        std::function<QCoro::Task<std::optional<QString>>(Recipe recipe)> runRecipe;
+        // Who carries out the install recipe's steps and tells which are done already.
+        RecipeServices recipes;
         std::chrono::milliseconds pollInterval{30000};
         std::chrono::milliseconds answerWait{500};
 
@@ -51,9 +51,11 @@ public:
     bool running() const { return m_running; }
     int unread() const { return m_unread; }
     const std::optional<QString>& resyncError() const { return m_resyncError; }
+    // The install run, its steps and its log, which the mail pane and the settings show.
+    RecipeRunModel& install() { return *m_install; }
     // Why the last install failed; cleared when the next one starts.
-    const std::optional<QString>& installError() const { return m_installError; }
-    bool installing() const { return m_installing; }
+    const std::optional<QString>& installError() const { return m_install->errorMessage(); }
+    bool installing() const { return m_install->isRunning(); }
     Services& services() { return m_services; }
 
     // Polls now and every 30 seconds, and on every activation of the app; once per model, however often called.
@@ -81,7 +83,6 @@ private:
     bool m_running = false;
     int m_unread = 0;
     std::optional<QString> m_resyncError;
-    std::optional<QString> m_installError;
-    bool m_installing = false;
+    RecipeRunModel* m_install;
     QTimer* m_poll = nullptr;
 };

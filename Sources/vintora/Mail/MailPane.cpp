@@ -7,6 +7,8 @@
 #include "vintora/Forms/WidgetParts.h"
 #include "vintora/Mail/InboxPolicy.h"
 #include "vintora/Mail/MailCatcherModel.h"
+#include "vintora/Models/RecipeRunModel.h"
+#include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 
 #include <QComboBox>
@@ -46,6 +48,8 @@ void MailPane::build()
     connect(m_site, &QComboBox::currentIndexChanged, this, [this] { showInbox(); });
     header->addWidget(m_site);
     header->addStretch();
+    m_offSymbol = new QLabel;
+    header->addWidget(m_offSymbol);
     m_off = plainLabel(QStringLiteral("Catcher off in Settings"));
     header->addWidget(m_off);
     QPushButton* refresh = textButton(QStringLiteral("Refresh"));
@@ -71,6 +75,9 @@ void MailPane::build()
     QLabel* explanation = plainLabel(QStringLiteral("PHP mail() from your PHP-FPM sites lands in a local Mailpit "
                                                     "inbox (127.0.0.1 only). Nothing is sent to the internet."));
     explanation->setObjectName(QStringLiteral("MailExplanation"));
+    m_progress = new RecipeProgressList;
+    m_progress->setMaximumWidth(Look::shared().rem(420));
+    showModel(*m_progress, m_model.install());
     m_installError = plainLabel();
     m_resyncError = plainLabel();
     m_noHomebrew = plainLabel(QStringLiteral("Homebrew is required. Install it first from https://brew.sh, then try "
@@ -78,8 +85,8 @@ void MailPane::build()
     m_install = textButton(QString());
     m_install->setDefault(true);
     connect(m_install, &QPushButton::clicked, this, [this] { m_model.installAndStart(); });
-    for (QWidget* part : std::initializer_list<QWidget*>{m_headline, explanation, m_installError, m_resyncError,
-                                                         m_noHomebrew, m_install}) {
+    for (QWidget* part : std::initializer_list<QWidget*>{m_headline, explanation, m_progress, m_installError,
+                                                         m_resyncError, m_noHomebrew, m_install}) {
         auto* label = qobject_cast<QLabel*>(part);
         if (label) {
             label->setAlignment(Qt::AlignCenter);
@@ -167,7 +174,9 @@ void MailPane::showInbox()
 
 void MailPane::redraw()
 {
-    m_off->setVisible(!ConfigStore::shared().config().mailCatcherEnabled());
+    const bool off = !ConfigStore::shared().config().mailCatcherEnabled();
+    m_off->setVisible(off);
+    m_offSymbol->setVisible(off);
     if (m_model.running())
         return showInbox();
     m_stack->setCurrentIndex(0);
@@ -178,6 +187,7 @@ void MailPane::redraw()
     m_install->setVisible(homebrew);
     m_install->setText(m_model.installError() ? QStringLiteral("Retry") : QStringLiteral("Install && Start"));
     m_install->setEnabled(!m_model.installing());
+    m_progress->setVisible(homebrew && !m_model.install().steps().isEmpty());
     m_installError->setVisible(homebrew && m_model.installError());
     m_installError->setText(m_model.installError().value_or(QString()));
     m_resyncError->setVisible(homebrew && m_model.resyncError());
@@ -199,6 +209,8 @@ void MailPane::restyle()
     colour(m_resyncError, theme.statusWarn());
     colour(m_noHomebrew, theme.statusWarn());
     colour(m_off, theme.statusWarn());
+    m_offSymbol->setPixmap(
+        Icons::pixmap(u"pause.circle", theme.statusWarn(), QFontMetrics(m_off->font()).height(), devicePixelRatioF()));
     findChild<QWidget*>(QStringLiteral("MailHeader"))
         ->setStyleSheet(QStringLiteral("#MailHeader { background: %1; }").arg(theme.canvas().name(QColor::HexArgb)));
     redraw();

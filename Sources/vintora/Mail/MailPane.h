@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class MailCatcherModel;
+class RecipeProgressList;
 
 // The window's mail view: the catcher's own inbox inside the app, all of it or one site's mail, and while the
 // catcher is not running, what it is and a button that installs and starts it.
@@ -45,9 +46,11 @@ private:
     std::unique_ptr<InboxView> m_view;
 
     QComboBox* m_site = nullptr;
+    QLabel* m_offSymbol = nullptr;
     QLabel* m_off = nullptr;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_headline = nullptr;
+    RecipeProgressList* m_progress = nullptr;
     QLabel* m_installError = nullptr;
     QLabel* m_resyncError = nullptr;
     QLabel* m_noHomebrew = nullptr;

@@ -288,6 +288,11 @@ void MainWindow::watchTheSystem()
         Qt::QueuedConnection);
     auto* volumes = new VolumeWatcher(this);
     connect(volumes, &VolumeWatcher::didMount, this, [this] { m_startUp->checkUnfinishedRename(); });
+    for (const auto notice : {&VolumeWatcher::didMount, &VolumeWatcher::didUnmount})
+        connect(volumes, notice, this, [this] {
+            refreshDetail();
+            emit volumesChanged();
+        });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             return;

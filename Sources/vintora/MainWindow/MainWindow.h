@@ -91,6 +91,8 @@ signals:
     // The list was read again; the selection may have changed with it.
     void listLoaded();
     void selectionChanged();
+    // A volume came or went: what is shown of the sites on it, their sizes and their drive state, is stale.
+    void volumesChanged();
     void inspectorShownChanged(bool shown);
     void mailShownChanged(bool shown);
 

@@ -4,7 +4,7 @@ MailButtonLook mailButtonLook(bool catcherOn, int unread, bool showingMail)
 {
     const int shown = catcherOn ? qMax(0, unread) : 0;
     return {.badge = shown,
-            .accessibleValue = shown > 0 ? QString::number(shown) + QStringLiteral(" unread") : QString(),
+            .accessibleValue = QString::number(shown) + QStringLiteral(" unread"),
             .symbol = showingMail ? QStringLiteral("envelope.fill") : QStringLiteral("envelope"),
             .help = showingMail ? QStringLiteral("Back to the site") : QStringLiteral("Show caught mail")};
 }

@@ -24,15 +24,6 @@ namespace {
 constexpr TextLook caption{.style = TextStyle::caption};
 constexpr double dotSize = 7;
 
-QCoro::Task<std::optional<QString>> runThrough(QPointer<RecipeRunModel> install, Recipe recipe)
-{
-    if (!install)
-        co_return QStringLiteral("The mail catcher's install is no longer available.");
-    if (co_await install->run(std::move(recipe)))
-        co_return std::nullopt;
-    co_return install ? install->errorMessage() : std::nullopt;
-}
-
 QLabel* messageLine(ThemeToken colour)
 {
     QLabel* line = styledLabel({}, caption, colour);
@@ -60,19 +51,6 @@ MailCatcherRow mailCatcherRow(bool installed, bool running, int unread, bool hom
 bool showsInstallProgress(const RecipeRunModel& install)
 {
     return !install.steps().isEmpty() && (install.isRunning() || install.errorMessage().has_value());
-}
-
-RecipeRunModel& installRun(MailCatcherModel& model, RecipeServices services)
-{
-    const QString name = QStringLiteral("install");
-    if (auto* existing = model.findChild<RecipeRunModel*>(name, Qt::FindDirectChildrenOnly))
-        return *existing;
-    auto* install = new RecipeRunModel(std::move(services), &model);
-    install->setObjectName(name);
-    model.services().runRecipe = [guarded = QPointer(install)](Recipe recipe) {
-        return runThrough(guarded, std::move(recipe));
-    };
-    return *install;
 }
 
 MailCatcherSettings::MailCatcherSettings(ConfigStore& config, MailCatcherModel& model, RecipeRunModel& install,
@@ -114,7 +92,7 @@ MailCatcherSettings::MailCatcherSettings(ConfigStore& config, MailCatcherModel& 
 MailCatcherSettings* MailCatcherSettings::live()
 {
     MailCatcherModel& model = MailCatcherModel::shared();
-    return new MailCatcherSettings(ConfigStore::shared(), model, installRun(model),
+    return new MailCatcherSettings(ConfigStore::shared(), model, model.install(),
                                    [] { return BrewManager::shared().brewPath().has_value(); });
 }
 

@@ -31,10 +31,6 @@ MailCatcherRow mailCatcherRow(bool installed, bool running, int unread, bool hom
 // The progress list shows a run that is under way or that failed, never an empty or a finished one.
 bool showsInstallProgress(const RecipeRunModel& install);
 
-// The run model that shows the steps of `model`'s installs, made once per model; from then on every install of the
-// catcher, from wherever it is started, runs through it.
-RecipeRunModel& installRun(MailCatcherModel& model, RecipeServices services = RecipeServices::live());
-
 // The mail catcher's section of the General tab: the switch for the PHP-FPM sites, whether Mailpit is installed and
 // running with its unread count, its install or start with the steps as they run, and its web inbox. The model does
 // all the work; the section only shows it and passes on what the user meant.

@@ -3,7 +3,6 @@
 #include "VintoraCore/Certificates/SSLCManager.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Setup/CLIManager.h"
-#include "vintora/Mail/MailCatcherModel.h"
 #include "vintora/Settings/AdvancedTab.h"
 #include "vintora/Settings/EnvironmentHealthSection.h"
 #include "vintora/Settings/GeneralTab.h"
@@ -50,5 +49,4 @@ void startUpdatesAndHelper()
 {
     Updater::shared();
     DriveHelper::shared().ensureRunning();
-    installRun(MailCatcherModel::shared());
 }

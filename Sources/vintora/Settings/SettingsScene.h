@@ -8,6 +8,5 @@
 // `restoreEnded` tells the main window that a restore may have changed the site list on disk.
 QWidget* makeSettingsScene(std::function<QWidget*()> appearance, std::function<void()> restoreEnded);
 
-// What the app does once at launch for this part of it: the update checks, the menu-bar helper, and the run model
-// that shows every install of the mail catcher.
+// What the app does once at launch for this part of it: the update checks and the menu-bar helper.
 void startUpdatesAndHelper();

@@ -3,6 +3,7 @@
 #include "VintoraCore/Sites/ApacheStatusMonitor.h"
 #include "vintora/Forms/WidgetParts.h"
 #include "vintora/Status/ServerControl.h"
+#include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 
 #include <QHBoxLayout>
@@ -79,8 +80,18 @@ void ServerControlPopover::addStates()
     const QFont caption = look.font({.style = TextStyle::caption});
     const QFont code = look.font({.style = TextStyle::caption, .monospaced = true});
     if (const auto& account = m_monitor.otherAccountLive()) {
-        m_layout->addWidget(
-            styled(plainLabel(*account + QStringLiteral("'s sites are live")), strong, theme.statusWarn()));
+        auto* live = new QHBoxLayout;
+        auto* symbol = new QLabel;
+        symbol->setPixmap(
+            Icons::pixmap(u"person.2.fill", theme.statusWarn(), QFontMetrics(strong).height(), devicePixelRatioF()));
+        live->addWidget(symbol, 0, Qt::AlignTop);
+        live->addWidget(styled(plainLabel(*account + QStringLiteral("'s sites are live")), strong, theme.statusWarn()),
+                        1);
+        m_layout->addLayout(live);
+        m_layout->addWidget(styled(plainLabel(QStringLiteral("Apache serves one account's sites at a time. Yours go "
+                                                             "live when this account is in front, or now with Use My "
+                                                             "Sites.")),
+                                   caption, theme.textMuted()));
         QPushButton* take = textButton(QStringLiteral("Use My Sites…"));
         take->setEnabled(!m_control.busy());
         take->setDefault(true);

@@ -41,13 +41,13 @@ TEST(FolderRename, SizesFollowTheFolderWhetherTheRenameWasFinishedOrRolledBackAn
     MainWindow window(saves);
 
     QDir().mkpath(to);
-    folderRenamed(window, sizes, from, to);
+    folderRenamed(window, sizes, from, to, true);
     EXPECT_EQ(sizes.fileBytes().keys(), QStringList({to + "/shop"})) << "finished";
     EXPECT_EQ(files.reads, 1);
 
     QDir().rmdir(to);
     QDir().mkpath(from);
-    folderRenamed(window, sizes, from, to);
+    folderRenamed(window, sizes, from, to, true);
     EXPECT_EQ(sizes.fileBytes().keys(), QStringList({from + "/shop"})) << "rolled back";
     EXPECT_EQ(files.reads, 2);
 }

@@ -88,21 +88,26 @@ TEST(FolderRenameFlow, HoldersMustAllBeClosableAndAgreedTo)
     EXPECT_TRUE(processEventsUntil([&] { return *core.preflights > asked; })) << "the new check runs";
 }
 
-TEST(FolderRenameFlow, AFailedRenameEndsWithItsMessageAndStillReportsTheChange)
+TEST(FolderRenameFlow, ARenameEndsWithItsMessageAndReportsTheChangeAndWhetherItWasMade)
 {
-    Core core;
-    core.renameFails = true;
-    FolderRenameFlow flow({.folder = "/Volumes/Work/My Sites"}, core.services());
-    QSignalSpy ended(&flow, &FolderRenameFlow::ended);
-    flow.start();
-    ASSERT_TRUE(processEventsUntil([&] { return flow.canRename(); }));
-    flow.rename();
-    ASSERT_TRUE(processEventsUntil([&] { return flow.outcome().has_value(); }));
-    EXPECT_FALSE(flow.outcome()->done);
-    EXPECT_EQ(flow.outcome()->message, "The rename failed and was rolled back: busy");
-    ASSERT_EQ(ended.count(), 1);
-    EXPECT_EQ(ended[0][0].toString(), "/Volumes/Work/My Sites");
-    EXPECT_EQ(ended[0][1].toString(), "/Volumes/Work/My-Sites");
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "failed" : "done");
+        Core core;
+        core.renameFails = fails;
+        FolderRenameFlow flow({.folder = "/Volumes/Work/My Sites"}, core.services());
+        QSignalSpy ended(&flow, &FolderRenameFlow::ended);
+        flow.start();
+        ASSERT_TRUE(processEventsUntil([&] { return flow.canRename(); }));
+        flow.rename();
+        ASSERT_TRUE(processEventsUntil([&] { return flow.outcome().has_value(); }));
+        EXPECT_EQ(flow.outcome()->done, !fails);
+        EXPECT_EQ(flow.outcome()->message, fails ? QString("The rename failed and was rolled back: busy")
+                                                 : QString("Renamed to /Volumes/Work/My-Sites."));
+        ASSERT_EQ(ended.count(), 1);
+        EXPECT_EQ(ended[0][0].toString(), "/Volumes/Work/My Sites");
+        EXPECT_EQ(ended[0][1].toString(), "/Volumes/Work/My-Sites");
+        EXPECT_EQ(ended[0][2].toBool(), !fails);
+    }
 
     const RenameFolderRequest back{.journal = FolderRenameJournal{.from = "/a", .to = "/b"},
                                    .direction = FolderRenameJournal::Direction::back};

@@ -1,9 +1,19 @@
 #include "vintora/Detail/OffloadedCard.h"
 
+#include "Kit/EventLoop.h"
+#include "Kit/Printing.h"
+#include "VintoraCore/Support/Error.h"
+#include "vintora/Forms/SpacedPathCaption.h"
+
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 
 #include <gmock/gmock.h>
+
+#include <memory>
 
 namespace {
 
@@ -15,6 +25,22 @@ OffloadRecord record(OffloadMode mode, std::optional<QString> database, std::opt
             .database = std::move(database),
             .mode = mode,
             .dbInstance = std::move(instance)};
+}
+
+QAbstractButton* button(const QWidget& card, const QString& text)
+{
+    for (QAbstractButton* each : card.findChildren<QAbstractButton*>())
+        if (each->text() == text && !each->isHidden())
+            return each;
+    return nullptr;
+}
+
+bool shows(const QWidget& card, const QString& text)
+{
+    for (const QLabel* each : card.findChildren<QLabel*>())
+        if (each->text() == text)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -92,6 +118,38 @@ TEST(OffloadedCard, OffersARenameOnlyForADriveFolderThatHoldsOffloads)
     ASSERT_TRUE(rootNudge);
     EXPECT_FALSE(rootNudge->renamable);
     EXPECT_EQ(mediumDate(QDateTime(QDate(2026, 3, 5), QTime(12, 0))), "Mar 5, 2026");
+}
+
+TEST(OffloadedCard, AReconnectStaysWithTheSiteItWasPressedFor)
+{
+    auto gate = std::make_shared<QSemaphore>();
+    // No reconnect is left waiting when a check fails.
+    const auto letGo = qScopeGuard([gate] { gate->release(2); });
+    OffloadedCard card({.facts = [](const OffloadRecord&) { return OffloadedFacts{}; },
+                        .reconnect =
+                            [gate](const QString& site) {
+                                gate->acquire();
+                                throw Error("The drive database of " + site + " did not start.");
+                            }});
+    OffloadRecord shop = record(OffloadMode::external, "shop", "0badf00d");
+    OffloadRecord blog = shop;
+    blog.domainName = "blog.test";
+    card.present(shop);
+    button(card, "Reconnect DB")->click();
+    ASSERT_NE(button(card, "Reconnecting…"), nullptr);
+    EXPECT_FALSE(button(card, "Reconnecting…")->isEnabled());
+
+    card.present(blog);
+    ASSERT_NE(button(card, "Reconnect DB"), nullptr);
+    EXPECT_TRUE(button(card, "Reconnect DB")->isEnabled());
+    gate->release();
+    EXPECT_FALSE(
+        processEventsUntil([&] { return shows(card, "The drive database of shop.test did not start."); }, 300));
+
+    button(card, "Reconnect DB")->click();
+    gate->release();
+    EXPECT_TRUE(processEventsUntil([&] { return shows(card, "The drive database of blog.test did not start."); }));
+    EXPECT_TRUE(button(card, "Reconnect DB")->isEnabled());
 }
 
 TEST(OffloadedCard, ShowsTheSpacedFolderWithItsSuggestionAndARenameOnlyWhereOneFixesIt)

@@ -1,6 +1,7 @@
 #include "vintora/Mail/MailCatcherModel.h"
 
 #include "Kit/EventLoop.h"
+#include "VintoraCore/Support/Error.h"
 #include "vintora/Kit/AwaitTask.h"
 
 #include <gmock/gmock.h>
@@ -12,10 +13,21 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoro::Task<std::optional<QString>> answered(std::optional<QString> failure)
-{
-    co_return failure;
-}
+struct Executor : RecipeExecuting {
+    Executor(std::shared_ptr<QStringList> steps, std::optional<QString> failure)
+        : steps(std::move(steps))
+        , failure(std::move(failure))
+    {
+    }
+    void execute(const RecipeStep& step) override
+    {
+        if (failure)
+            throw Error(*failure);
+        steps->append(step.title());
+    }
+    std::shared_ptr<QStringList> steps;
+    std::optional<QString> failure;
+};
 
 // A catcher whose state the test sets, and a count of what the model asked of it.
 struct Catcher {
@@ -29,7 +41,8 @@ struct Catcher {
     QStringList removed;
     std::shared_ptr<std::atomic<int>> runningChecks = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<int>> deletes = std::make_shared<std::atomic<int>>(0);
-    QList<Recipe> recipes;
+    // What the install carried out.
+    std::shared_ptr<QStringList> steps = std::make_shared<QStringList>();
 
     MailCatcherModel::Services services()
     {
@@ -53,11 +66,8 @@ struct Catcher {
                 .catcherEnabled = [this] { return enabled; },
                 .storeEnabled = [this](bool on) { enabled = on; },
                 .appIsActive = [this] { return active; },
-                .runRecipe =
-                    [this](Recipe recipe) {
-                        recipes.append(recipe);
-                        return answered(installFailure);
-                    },
+                .recipes = {.executor = [this] { return std::make_unique<Executor>(steps, installFailure); },
+                            .isSatisfied = [](const RecipeStep&) { return false; }},
                 .pollInterval = 1h,
                 .answerWait = 1ms};
     }
@@ -110,13 +120,13 @@ TEST(MailCatcherModel, InstallsThenPointsThePoolsAtTheCatcher)
     MailCatcherModel model(catcher.services());
     catcher.installed = true;
     EXPECT_TRUE(awaitTask(model.installAndStart()));
-    ASSERT_EQ(catcher.recipes.size(), 1);
-    EXPECT_EQ(catcher.recipes[0], MailCatcherModel::installRecipe());
+    ASSERT_EQ(catcher.steps->size(), 2);
+    EXPECT_EQ(catcher.steps->first(), "Install mailpit");
     EXPECT_EQ(model.resyncError(), "Could not update the PHP pools: php-fpm 8.2 did not start");
     EXPECT_TRUE(model.running());
 
     Catcher failing;
-    failing.installFailure = "Step 1 (Install mailpit) failed: no bottle";
+    failing.installFailure = "no bottle";
     failing.installed = false;
     MailCatcherModel broken(failing.services());
     EXPECT_FALSE(awaitTask(broken.installAndStart()));

@@ -66,7 +66,7 @@ MailCatcherModel::Services mailServices()
             .catcherEnabled = [] { return false; },
             .storeEnabled = [](bool) {},
             .appIsActive = [] { return false; },
-            .runRecipe = [](Recipe) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }};
+            .recipes = {}};
 }
 
 void expandAdvanced(QWidget& sheet)

@@ -314,9 +314,9 @@ TEST(Toolbar, TheMailBadgeCountsOnlyWhileTheCatcherIsOn)
         MailButtonLook look;
     };
     for (const auto& [on, unread, showing, look] : {
-             Case{false, 5, false, {0, "", "envelope", "Show caught mail"}},
+             Case{false, 5, false, {0, "0 unread", "envelope", "Show caught mail"}},
              Case{true, 5, false, {5, "5 unread", "envelope", "Show caught mail"}},
-             Case{true, 0, true, {0, "", "envelope.fill", "Back to the site"}},
+             Case{true, 0, true, {0, "0 unread", "envelope.fill", "Back to the site"}},
          }) {
         SCOPED_TRACE(look.help.toStdString() + " " + std::to_string(unread));
         EXPECT_EQ(mailButtonLook(on, unread, showing), look);

@@ -36,7 +36,7 @@ struct Mac {
                 .storeEnabled =
                     [this](bool on) { config->update([on](AppConfiguration& c) { c.setMailCatcherEnabled(on); }); },
                 .appIsActive = [] { return true; },
-                .runRecipe = {},
+                .recipes = recipes(),
                 .pollInterval = 1h,
                 .answerWait = 1ms};
     }
@@ -69,7 +69,7 @@ struct Section {
                         .fileExists = [](const QString&) { return false; }}};
     Mac mac{.config = &config};
     MailCatcherModel model{mac.services()};
-    RecipeRunModel& install = installRun(model, mac.recipes());
+    RecipeRunModel& install = model.install();
     MailCatcherSettings view{config, model, install, [] { return true; }};
 
     QPushButton* button(const QString& text)
@@ -146,5 +146,4 @@ TEST(MailCatcherSettings, InstallShowsItsStepsOnlyWhileRunningOrFailed)
     EXPECT_TRUE(section.shows("Running"));
     EXPECT_FALSE(section.button("Start"));
     EXPECT_TRUE(section.button("Open in Browser")->isEnabled());
-    EXPECT_EQ(&installRun(section.model), &section.install);
 }
