@@ -172,6 +172,9 @@ void WindowViews::addPaneParts()
 {
     WindowParts& parts = m_window.parts();
     parts.startMailPolling = [] { MailCatcherModel::shared().startPolling(); };
+    parts.cleanUpMail = [](const QSet<QString>& survivors) {
+        MailCatcherModel::shared().cleanUpRemovedSites(survivors);
+    };
     parts.refreshStackStatus = [this] { m_stack->refresh(); };
     parts.recalculateSizes = [this](const QList<Domain>& domains) { m_sizes->recalculateAll(domains); };
 }

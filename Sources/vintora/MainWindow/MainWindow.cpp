@@ -677,6 +677,8 @@ void MainWindow::loadDomains()
     refreshDetail();
     emit listLoaded();
     emit selectionChanged();
+    if (m_parts.cleanUpMail)
+        m_parts.cleanUpMail(mailSurvivors(m_domains, OffloadRecordStore::shared().records()));
 }
 
 void MainWindow::listChanged()

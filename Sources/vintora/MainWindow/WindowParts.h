@@ -7,6 +7,7 @@
 #include "vintora/Models/SiteActions.h"
 #include "vintora/Models/StartUp.h"
 
+#include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -39,6 +40,8 @@ struct WindowParts {
         siteHealth;
     // Polling the mail catcher, once per process.
     std::function<void()> startMailPolling;
+    // Deletes the caught mail of every site outside `survivors`; an empty set deletes nothing.
+    std::function<void(const QSet<QString>& survivors)> cleanUpMail;
     // The setup steps still missing, behind the setup banner.
     std::function<void()> refreshStackStatus;
     std::function<void(const QList<Domain>& domains)> recalculateSizes;
