@@ -154,7 +154,8 @@ SSLCManager::ServerCertificate SSLCManager::generateServerCert(const QStringList
         arguments.append(shellQuoted(name));
     const QString command = arguments.join(u' ');
     try {
-        m_runner.run(command);
+        // One stream, so that the message holds what mkcert printed in the order it printed it.
+        m_runner.run(command + QStringLiteral(" 2>&1"));
     } catch (const CommandFailed& failure) {
         throw Failure(1,
                       QStringLiteral("Command failed: ") + command + QStringLiteral("\nOutput: ") + failure.detail());

@@ -116,7 +116,7 @@ TEST(CertificateSetup, CreatesForEveryNameAndAliasAndPointsTheConfigurationAtIt)
 
     ASSERT_THAT(machine.mkcertRuns(), ElementsAre(ContainsText("'*.localhost' 'shop.test' 'www.shop.test' 'blog.test' "
                                                                "'old.blog.test'")));
-    EXPECT_TRUE(machine.mkcertRuns()[0].endsWith("'old.blog.test'"));
+    EXPECT_TRUE(machine.mkcertRuns()[0].endsWith("'old.blog.test' 2>&1"));
     const AppConfiguration config = machine.store.config();
     EXPECT_EQ(config.sslCertPath, machine.managedCert());
     EXPECT_EQ(config.sslKeyPath, machine.managedKey());

@@ -119,21 +119,26 @@ TEST(SSLCManager, UsesTheMkcertThatTheStatusReportsAndFailsOnlyWhenThereIsNone)
     }
 }
 
-TEST(SSLCManager, ReportsAFailedMkcertWithItsCommandAndWhatItSaid)
+// mkcert tells what it did on standard output and why it failed on standard error: the message needs both.
+TEST(SSLCManager, ReportsAFailedMkcertWithItsCommandAndAllThatItSaid)
 {
     TemporaryFolder folder;
-    const QString mkcert = folder.write("mkcert", "");
-    FakeRunner runner;
-    runner.failOn("-cert-file", "ERROR: failed to save certificate: permission denied");
-    const SSLCManager manager(runner, {.mkcertPaths = {mkcert}, .sslDirectory = folder.file("ssl")});
+    const QString mkcert = folder.write(
+        "mkcert", "#!/bin/sh\necho 'Using the local CA at \"/x\"'\necho 'ERROR: permission denied' >&2\nexit 1\n");
+    QFile::setPermissions(mkcert, QFile::permissions(mkcert) | QFile::ExeOwner);
+    const SSLCManager manager(ShellRunner::shared(), {.mkcertPaths = {mkcert}, .sslDirectory = folder.file("ssl")});
 
     try {
         manager.generateServerCert({});
         ADD_FAILURE() << "a failed mkcert passed";
     } catch (const SSLCManager::Failure& failure) {
         EXPECT_EQ(failure.code(), 1);
-        EXPECT_EQ(failure.message(), "Command failed: " + runner.commandsWith("-cert-file").value(0)
-                                         + "\nOutput: ERROR: failed to save certificate: permission denied");
+        const QStringList parts = failure.message().split("\nOutput: ");
+        ASSERT_EQ(parts.size(), 2);
+        EXPECT_EQ(parts[0], "Command failed: '" + mkcert + "' -cert-file '" + folder.file("ssl/server.crt")
+                                + "' -key-file '" + folder.file("ssl/server.key") + "' '" + localNames.join("' '")
+                                + "'");
+        EXPECT_EQ(parts[1], "Using the local CA at \"/x\"\nERROR: permission denied\n");
     }
 }
 
