@@ -4,6 +4,7 @@
 #include "VintoraCore/Platform/SoleInstance.h"
 #include "VintoraCore/Platform/SystemLog.h"
 #include "VintoraCore/Platform/Volumes.h"
+#include "VintoraCore/Sites/BackupManager.h"
 #include "vintora-helper/App/Launching.h"
 #include "vintora-helper/App/LiveDriveEngine.h"
 #include "vintora-helper/Flows/EjectGuard.h"
@@ -65,6 +66,8 @@ int main(int argc, char** argv)
     if (!claimSoleInstance(bundleIdentifier()))
         return 0;
 
+    // A start-up that rewrites the configuration or the site list leaves its backup, finished before the helper ends.
+    const AutomaticBackups backups;
     const SystemLog ejectLog(logSubsystem, QStringLiteral("eject"));
     const auto log = [&ejectLog](const QString& line) { ejectLog.write(line); };
     LiveDriveEngine engine;

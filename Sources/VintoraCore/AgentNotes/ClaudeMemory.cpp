@@ -47,6 +47,13 @@ bool isBulkFolder(const QFileInfo& folder)
            || (name == u"uploads" && parent == u"wp-content");
 }
 
+// A Mac shows these folders as single files, and what is inside them belongs to the bundle, not to the project.
+bool isPackageBundle(const QFileInfo& folder)
+{
+    static const QStringList suffixes{QStringLiteral("app"), QStringLiteral("bundle"), QStringLiteral("framework")};
+    return suffixes.contains(folder.suffix(), Qt::CaseInsensitive);
+}
+
 std::optional<QString> gitRoot(const QString& path, const QString& root)
 {
     if (!path.startsWith(root))
@@ -98,7 +105,7 @@ QStringList projectFolders(const QString& site, const QString& local, const std:
             const QString path = entry.filePath();
             if (!known.isEmpty() && known.contains(ClaudeMemory::projectKey(local + path.mid(site.size()))))
                 add(path);
-            if (depth + 1 <= 5 && !isBulkFolder(entry))
+            if (depth + 1 <= 5 && !isBulkFolder(entry) && !isPackageBundle(entry))
                 pending.append({path, depth + 1});
         }
     }

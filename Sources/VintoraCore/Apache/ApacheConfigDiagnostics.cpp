@@ -3,16 +3,12 @@
 #include "VintoraCore/Apache/ApacheConfigReading.h"
 #include "VintoraCore/Apache/ApacheTestConfig.h"
 #include "VintoraCore/Platform/ChildProcess.h"
-#include "VintoraCore/Platform/Descriptor.h"
 #include "VintoraCore/Platform/SystemFailure.h"
 #include "VintoraCore/Support/Quoting.h"
 
 #include <QRegularExpression>
 
-#include <cerrno>
-
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace ApacheConfigDiagnostics {
 
@@ -54,19 +50,6 @@ std::optional<QString> siteHolding(const QString& path, const QList<Domain>& dom
     return std::nullopt;
 }
 
-QByteArray readAll(Descriptor& from)
-{
-    QByteArray bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(from.get(), buffer, sizeof buffer);
-        if (count > 0)
-            bytes.append(buffer, count);
-        else if (count == 0 || errno != EINTR)
-            return bytes;
-    }
-}
-
 } // namespace
 
 std::optional<QString> configTestCommand(const QString& restartCommand)
@@ -94,13 +77,8 @@ std::optional<TestResult> configTest(const QString& restartCommand)
             *command += QStringLiteral(" -f ") + shellQuoted(test->path());
     }
     try {
-        auto [read, write] = makePipe();
-        const pid_t child = spawnChild(ChildSpawn{
-            "/bin/sh", {"-c", command->toUtf8()}, {{STDOUT_FILENO, write.get()}, {STDERR_FILENO, write.get()}}});
-        write.reset();
-        const QByteArray output = readAll(read);
-        const int status = waitForChild(child);
-        return TestResult{WIFEXITED(status) && WEXITSTATUS(status) == 0, QString::fromUtf8(output)};
+        const ChildOutput test = runChild("/bin/sh", {"-c", command->toUtf8()});
+        return TestResult{WIFEXITED(test.status) && WEXITSTATUS(test.status) == 0, QString::fromUtf8(test.output)};
     } catch (const SystemFailure&) {
         return std::nullopt;
     }

@@ -43,7 +43,8 @@ std::optional<TestResult> configTest(const QString& restartCommand);
 
 // What the advice refers to besides the output itself.
 struct DiagnosisContext {
-    // The site list, to name the site whose folder holds the affected path.
+    // The site list, to name the site whose folder holds the affected path; callers with no list of their own pass
+    // the current one.
     QList<Domain> domains;
     // The vhosts file in use, whose "-bak-" copies a syntax error may be undone from.
     QString vhostsPath;

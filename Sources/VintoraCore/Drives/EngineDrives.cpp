@@ -8,6 +8,7 @@
 #include "VintoraCore/Offload/OffloadPages.h"
 #include "VintoraCore/Offload/OffloadPaths.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
+#include "VintoraCore/Records/VintoraFolders.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Sites/SiteLink.h"
 #include "VintoraCore/Support/Error.h"
@@ -72,10 +73,12 @@ OffloadSiteHooks engineSiteHooks()
         .repointVhosts =
             [](const QMap<QString, QString>& changes, const std::function<void(const Error&)>& warn) {
                 OffloadPaths::repointVhosts(
-                    changes, ConfigFileManager::shared().parseDomains(), [&](const QList<Domain>& sites) {
+                    changes, [] { return ConfigFileManager::shared().parseDomains(); },
+                    [&](const QList<Domain>& sites) {
                         ConfigFileManager::shared().save(
                             sites, {.restart = true, .authoritative = false, .syncWarning = warn});
-                    });
+                    },
+                    vintoraConfigFile(QStringLiteral("sites.lock")));
             },
     };
 }

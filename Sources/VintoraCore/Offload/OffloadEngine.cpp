@@ -13,6 +13,7 @@
 #include "VintoraCore/Offload/RestoreProcedure.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/DriveOperationLock.h"
+#include "VintoraCore/Records/VintoraFolders.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Sites/LiveDatabaseDump.h"
 #include "VintoraCore/Sites/MultisiteDetector.h"
@@ -143,6 +144,7 @@ OffloadEngine::OffloadEngine()
         .checkVolume = OffloadTransfer::checkVolumeSuitableForDatabase,
         .home = QDir::homePath(),
         .lockFile = DriveOperationLock::defaultPath(),
+        .sitesLockFile = vintoraConfigFile(QStringLiteral("sites.lock")),
     };
 }
 

@@ -1,6 +1,7 @@
 #include "VintoraCore/Offload/OffloadPaths.h"
 
 #include "VintoraCore/Offload/OffloadError.h"
+#include "VintoraCore/Records/SitesLock.h"
 #include "VintoraCore/Sites/MultisiteDetector.h"
 #include "VintoraCore/Support/ConfigText.h"
 
@@ -92,9 +93,11 @@ bool isInside(const QString& path, const QString& folder)
     return path == base || path.startsWith(base + u'/');
 }
 
-void repointVhosts(const QMap<QString, QString>& changes, const QList<Domain>& sites, const SaveSites& save)
+void repointVhosts(const QMap<QString, QString>& changes, const ReadSites& sites, const SaveSites& save,
+                   const QString& lockFile)
 {
-    QList<Domain> changed = sites;
+    const SitesLock lock(lockFile);
+    QList<Domain> changed = sites();
     for (auto change = changes.begin(); change != changes.end(); ++change) {
         const auto site = std::find_if(changed.begin(), changed.end(),
                                        [&](const Domain& domain) { return domain.name == change.key(); });

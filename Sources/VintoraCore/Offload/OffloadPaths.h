@@ -47,9 +47,12 @@ QString restoreRoot(const OffloadRecord& record);
 // it.
 bool isInside(const QString& path, const QString& folder);
 
-// Points the named sites at new document roots in one save that restarts Apache. A name that the list lacks fails
-// before anything is saved; a failed save is thrown as "Could not update vhost: ...".
+// Points the named sites at new document roots in one save that restarts Apache. The sites lock in `lockFile` is held
+// from the read of the list to the end of the save, so that a site another program saves meanwhile is kept. A name
+// that the list lacks fails before anything is saved; a failed save is thrown as "Could not update vhost: ...".
+using ReadSites = std::function<QList<Domain>()>;
 using SaveSites = std::function<void(const QList<Domain>& sites)>;
-void repointVhosts(const QMap<QString, QString>& changes, const QList<Domain>& sites, const SaveSites& save);
+void repointVhosts(const QMap<QString, QString>& changes, const ReadSites& sites, const SaveSites& save,
+                   const QString& lockFile);
 
 } // namespace OffloadPaths

@@ -493,7 +493,8 @@ void OffloadProcedure::switchOver(Run& run)
     for (const Domain& member : run.members)
         changes.insert(member.name, served);
     try {
-        OffloadPaths::repointVhosts(changes, m_surroundings.sites(), m_surroundings.saveSites);
+        OffloadPaths::repointVhosts(changes, m_surroundings.sites, m_surroundings.saveSites,
+                                    m_surroundings.sitesLockFile);
     } catch (const Error&) {
         undoSwitchOver(run);
         throw;
@@ -520,7 +521,10 @@ void OffloadProcedure::undoSwitchOver(Run& run)
         QMap<QString, QString> originals;
         for (const Domain& member : run.members)
             originals.insert(member.name, member.path);
-        dropping([&] { OffloadPaths::repointVhosts(originals, m_surroundings.sites(), m_surroundings.saveSites); });
+        dropping([&] {
+            OffloadPaths::repointVhosts(originals, m_surroundings.sites, m_surroundings.saveSites,
+                                        m_surroundings.sitesLockFile);
+        });
     } else {
         dropping([&] { m_surroundings.resyncPools(); });
     }

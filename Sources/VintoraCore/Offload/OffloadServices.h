@@ -66,4 +66,6 @@ struct OffloadSurroundings {
     Clock* clock = &Clock::system();
     QString home;
     QString lockFile;
+    // The lock held from a read of the site list to the end of its save.
+    QString sitesLockFile;
 };

@@ -262,7 +262,7 @@ void RestoreProcedure::restoreFiles(Run& run)
     QMap<QString, QString> changes;
     for (const OffloadRecord& member : run.members)
         changes.insert(member.domainName, member.originalPath);
-    OffloadPaths::repointVhosts(changes, m_surroundings.sites(), m_surroundings.saveSites);
+    OffloadPaths::repointVhosts(changes, m_surroundings.sites, m_surroundings.saveSites, m_surroundings.sitesLockFile);
 }
 
 void RestoreProcedure::unpackArchive(Run& run)

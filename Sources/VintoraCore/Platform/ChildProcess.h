@@ -29,3 +29,14 @@ void watchSpawns(SpawnWatcher watcher);
 
 // Waits for the child to end and returns its raw wait status, retrying when a signal interrupts the wait.
 int waitForChild(pid_t pid);
+
+// What a program printed on standard output and standard error together, and its raw wait status.
+struct ChildOutput {
+    int status = 0;
+    QByteArray output;
+};
+
+// Runs `program` with `arguments` to its end: standard input is the null device, and standard output and standard
+// error share one pipe, which is read to its end before the wait, so that a child with much to say cannot stall.
+// Throws `SystemFailure` when it cannot start.
+ChildOutput runChild(const QByteArray& program, const QList<QByteArray>& arguments);

@@ -2,6 +2,8 @@
 
 #include "VintoraCore/Apache/ApacheTestConfig.h"
 #include "VintoraCore/Apache/HostsFile.h"
+#include "VintoraCore/Platform/ChildProcess.h"
+#include "VintoraCore/Platform/SystemFailure.h"
 #include "VintoraCore/Privileged/AdminTrust.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Support/CommandFailed.h"
@@ -12,11 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-const QString sudo = QStringLiteral("/usr/bin/sudo -n ");
+const QString sudo = QStringLiteral("/usr/bin/sudo");
 const QString handshake = QStringLiteral("vintora-root %1").arg(PrivilegedAccess::helperVersion);
 const QString grantTail = QStringLiteral(" ALL=(root) NOPASSWD: ") + PrivilegedAccess::helperPath;
 const QString sudoersNew = PrivilegedAccess::sudoersPath + QStringLiteral(".new");
@@ -77,27 +80,33 @@ PrivilegedAccess::PrivilegedAccess(Setting setting)
 {
 }
 
-QString PrivilegedAccess::sudoCommand(const QStringList& arguments) const
+PrivilegedAccess::ProcessResult PrivilegedAccess::runProcess(const QString& program, const QStringList& arguments)
 {
-    QString command = sudo + shellQuoted(m_setting.installedHelper);
-    for (const auto& argument : arguments)
-        command += u' ' + shellQuoted(argument);
-    // One stream, as the script writes its refusals to standard error; nothing to read from.
-    return command + QStringLiteral(" </dev/null 2>&1");
+    QList<QByteArray> words;
+    for (const QString& argument : arguments)
+        words << argument.toUtf8();
+    try {
+        const ChildOutput child = runChild(QFile::encodeName(program), words);
+        return {WIFEXITED(child.status) ? WEXITSTATUS(child.status) : -1, QString::fromUtf8(child.output)};
+    } catch (const SystemFailure& failure) {
+        return {-1, QString::fromLocal8Bit(failure.what())};
+    }
+}
+
+PrivilegedAccess::ProcessResult PrivilegedAccess::execute(const QStringList& arguments) const
+{
+    return m_setting.processRunner(sudo, QStringList{QStringLiteral("-n"), m_setting.installedHelper} + arguments);
 }
 
 PrivilegedAccess::Status PrivilegedAccess::status() const
 {
     if (!QFileInfo::exists(m_setting.installedHelper))
         return Status::notInstalled;
-    QString reply;
-    try {
-        reply = m_runner.run(sudoCommand({QStringLiteral("ping")}));
-    } catch (const Error&) {
-        // sudo wants a password, the script refuses this account, or sudo does not start: all mean "not approved".
+    // sudo wants a password, the script refuses this account, or sudo does not start: all mean "not approved".
+    const ProcessResult reply = execute({QStringLiteral("ping")});
+    if (reply.status != 0)
         return Status::notApproved;
-    }
-    return reply.trimmed() == handshake ? Status::ready : Status::outdated;
+    return reply.output.trimmed() == handshake ? Status::ready : Status::outdated;
 }
 
 QString PrivilegedAccess::statusText() const
@@ -121,12 +130,9 @@ std::optional<PrivilegedAccess::Approval> PrivilegedAccess::approval() const
 {
     if (status() != Status::ready)
         return std::nullopt;
-    try {
-        return approvalFrom(m_runner.run(sudoCommand({QStringLiteral("approval")})));
-    } catch (const Error&) {
-        // A helper that cannot say where the approval comes from leaves the question open.
-        return std::nullopt;
-    }
+    // A helper that cannot say where the approval comes from leaves the question open.
+    const ProcessResult reply = execute({QStringLiteral("approval")});
+    return reply.status == 0 ? approvalFrom(reply.output) : std::nullopt;
 }
 
 std::optional<PrivilegedAccess::Approval> PrivilegedAccess::approvalFrom(const QString& output)
@@ -153,13 +159,11 @@ std::optional<QString> PrivilegedAccess::run(const QStringList& arguments) const
 {
     if (status() != Status::ready)
         return std::nullopt;
-    try {
-        return m_runner.run(sudoCommand(arguments));
-    } catch (const CommandFailed& failure) {
-        throw PrivilegedHelperFailed(failure.detail().trimmed());
-    } catch (const Error& failure) {
-        throw PrivilegedHelperFailed(failure.message());
-    }
+    // The script writes its refusal to standard error, which shares the one stream with its output.
+    ProcessResult reply = execute(arguments);
+    if (reply.status != 0)
+        throw PrivilegedHelperFailed(reply.output.trimmed());
+    return std::move(reply.output);
 }
 
 void PrivilegedAccess::activate(const QString& vhostsFile, const QString& hostsFile) const

@@ -44,8 +44,21 @@ public:
     // own: a temporary copy, which the test deletes afterwards.
     using TestCopyFor = std::function<std::optional<QString>(const QString& program)>;
 
+    // What a program run directly gave: its exit status, -1 when it did not start or a signal ended it, and
+    // standard output and standard error together.
+    struct ProcessResult {
+        int status = -1;
+        QString output;
+    };
+    using RunProcess = std::function<ProcessResult(const QString& program, const QStringList& arguments)>;
+    // Runs the program itself, not through a login shell, whose profile could print before the helper's reply;
+    // standard input is the null device, and bytes that are not UTF-8 become U+FFFD.
+    static ProcessResult runProcess(const QString& program, const QStringList& arguments);
+
     struct Setting {
         CommandRunning* runner = nullptr;
+        // Runs sudo and, through it, the script.
+        RunProcess processRunner = PrivilegedAccess::runProcess;
         AdministratorShell administrator;
         // The login name and real user id of the running account.
         QString userName;
@@ -124,7 +137,8 @@ signals:
     void didInstall();
 
 private:
-    QString sudoCommand(const QStringList& arguments) const;
+    // `/usr/bin/sudo -n <script> <arguments>`.
+    ProcessResult execute(const QStringList& arguments) const;
     void testConfiguration(const QString& command) const;
     static void setCATrustProblem(std::optional<QString> problem);
 

@@ -23,7 +23,9 @@ const QRegularExpression& safeNamePattern()
 
 const QRegularExpression& aliasSeparators()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"([,\s]+)"));
+    // With Unicode properties, \s is every white space: the no-break space that Option-Space types included.
+    static const QRegularExpression pattern(QStringLiteral(R"([,\s]+)"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 HomebrewInstaller::InstallError::InstallError()
     : Error(QStringLiteral("Homebrew did not install. Check the log, then press Retry."))
@@ -17,6 +18,14 @@ QString HomebrewInstaller::defaultScriptAddress()
     if (chosen.startsWith(QStringLiteral("https://")) || chosen.startsWith(QStringLiteral("file:///")))
         return chosen;
     return officialScriptAddress;
+}
+
+std::optional<QString> HomebrewInstaller::defaultIconPath(const QString& programFolder)
+{
+    const QString icon = QDir::cleanPath(programFolder + QStringLiteral("/../Resources/AppIcon.icns"));
+    if (!QFileInfo(icon).isFile())
+        return std::nullopt;
+    return icon;
 }
 
 HomebrewInstaller::HomebrewInstaller(Setting setting)

@@ -36,6 +36,9 @@ public:
     // Where the script is fetched from: the official address, unless VINTORA_HOMEBREW_INSTALL_SCRIPT names another
     // one of https:// or file://, for a Mac that installs from a mirror of its own.
     static QString defaultScriptAddress();
+    // The app's icon for the password dialog: Resources/AppIcon.icns beside the folder of the running program, as a
+    // Mac bundle lays it out; nothing when there is none.
+    static std::optional<QString> defaultIconPath(const QString& programFolder);
 
     explicit HomebrewInstaller(Setting setting);
 

@@ -9,6 +9,8 @@
 #include "VintoraCore/Setup/ShellProfile.h"
 #include "VintoraCore/Support/Quoting.h"
 
+#include <QCoreApplication>
+
 namespace ApacheService {
 
 QString startCommand(const QString& prefix)
@@ -83,7 +85,7 @@ void LiveExecutor::installHomebrew() const
         .runner = system.runner,
         .binFolder = system.home + QStringLiteral("/.config/vintora/bin"),
         .brewPresent = [&system] { return system.brew->brewPath().has_value(); },
-        .iconPath = std::nullopt,
+        .iconPath = HomebrewInstaller::defaultIconPath(QCoreApplication::applicationDirPath()),
         .waitForTools =
             [&system, timing = m_timing] {
                 SetupPreparation::waitForDeveloperTools(

@@ -1,11 +1,10 @@
 #include "VintoraCore/Setup/MariaDBService.h"
 
+#include "VintoraCore/Databases/MySQLProxy.h"
 #include "VintoraCore/Platform/MachineInfo.h"
-#include "VintoraCore/Records/VintoraFolders.h"
 #include "VintoraCore/Support/Quoting.h"
 
 #include <QFileInfo>
-#include <QLocalSocket>
 
 namespace MariaDBService {
 
@@ -15,29 +14,10 @@ NotAnswering::NotAnswering()
 {
 }
 
-namespace {
-
-// A socket file from before the last boot that nobody answers on is a leftover of a router that did not end.
-bool isLeftover(const QString& socket, const std::optional<QDateTime>& bootTime)
-{
-    if (!bootTime)
-        return false;
-    const QDateTime modified = QFileInfo(socket).lastModified();
-    if (!modified.isValid() || modified >= *bootTime)
-        return false;
-    QLocalSocket connection;
-    connection.connectToServer(socket);
-    const bool answered = connection.waitForConnected(1000);
-    connection.abort();
-    return !answered;
-}
-
-} // namespace
-
 std::optional<QString> liveRouterSocket()
 {
-    const QString socket = vintoraConfigFile(QStringLiteral("run/local.sock"));
-    if (!QFileInfo::exists(socket) || isLeftover(socket, MachineInfo::bootTime()))
+    const QString socket = MySQLProxy::localSocket();
+    if (!QFileInfo::exists(socket) || MySQLProxy::isLeftover(socket, MachineInfo::bootTime()))
         return std::nullopt;
     return socket;
 }

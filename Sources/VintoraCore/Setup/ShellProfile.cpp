@@ -26,6 +26,17 @@ QString profileText(const QString& file)
     return text;
 }
 
+// A profile that is a link stays one, however many links lead to the file: that file is the one rewritten, and it
+// keeps its mode. A dangling link is followed one step, so the file it names is made.
+QString fileBehind(const QString& profile)
+{
+    const QFileInfo link(profile);
+    if (!link.isSymLink())
+        return profile;
+    const QString resolved = link.canonicalFilePath();
+    return resolved.isEmpty() ? link.symLinkTarget() : resolved;
+}
+
 } // namespace
 
 namespace ShellProfile {
@@ -53,9 +64,7 @@ void ensureBrewShellenv(const QString& prefix, const QString& home)
         text += u'\n';
     text += "\n# Homebrew (added by Vintora)\neval \"$(" + prefix + "/bin/brew shellenv)\"\n";
 
-    // A profile that is a link stays one: the file it points to is the one rewritten, and it keeps its mode.
-    const QFileInfo profile(path(home));
-    writeAtomically(profile.isSymLink() ? profile.symLinkTarget() : profile.filePath(), text.toUtf8());
+    writeAtomically(fileBehind(path(home)), text.toUtf8());
 }
 
 } // namespace ShellProfile

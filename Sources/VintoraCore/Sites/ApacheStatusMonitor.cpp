@@ -92,7 +92,8 @@ ApacheStatusMonitor& ApacheStatusMonitor::shared()
              .diagnose =
                  [](const QString& output) {
                      return ApacheConfigDiagnostics::diagnose(
-                         output, {.vhostsPath = ConfigFileManager::shared().vhostsPath(),
+                         output, {.domains = ConfigFileManager::shared().parseDomains(),
+                                  .vhostsPath = ConfigFileManager::shared().vhostsPath(),
                                   .converted = AccountSites::shared().isConverted(),
                                   .restartCommand = ConfigStore::shared().config().apacheRestartCommand});
                  }},

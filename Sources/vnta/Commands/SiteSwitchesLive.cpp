@@ -9,11 +9,11 @@
 
 namespace {
 
-// Apache's output explained without a site list: the restart touched no particular site.
+// Apache's output explained against the current site list, so that a path in it names the site that holds it.
 std::optional<RestartDiagnosis> diagnosisOf(const QString& output)
 {
     const ApacheConfigDiagnostics::DiagnosisContext context{
-        .domains = {},
+        .domains = ConfigFileManager::shared().parseDomains(),
         .vhostsPath = ConfigFileManager::shared().vhostsPath(),
         .converted = AccountSites::shared().isConverted(),
         .restartCommand = ConfigStore::shared().config().apacheRestartCommand,

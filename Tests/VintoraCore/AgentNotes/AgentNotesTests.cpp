@@ -87,6 +87,16 @@ TEST_F(Pinning, PointsTheMemoryAtTheOriginalPathAndKeepsItOutOfGit)
     EXPECT_EQ(folder.read("drive/shop/site/.git/info/exclude").count('\n'), 6);
 }
 
+TEST_F(Pinning, FindsNestedRepositoriesOutsideBundlesAndBulkFolders)
+{
+    for (const char* repository : {"packages/lib", "Tool.app", "Tool.app/Contents/Helper", "Kit.Framework",
+                                   "Plugin.bundle/sub", "node_modules/left-pad"})
+        QDir().mkpath(site + u'/' + repository + "/.git/info");
+    EXPECT_THAT(ClaudeMemory::pin(site, local, std::nullopt, home).pinned,
+                testing::UnorderedElementsAre(site, site + "/packages/lib"));
+    EXPECT_FALSE(QFile::exists(site + "/Tool.app/.claude/settings.local.json"));
+}
+
 TEST_F(Pinning, LeavesSettingsOfAnotherShapeAsTheyAre)
 {
     for (const QByteArray& content :

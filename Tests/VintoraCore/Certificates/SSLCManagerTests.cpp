@@ -145,6 +145,29 @@ TEST(SSLCManager, ReportsAFailedMkcertWithItsCommandAndAllItSaid)
     }
 }
 
+// mkcert tells what it did on standard output and why it failed on standard error: the message needs both.
+TEST(SSLCManager, ReportsAFailedMkcertWithItsCommandAndAllThatItSaid)
+{
+    TemporaryFolder folder;
+    const QString mkcert = folder.write(
+        "mkcert", "#!/bin/sh\necho 'Using the local CA at \"/x\"'\necho 'ERROR: permission denied' >&2\nexit 1\n");
+    QFile::setPermissions(mkcert, QFile::permissions(mkcert) | QFile::ExeOwner);
+    const SSLCManager manager(ShellRunner::shared(), {.mkcertPaths = {mkcert}, .sslDirectory = folder.file("ssl")});
+
+    try {
+        manager.generateServerCert({});
+        ADD_FAILURE() << "a failed mkcert passed";
+    } catch (const SSLCManager::Failure& failure) {
+        EXPECT_EQ(failure.code(), 1);
+        const QStringList parts = failure.message().split("\nOutput: ");
+        ASSERT_EQ(parts.size(), 2);
+        EXPECT_EQ(parts[0], "Command failed: '" + mkcert + "' -cert-file '" + folder.file("ssl/server.crt")
+                                + "' -key-file '" + folder.file("ssl/server.key") + "' '" + localNames.join("' '")
+                                + "'");
+        EXPECT_EQ(parts[1], "Using the local CA at \"/x\"\nERROR: permission denied");
+    }
+}
+
 TEST(SSLCManager, TellsWhetherTheAuthorityIsTrustedAndKeepsPathsItCannotSee)
 {
     TemporaryFolder folder;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -91,18 +92,21 @@ TEST(OffloadPaths, ContainmentNeverTakesASiblingForAChild)
 
 TEST(OffloadPaths, RepointingSavesNothingWhenASiteIsMissing)
 {
+    TemporaryFolder folder;
+    const QString lockFile = folder.file("sites.lock");
     const QList<Domain> saved{site("a.test", "/a"), site("b.test", "/b")};
+    const auto read = [&] { return saved; };
     int saves = 0;
     const auto save = [&](const QList<Domain>& sites) {
         ++saves;
         EXPECT_EQ(sites[0].path, "/drive/a");
         EXPECT_EQ(sites[1].path, "/b");
     };
-    OffloadPaths::repointVhosts({{"a.test", "/drive/a"}}, saved, save);
+    OffloadPaths::repointVhosts({{"a.test", "/drive/a"}}, read, save, lockFile);
     EXPECT_EQ(saves, 1);
 
     try {
-        OffloadPaths::repointVhosts({{"a.test", "/drive/a"}, {"z.test", "/z"}}, saved, save);
+        OffloadPaths::repointVhosts({{"a.test", "/drive/a"}, {"z.test", "/z"}}, read, save, lockFile);
         FAIL();
     } catch (const OffloadError& error) {
         EXPECT_EQ(error.message(), "Command failed: Vhost for 'z.test' not found.");
@@ -110,12 +114,34 @@ TEST(OffloadPaths, RepointingSavesNothingWhenASiteIsMissing)
     EXPECT_EQ(saves, 1);
 
     try {
-        OffloadPaths::repointVhosts({{"a.test", "/drive/a"}}, saved,
-                                    [](const QList<Domain>&) { throw Error("Apache did not restart"); });
+        OffloadPaths::repointVhosts(
+            {{"a.test", "/drive/a"}}, read, [](const QList<Domain>&) { throw Error("Apache did not restart"); },
+            lockFile);
         FAIL();
     } catch (const OffloadError& error) {
         EXPECT_EQ(error.message(), "Command failed: Could not update vhost: Apache did not restart");
     }
+}
+
+// A site that another program saves between the read and the save would be lost.
+TEST(OffloadPaths, RepointingHoldsTheSitesLockFromTheReadToTheEndOfTheSave)
+{
+    TemporaryFolder folder;
+    const QString lockFile = folder.file("sites.lock");
+    const auto freeForOtherPrograms = [&] {
+        return QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), lockFile, QStringLiteral("true")})
+               == 0;
+    };
+    QList<bool> lockedWhile;
+    OffloadPaths::repointVhosts(
+        {{"a.test", "/drive/a"}},
+        [&] {
+            lockedWhile.append(!freeForOtherPrograms());
+            return QList<Domain>{site("a.test", "/a")};
+        },
+        [&](const QList<Domain>&) { lockedWhile.append(!freeForOtherPrograms()); }, lockFile);
+    EXPECT_EQ(lockedWhile, QList<bool>({true, true}));
+    EXPECT_TRUE(freeForOtherPrograms());
 }
 
 } // namespace

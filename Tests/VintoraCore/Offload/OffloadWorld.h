@@ -294,6 +294,7 @@ struct OffloadWorld {
             .clock = &clock,
             .home = home,
             .lockFile = folder.file("drive-ops.lock"),
+            .sitesLockFile = folder.file("sites.lock"),
         };
     }
 

@@ -4,6 +4,7 @@
 #include "Kit/Matchers.h"
 #include "Kit/Printing.h"
 #include "Kit/TemporaryFolder.h"
+#include "VintoraCore/Support/CommandFailed.h"
 #include "VintoraCore/Support/ConfigFileManagerErrors.h"
 
 #include <QFile>
@@ -58,6 +59,17 @@ struct Mac {
     {
         PrivilegedAccess::Setting setting;
         setting.runner = &runner;
+        // sudo and the script answer through the fake, as the command line they would be.
+        setting.processRunner = [this](const QString& program, const QStringList& arguments) {
+            QString command = program;
+            for (const QString& argument : arguments)
+                command += u' ' + (argument.startsWith(u'-') ? argument : u'\'' + argument + u'\'');
+            try {
+                return PrivilegedAccess::ProcessResult{0, runner.run(command)};
+            } catch (const CommandFailed& failure) {
+                return PrivilegedAccess::ProcessResult{1, failure.detail()};
+            }
+        };
         setting.administrator = [this](const QString& command, const std::optional<QString>&) {
             prompts << command;
             onPrompt();
@@ -136,7 +148,7 @@ TEST(PrivilegedAccess, RunsAJobOnlyWhenTheHelperIsReady)
     EXPECT_EQ(ready.access().run({QStringLiteral("approval")}), QStringLiteral("own\n"));
     EXPECT_THAT(ready.runner.commandsWith(QStringLiteral("'approval'")),
                 ElementsAre(QStringLiteral("/usr/bin/sudo -n '") + ready.folder.file(QStringLiteral("helper"))
-                            + QStringLiteral("' 'approval' </dev/null 2>&1")));
+                            + QStringLiteral("' 'approval'")));
 
     ready.runner.failOn(QStringLiteral("'hosts-install'"), QStringLiteral("file is not yours\n"));
     try {
@@ -145,6 +157,20 @@ TEST(PrivilegedAccess, RunsAJobOnlyWhenTheHelperIsReady)
     } catch (const PrivilegedHelperFailed& failure) {
         EXPECT_EQ(failure.message(), QStringLiteral("Privileged action failed: file is not yours"));
     }
+}
+
+// A login shell's profile could print before the reply, and a child reading its input would wait for ever.
+TEST(PrivilegedAccess, RunsAProgramDirectlyWithBothStreamsInOne)
+{
+    const auto result = PrivilegedAccess::runProcess(
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf 'out\\n'; printf 'err\\377\\n' >&2; "
+                                                                         "cat; exit 3")});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.output, QString::fromUtf16(u"out\nerr\ufffd\n"));
+
+    const auto missing = PrivilegedAccess::runProcess(QStringLiteral("/nonexistent/sudo"), {});
+    EXPECT_EQ(missing.status, -1);
+    EXPECT_FALSE(missing.output.isEmpty());
 }
 
 TEST(PrivilegedAccess, TellsWhereTheApprovalComesFrom)

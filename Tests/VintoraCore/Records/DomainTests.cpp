@@ -62,6 +62,8 @@ TEST(Domain, Normalising)
     EXPECT_EQ(Domain::normalizedPath("/"), "/");
     EXPECT_EQ(Domain::aliasNames("shop.a.test, SHOP.A.TEST  a.test,,b.test", "a.test"),
               QStringList({"shop.a.test", "b.test"}));
+    EXPECT_EQ(Domain::aliasNames(QString::fromUtf16(u"shop.test\u00a0b.test\u2003c.test\u2028d.test"), "a.test"),
+              QStringList({"shop.test", "b.test", "c.test", "d.test"}));
     EXPECT_EQ(site("a.test", "bad_alias b.test").hostNames(), QStringList({"a.test", "b.test"}));
 }
 

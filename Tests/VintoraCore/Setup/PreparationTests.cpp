@@ -151,6 +151,16 @@ TEST(HomebrewInstaller, GivesSudoADialogThatGoesAfterTheRun)
                 ContainsText("\nICON='/A'\\''s.icns'\n"));
 }
 
+TEST(HomebrewInstaller, FindsTheAppIconInTheBundle)
+{
+    TemporaryFolder bundle;
+    QDir().mkpath(bundle.file("Contents/MacOS"));
+    EXPECT_EQ(HomebrewInstaller::defaultIconPath(bundle.file("Contents/MacOS")), std::nullopt);
+    bundle.write("Contents/Resources/AppIcon.icns", "icns");
+    EXPECT_EQ(HomebrewInstaller::defaultIconPath(bundle.file("Contents/MacOS")),
+              bundle.file("Contents/Resources/AppIcon.icns"));
+}
+
 TEST(HomebrewInstaller, FailsARunThatLeftNoBrew)
 {
     Installer installer;
@@ -179,16 +189,19 @@ TEST(ShellProfile, AddsHomebrewOnceAndOnlyToTextItCanRead)
     EXPECT_EQ(home.read(".zprofile"), "export NAME=\xff\xfe\n");
 }
 
-TEST(ShellProfile, WritesThroughAProfileThatIsALink)
+// A dotfiles repository often links its own files again; every link of the chain stays a link.
+TEST(ShellProfile, WritesThroughAProfileThatIsAChainOfLinks)
 {
     TemporaryFolder home;
-    const QString kept = home.write("dotfiles/zprofile", "export A=1\n");
+    const QString kept = home.write("dotfiles/shell/zprofile", "export A=1\n");
     QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner);
-    QFile::link(kept, home.file(".zprofile"));
+    QFile::link(QStringLiteral("shell/zprofile"), home.file("dotfiles/zprofile"));
+    QFile::link(home.file("dotfiles/zprofile"), home.file(".zprofile"));
     ShellProfile::ensureBrewShellenv(QStringLiteral("/opt/homebrew"), home.path());
 
     EXPECT_TRUE(QFileInfo(home.file(".zprofile")).isSymLink());
-    EXPECT_THAT(QString::fromUtf8(home.read("dotfiles/zprofile")), ContainsText("brew shellenv"));
+    EXPECT_TRUE(QFileInfo(home.file("dotfiles/zprofile")).isSymLink());
+    EXPECT_THAT(QString::fromUtf8(home.read("dotfiles/shell/zprofile")), ContainsText("brew shellenv"));
     EXPECT_EQ(QFileInfo(kept).permissions() & 0x0FFF, QFile::ReadUser | QFile::WriteUser);
 }
 
