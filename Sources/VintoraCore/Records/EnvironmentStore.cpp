@@ -103,6 +103,17 @@ void EnvironmentStore::reload()
     reread();
 }
 
+void EnvironmentStore::ensureReadable()
+{
+    std::lock_guard lock(m_mutex);
+    reread();
+    if (m_fileDamaged)
+        throw Error(QStringLiteral("Nothing was saved: %1 could not be read. Restore it from a copy, or move it aside "
+                                   "to start without PHP settings, then save again.")
+                        .arg(m_file),
+                    Error::Written::nothing);
+}
+
 void EnvironmentStore::reread()
 {
     FileContent content = contentOf(m_file);

@@ -36,6 +36,10 @@ public:
     // so a damaged file never wipes what is in memory.
     void reload();
 
+    // Reads the file again, as `reload` does, and throws `Error` (nothing written) when it is there but does not
+    // load: the sites would then be rendered and their pools synced as if none of them had PHP settings.
+    void ensureReadable();
+
 private:
     void reread();
     void persist(const QMap<QString, SiteEnvironment>& entries);

@@ -108,6 +108,30 @@ TEST(EnvironmentStore, KeepsADamagedFileBeforeAnythingIsWrittenOverIt)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the file it wrote itself is no longer damaged";
 }
 
+TEST(EnvironmentStore, RefusesToBeSavedFromWhileTheFileCannotBeRead)
+{
+    TemporaryFolder folder;
+    EnvironmentStore store(folder.file("environments.json"));
+    EXPECT_NO_THROW(store.ensureReadable()) << "no file is no settings";
+
+    const QByteArray damaged = R"({"a.test": {"phpVersion": "7.4", "mode": "easy"}, "b.test": 1})";
+    folder.write("environments.json", damaged);
+    try {
+        store.ensureReadable();
+        FAIL() << "a damaged file passed";
+    } catch (const Error& refusal) {
+        EXPECT_EQ(refusal.message(), "Nothing was saved: " + folder.file("environments.json")
+                                         + " could not be read. Restore it from a copy, or move it aside to start "
+                                           "without PHP settings, then save again.");
+        EXPECT_TRUE(refusal.wroteNothing());
+    }
+    EXPECT_EQ(folder.read("environments.json"), damaged);
+
+    folder.write("environments.json", R"({"a.test": {"phpVersion": "7.4", "mode": "easy", "iniOverrides": {}}})");
+    EXPECT_NO_THROW(store.ensureReadable());
+    EXPECT_EQ(store.all().keys(), QStringList{"a.test"});
+}
+
 TEST(EnvironmentStore, ChangesTheFileAsAnotherProgramLeftIt)
 {
     TemporaryFolder folder;
