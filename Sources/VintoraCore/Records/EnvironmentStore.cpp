@@ -4,11 +4,6 @@
 #include "VintoraCore/Support/Error.h"
 #include "VintoraCore/Support/JsonFile.h"
 
-#include <QFile>
-#include <QFileInfo>
-
-#include <cstdio>
-
 namespace {
 
 enum class Reading { missing, damaged, read };
@@ -55,9 +50,8 @@ EnvironmentStore& EnvironmentStore::shared()
     return store;
 }
 
-EnvironmentStore::EnvironmentStore(QString file, Clock& clock)
+EnvironmentStore::EnvironmentStore(QString file)
     : m_file(std::move(file))
-    , m_clock(clock)
 {
     FileContent content = contentOf(m_file);
     m_fileDamaged = content.reading == Reading::damaged;
@@ -81,6 +75,7 @@ void EnvironmentStore::set(const SiteEnvironment& environment, const QString& si
 {
     std::lock_guard lock(m_mutex);
     reread();
+    refuseIfDamaged();
     auto changed = m_entries;
     changed.insert(site, environment);
     persist(changed);
@@ -91,6 +86,7 @@ void EnvironmentStore::remove(const QString& site)
 {
     std::lock_guard lock(m_mutex);
     reread();
+    refuseIfDamaged();
     auto changed = m_entries;
     changed.remove(site);
     persist(changed);
@@ -101,6 +97,22 @@ void EnvironmentStore::reload()
 {
     std::lock_guard lock(m_mutex);
     reread();
+}
+
+void EnvironmentStore::ensureReadable()
+{
+    std::lock_guard lock(m_mutex);
+    reread();
+    refuseIfDamaged();
+}
+
+void EnvironmentStore::refuseIfDamaged() const
+{
+    if (m_fileDamaged)
+        throw Error(QStringLiteral("Nothing was saved: %1 could not be read. Restore it from a copy, or move it aside "
+                                   "to start without PHP settings, then save again.")
+                        .arg(m_file),
+                    Error::Written::nothing);
 }
 
 void EnvironmentStore::reread()
@@ -117,25 +129,8 @@ void EnvironmentStore::persist(const QMap<QString, SiteEnvironment>& entries)
     for (auto entry = entries.begin(); entry != entries.end(); ++entry)
         object.insert(entry.key(), entry.value().toJson());
     try {
-        if (m_fileDamaged)
-            keepDamagedFile();
         writeJsonFile(m_file, object);
     } catch (const Error& failure) {
         throw Error(QStringLiteral("Could not save the PHP settings: ") + failure.message(), Error::Written::nothing);
     }
-}
-
-void EnvironmentStore::keepDamagedFile()
-{
-    m_fileDamaged = false;
-    if (!QFileInfo::exists(m_file))
-        return;
-    const QString kept = m_file + QStringLiteral(".unreadable-") + m_clock.now().toString("yyyyMMdd-HHmmss");
-    // QFile::rename never replaces a file, so an older copy of the same second stays too.
-    if (!QFile::rename(m_file, kept)) {
-        m_fileDamaged = true;
-        throw Error(QStringLiteral("%1 could not be read, and could not be kept as %2").arg(m_file, kept));
-    }
-    std::fprintf(stderr, "Warning: environments.json could not be read; it was kept as %s.\n", qPrintable(kept));
-    std::fflush(stderr);
 }

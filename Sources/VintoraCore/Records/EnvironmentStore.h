@@ -1,7 +1,6 @@
 #pragma once
 
 #include "VintoraCore/Records/SiteEnvironment.h"
-#include "VintoraCore/Support/Clock.h"
 
 #include <QMap>
 #include <QString>
@@ -13,14 +12,13 @@
 // the three programs share. Safe from any thread: every operation holds the store's lock, file work included.
 //
 // A missing file is an empty store. A file that cannot be read or decoded is an empty store too at first, and is
-// never lost: before anything is written over it, it is kept as "environments.json.unreadable-<yyyyMMdd-HHmmss>",
-// and standard error says so.
+// never written over: until it reads again, or is moved away, every change and every save from the store refuses.
 class EnvironmentStore {
 public:
     static EnvironmentStore& shared();
 
-    // Loads `file` at once. `clock` stamps the name of a damaged file that is kept; it must outlive the store.
-    explicit EnvironmentStore(QString file, Clock& clock = Clock::system());
+    // Loads `file` at once.
+    explicit EnvironmentStore(QString file);
 
     std::optional<SiteEnvironment> environment(const QString& site) const;
     QMap<QString, SiteEnvironment> all() const;
@@ -28,7 +26,8 @@ public:
     // Change one entry of the file as it is now: another program may have written it since we read it, so both
     // read it again (as `reload` does) before they change the entry and write the file. `remove` rewrites the file
     // even when there was nothing to remove. Both throw `Error`, "Could not save the PHP settings: " and the
-    // reason, when the file cannot be written; the entries are then as the file holds them.
+    // reason, when the file cannot be written, and the refusal of `ensureReadable` when it cannot be read; the
+    // entries are then as the file holds them.
     void set(const SiteEnvironment& environment, const QString& site);
     void remove(const QString& site);
 
@@ -36,15 +35,18 @@ public:
     // so a damaged file never wipes what is in memory.
     void reload();
 
+    // Reads the file again, as `reload` does, and throws `Error` (nothing written) when it is there but does not
+    // load: the sites would then be rendered and their pools synced as if none of them had PHP settings.
+    void ensureReadable();
+
 private:
     void reread();
+    void refuseIfDamaged() const;
     void persist(const QMap<QString, SiteEnvironment>& entries);
-    void keepDamagedFile();
 
     const QString m_file;
-    Clock& m_clock;
     mutable std::mutex m_mutex;
     QMap<QString, SiteEnvironment> m_entries;
-    // The file on disk is there but did not load, so writing over it would lose what it holds.
+    // The file on disk is there but did not load, so writing over it, or from it, would lose what it holds.
     bool m_fileDamaged = false;
 };

@@ -80,6 +80,7 @@ public:
     bool usesNginx(const QList<Domain>& domains) override { return renderer().usesNginx(domains); }
     std::optional<QString> homebrewOwner() override { return BrewManager::shared().owner(); }
     QString userName() override { return ::userName(); }
+    void checkEnvironments() override { EnvironmentStore::shared().ensureReadable(); }
     void checkSites(const QList<Domain>& domains) override { renderer().checkSites(domains); }
 
     std::exception_ptr prepareCertificate(const QList<Domain>& domains) override
@@ -212,6 +213,7 @@ void ConfigFileManager::save(const QList<Domain>& domains, const SaveOptions& op
 void ConfigFileManager::resyncPools()
 {
     LiveSaveServices services(*this);
+    services.checkEnvironments();
     if (const std::exception_ptr problem = services.prepareFPM(parseDomains(), false))
         std::rethrow_exception(problem);
 }
@@ -239,7 +241,7 @@ void ConfigFileManager::activateAccountSites()
     // Another program may have changed the configuration, a site's PHP or an offload since this one last looked:
     // the live sites must be rendered as they are now.
     ConfigStore::shared().load();
-    EnvironmentStore::shared().reload();
+    EnvironmentStore::shared().ensureReadable();
     OffloadRecordStore::shared().refresh();
 
     const QList<Domain> domains = parseDomains();

@@ -37,6 +37,21 @@ void passOnNotice(const std::exception_ptr& notice, const SaveOptions& options)
     });
 }
 
+// `problem` as it reaches the caller once the configuration is written: one that said nothing was written no longer
+// does, so that the caller puts back the setting the written file now holds.
+std::exception_ptr writtenSince(const std::exception_ptr& problem)
+{
+    if (!problem)
+        return problem;
+    try {
+        std::rethrow_exception(problem);
+    } catch (const Error& error) {
+        if (error.wroteNothing())
+            return std::make_exception_ptr(Error(error.message()));
+    }
+    return problem;
+}
+
 } // namespace
 
 std::optional<QString> configProblem(const QList<Domain>& domains)
@@ -56,6 +71,7 @@ void runSave(SaveServices& services, const QList<Domain>& domains, const SaveOpt
 {
     if (const auto problem = configProblem(domains))
         throw UnsafeSite(*problem);
+    services.checkEnvironments();
     services.refreshOffloadRecords();
     const bool nginxFirst = services.usesNginx(domains);
     if (services.isConverted()) {
@@ -90,7 +106,7 @@ void runSave(SaveServices& services, const QList<Domain>& domains, const SaveOpt
 
     if (certificateProblem)
         warnAboutCertificate(certificateProblem, options);
-    finishSave({fpmProblem, nginxProblem}, options.syncWarning);
+    finishSave({writtenSince(fpmProblem), nginxProblem}, options.syncWarning);
     if (notice)
         passOnNotice(notice, options);
 }

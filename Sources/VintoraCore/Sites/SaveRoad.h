@@ -35,6 +35,8 @@ public:
     virtual bool usesNginx(const QList<Domain>& domains) = 0;
     virtual std::optional<QString> homebrewOwner() = 0;
     virtual QString userName() = 0;
+    // Throws when the sites' PHP settings are on disk but cannot be read, before anything is written from them.
+    virtual void checkEnvironments() = 0;
     // Throws `UnsafeSite` for a site that renders into configuration that could not serve it safely.
     virtual void checkSites(const QList<Domain>& domains) = 0;
 

@@ -1,14 +1,17 @@
 #include "VintoraCore/Records/EnvironmentStore.h"
 
-#include "Kit/FakeClock.h"
 #include "Kit/Matchers.h"
 #include "Kit/Printing.h"
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Support/Error.h"
 
+#include <QDir>
 #include <QJsonDocument>
 
 #include <gmock/gmock.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,7 @@ TEST(EnvironmentStore, ADamagedFileIsEmptyAtStartAndNeverWipesMemory)
         EXPECT_TRUE(EnvironmentStore(file).all().isEmpty());
     }
 
+    QFile::remove(file);
     EnvironmentStore store(file);
     store.set(plain, "shop.test");
     folder.write("environments.json", "{broken");
@@ -86,26 +90,38 @@ TEST(EnvironmentStore, RemovingRewritesTheFileEvenWhenNothingWasThere)
     EXPECT_EQ(folder.read("nested/environments.json").trimmed(), "{\n}");
 }
 
-TEST(EnvironmentStore, KeepsADamagedFileBeforeAnythingIsWrittenOverIt)
+TEST(EnvironmentStore, NeitherChangesNorIsSavedFromWhileTheFileCannotBeRead)
 {
     TemporaryFolder folder;
-    const QByteArray damaged = R"({"a.test": {"phpVersion": "7.4", "mode": "easy"}, "b.test": {"phpVersion": "8.1"}})";
+    EnvironmentStore store(folder.file("environments.json"));
+    EXPECT_NO_THROW(store.ensureReadable()) << "no file is no settings";
+
+    const QByteArray damaged = R"({"a.test": {"phpVersion": "7.4", "mode": "easy"}, "b.test": 1})";
     folder.write("environments.json", damaged);
-    FakeClock clock;
-    EnvironmentStore store(folder.file("environments.json"), clock);
+    const QString refusal = "Nothing was saved: " + folder.file("environments.json")
+                            + " could not be read. Restore it from a copy, or move it aside to start without PHP "
+                              "settings, then save again.";
+    const std::vector<std::pair<const char*, std::function<void()>>> uses{
+        {"save", [&] { store.ensureReadable(); }},
+        {"set", [&] { store.set(plain, "shop.test"); }},
+        {"remove", [&] { store.remove("a.test"); }}};
+    for (const auto& [name, use] : uses) {
+        SCOPED_TRACE(name);
+        try {
+            use();
+            FAIL() << "a damaged file passed";
+        } catch (const Error& refused) {
+            EXPECT_EQ(refused.message(), refusal);
+            EXPECT_TRUE(refused.wroteNothing());
+        }
+    }
+    EXPECT_EQ(folder.read("environments.json"), damaged);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"environments.json"});
 
-    testing::internal::CaptureStderr();
+    folder.write("environments.json", R"({"a.test": {"phpVersion": "7.4", "mode": "easy", "iniOverrides": {}}})");
+    EXPECT_NO_THROW(store.ensureReadable());
     store.set(plain, "shop.test");
-    const QString warning = QString::fromStdString(testing::internal::GetCapturedStderr());
-
-    const QString kept = folder.file("environments.json.unreadable-20261221-042936");
-    EXPECT_EQ(warning, "Warning: environments.json could not be read; it was kept as " + kept + ".\n");
-    EXPECT_EQ(folder.read("environments.json.unreadable-20261221-042936"), damaged);
-    EXPECT_EQ(EnvironmentStore(folder.file("environments.json")).all().keys(), QStringList{"shop.test"});
-
-    testing::internal::CaptureStderr();
-    store.remove("shop.test");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the file it wrote itself is no longer damaged";
+    EXPECT_EQ(store.all().keys(), QStringList({"a.test", "shop.test"}));
 }
 
 TEST(EnvironmentStore, ChangesTheFileAsAnotherProgramLeftIt)

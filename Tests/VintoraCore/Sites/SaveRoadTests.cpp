@@ -2,6 +2,7 @@
 
 #include "Kit/Matchers.h"
 #include "Kit/Printing.h"
+#include "VintoraCore/PHP/FPMError.h"
 #include "VintoraCore/Sites/AccountSites.h"
 #include "VintoraCore/Support/ConfigFileManagerErrors.h"
 
@@ -21,12 +22,18 @@ public:
     std::optional<QString> owner = QStringLiteral("alice");
     std::exception_ptr certificateProblem, fpmProblem, nginxProblem, notice;
     std::exception_ptr writeFailure;
+    std::exception_ptr environmentsProblem;
 
     void refreshOffloadRecords() override { steps << "offloads"; }
     bool isConverted() override { return converted; }
     bool usesNginx(const QList<Domain>&) override { return nginx; }
     std::optional<QString> homebrewOwner() override { return owner; }
     QString userName() override { return "bob"; }
+    void checkEnvironments() override
+    {
+        if (environmentsProblem)
+            std::rethrow_exception(environmentsProblem);
+    }
     void checkSites(const QList<Domain>&) override { steps << "check"; }
     std::exception_ptr prepareCertificate(const QList<Domain>&) override
     {
@@ -88,6 +95,14 @@ TEST(SaveRoad, RefusesUnusableSitesBeforeTouchingAnything)
     }
 }
 
+TEST(SaveRoad, RefusesWhileThePHPSettingsCannotBeRead)
+{
+    RecordingServices services;
+    services.environmentsProblem = std::make_exception_ptr(Error("environments.json could not be read"));
+    EXPECT_THROW(runSave(services, shop, {}), Error);
+    EXPECT_TRUE(services.steps.isEmpty());
+}
+
 TEST(SaveRoad, RefusesNginxSitesOfAnotherAccountThanHomebrewsOwner)
 {
     RecordingServices services;
@@ -122,6 +137,27 @@ TEST(SaveRoad, ReportsSyncProblemsAfterTheWriteOrThrowsTheFirst)
         EXPECT_EQ(error.message(), "php broke");
     }
     EXPECT_TRUE(services.steps.contains("write and restart"));
+}
+
+TEST(SaveRoad, APHPProblemAfterTheWriteSaysTheConfigurationWasWritten)
+{
+    RecordingServices services;
+    services.fpmProblem = std::make_exception_ptr(Error("Could not create the folder", Error::Written::nothing));
+    try {
+        runSave(services, shop, {});
+        FAIL() << "no failure";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.message(), "Could not create the folder");
+        EXPECT_TRUE(configWasWritten(error));
+    }
+
+    services.fpmProblem = std::make_exception_ptr(FPMError::failedVersions({{"8.3", "no socket"}}));
+    try {
+        runSave(services, shop, {});
+        FAIL() << "no failure";
+    } catch (const FPMError& error) {
+        EXPECT_EQ(error.failed().keys(), QStringList{"8.3"}) << "the versions that failed reach the caller";
+    }
 }
 
 TEST(SaveRoad, AFailedWritePutsThePoolsBackAndKeepsTheLeavingSitesSettings)
