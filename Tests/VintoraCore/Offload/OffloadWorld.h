@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kit/FakeClock.h"
+#include "Kit/Sites.h"
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Databases/ExternalDatabase.h"
 #include "VintoraCore/Offload/OffloadManager.h"
@@ -218,14 +219,6 @@ struct OffloadWorld {
         saveSites({site("shop.test", project + "/public")});
         databases.names.insert("shop.test", "shop");
         databases.create("shop", 12);
-    }
-
-    static Domain site(const QString& name, const QString& path)
-    {
-        Domain domain;
-        domain.name = name;
-        domain.path = path;
-        return domain;
     }
 
     QList<Domain> sites() const
