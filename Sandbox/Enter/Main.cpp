@@ -8,6 +8,7 @@
 // launchd is process 1 of its PID namespace and dies with this program (PR_SET_PDEATHSIG), so that killing this
 // program ends every process inside, and with the last of them the mounts and loop devices go.
 
+#include "Common/Arguments.h"
 #include "Common/Paths.h"
 #include "Common/System.h"
 
@@ -110,40 +111,32 @@ Bind parseMappedBind(const std::string& text)
 Options parse(int count, char** arguments)
 {
     Options options;
-    for (int at = 2; at < count; ++at) {
-        const std::string option = arguments[at];
-        const auto value = [&]() -> std::string {
-            if (at + 1 >= count)
-                usage();
-            return arguments[++at];
-        };
-        if (option == "--") {
-            options.command.assign(arguments + at + 1, arguments + count);
-            break;
-        }
-        if (option == "--stage") {
-            options.stage = value();
-        } else if (option == "--lower") {
-            options.lowers.push_back(value());
-        } else if (option == "--upper") {
-            options.persistent = value();
-        } else if (option == "--host-network") {
-            options.hostNetwork = true;
-        } else if (option == "--bind") {
-            options.binds.push_back(parseBind(value()));
-        } else if (option == "--bind-mapped") {
-            options.binds.push_back(parseMappedBind(value()));
-        } else if (option == "--pid-file") {
-            options.pidFile = value();
-        } else if (option == "--graceful") {
-            options.launchdArguments.push_back(option);
-        } else if (option == "--env" || option == "--mode" || option == "--user" || option == "--uptime") {
-            options.launchdArguments.push_back(option);
-            options.launchdArguments.push_back(value());
-        } else {
-            usage();
-        }
-    }
+    options.command = readOptions(
+        {arguments + 2, arguments + count}, usage, [&](const std::string& option, const OptionValue& value) {
+            if (option == "--stage") {
+                options.stage = value();
+            } else if (option == "--lower") {
+                options.lowers.push_back(value());
+            } else if (option == "--upper") {
+                options.persistent = value();
+            } else if (option == "--host-network") {
+                options.hostNetwork = true;
+            } else if (option == "--bind") {
+                options.binds.push_back(parseBind(value()));
+            } else if (option == "--bind-mapped") {
+                options.binds.push_back(parseMappedBind(value()));
+            } else if (option == "--pid-file") {
+                options.pidFile = value();
+            } else if (option == "--graceful") {
+                options.launchdArguments.push_back(option);
+            } else if (option == "--env" || option == "--mode" || option == "--user" || option == "--uptime") {
+                options.launchdArguments.push_back(option);
+                options.launchdArguments.push_back(value());
+            } else {
+                return false;
+            }
+            return true;
+        });
     if (options.stage.empty())
         usage();
     return options;
