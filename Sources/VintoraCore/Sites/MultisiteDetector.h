@@ -41,10 +41,6 @@ public:
 
     explicit MultisiteDetector(QString rootsFile);
 
-    // The folder names that hold a project's web root: a document root named so takes its project's name from the
-    // folder above it.
-    static const QSet<QString>& webRootNames();
-
     // The groups of `sites`, in the order in which their folders first occur. `records` are the offload records by
     // site name.
     QList<MultisiteGroup> groups(const QList<Domain>& sites, const QMap<QString, OffloadRecord>& records);
