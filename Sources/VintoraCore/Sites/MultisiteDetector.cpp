@@ -63,12 +63,6 @@ QString MultisiteDetector::normalizedRoot(const QString& path)
     return root;
 }
 
-bool MultisiteDetector::isDrupalRoot(const QString& folder)
-{
-    std::lock_guard lock(m_mutex);
-    return isDrupalRootLocked(folder);
-}
-
 bool MultisiteDetector::isDrupalRootLocked(const QString& folder)
 {
     const auto cached = m_drupal.constFind(folder);

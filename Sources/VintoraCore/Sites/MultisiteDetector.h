@@ -49,7 +49,6 @@ public:
     // The path with links resolved and "." and ".." removed, without a trailing slash; as written where it does not
     // exist.
     static QString normalizedRoot(const QString& path);
-    bool isDrupalRoot(const QString& folder);
     // Forgets the Drupal checks, so that changed folders are looked at again.
     void resetCache();
     // A folder moved from `from` to `to`: the remembered folders at or below it move with it.
