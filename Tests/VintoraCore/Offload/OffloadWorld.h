@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kit/FailureOf.h"
 #include "Kit/FakeClock.h"
 #include "Kit/Sites.h"
 #include "Kit/TemporaryFolder.h"
@@ -19,17 +20,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-
-// The message of the failure that `work` throws; empty when it succeeds.
-inline QString failureOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const Error& failure) {
-        return failure.message();
-    }
-    return {};
-}
 
 // Runs each command with bash, as the login shell would, and fails the first one that contains a planted pattern.
 class BashRunner final : public CommandRunning {
