@@ -18,7 +18,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-using testing::ElementsAre;
 using testing::HasSubstr;
 
 namespace {
