@@ -111,32 +111,32 @@ Bind parseMappedBind(const std::string& text)
 Options parse(int count, char** arguments)
 {
     Options options;
-    options.command = readOptions(
-        {arguments + 2, arguments + count}, usage, [&](const std::string& option, const OptionValue& value) {
-            if (option == "--stage") {
-                options.stage = value();
-            } else if (option == "--lower") {
-                options.lowers.push_back(value());
-            } else if (option == "--upper") {
-                options.persistent = value();
-            } else if (option == "--host-network") {
-                options.hostNetwork = true;
-            } else if (option == "--bind") {
-                options.binds.push_back(parseBind(value()));
-            } else if (option == "--bind-mapped") {
-                options.binds.push_back(parseMappedBind(value()));
-            } else if (option == "--pid-file") {
-                options.pidFile = value();
-            } else if (option == "--graceful") {
-                options.launchdArguments.push_back(option);
-            } else if (option == "--env" || option == "--mode" || option == "--user" || option == "--uptime") {
-                options.launchdArguments.push_back(option);
-                options.launchdArguments.push_back(value());
-            } else {
-                return false;
-            }
-            return true;
-        });
+    const auto take = [&](const std::string& option, const OptionValue& value) {
+        if (option == "--stage") {
+            options.stage = value();
+        } else if (option == "--lower") {
+            options.lowers.push_back(value());
+        } else if (option == "--upper") {
+            options.persistent = value();
+        } else if (option == "--host-network") {
+            options.hostNetwork = true;
+        } else if (option == "--bind") {
+            options.binds.push_back(parseBind(value()));
+        } else if (option == "--bind-mapped") {
+            options.binds.push_back(parseMappedBind(value()));
+        } else if (option == "--pid-file") {
+            options.pidFile = value();
+        } else if (option == "--graceful") {
+            options.launchdArguments.push_back(option);
+        } else if (option == "--env" || option == "--mode" || option == "--user" || option == "--uptime") {
+            options.launchdArguments.push_back(option);
+            options.launchdArguments.push_back(value());
+        } else {
+            return false;
+        }
+        return true;
+    };
+    options.command = readOptions({arguments + 2, arguments + count}, usage, take);
     if (options.stage.empty())
         usage();
     return options;

@@ -22,29 +22,29 @@ namespace {
 Launchd::Options parse(int count, char** arguments)
 {
     Launchd::Options options;
-    options.command = readOptions({arguments + 1, arguments + count}, usage,
-                                  [&](const std::string& option, const OptionValue& value) {
-                                      if (option == "--user") {
-                                          options.user = value();
-                                      } else if (option == "--graceful") {
-                                          options.graceful = true;
-                                      } else if (option == "--mode") {
-                                          options.mode = value();
-                                      } else if (option == "--directory") {
-                                          options.directory = value();
-                                      } else if (option == "--env") {
-                                          options.environment.push_back(value());
-                                          if (options.environment.back().find('=') == std::string::npos)
-                                              usage();
-                                      } else if (option == "--uptime") {
-                                          options.uptime = wholeNumber(value());
-                                          if (!options.uptime)
-                                              usage();
-                                      } else {
-                                          return false;
-                                      }
-                                      return true;
-                                  });
+    const auto take = [&](const std::string& option, const OptionValue& value) {
+        if (option == "--user") {
+            options.user = value();
+        } else if (option == "--graceful") {
+            options.graceful = true;
+        } else if (option == "--mode") {
+            options.mode = value();
+        } else if (option == "--directory") {
+            options.directory = value();
+        } else if (option == "--env") {
+            options.environment.push_back(value());
+            if (options.environment.back().find('=') == std::string::npos)
+                usage();
+        } else if (option == "--uptime") {
+            options.uptime = wholeNumber(value());
+            if (!options.uptime)
+                usage();
+        } else {
+            return false;
+        }
+        return true;
+    };
+    options.command = readOptions({arguments + 1, arguments + count}, usage, take);
     return options;
 }
 
