@@ -16,6 +16,7 @@
 // the device numbers of pulled drives are kept for the `lsof` stand-in, which marks their files "(revoked)" unless they
 // lie where a file system of those numbers is mounted now, as a drive attached again may get the same numbers.
 
+#include "Common/Arguments.h"
 #include "Common/Control.h"
 #include "Common/Paths.h"
 #include "Common/System.h"
@@ -90,15 +91,6 @@ std::string trimmed(std::string text)
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
-}
-
-std::optional<long long> wholeNumber(const std::string& text)
-{
-    long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0)
-        return std::nullopt;
-    return value;
 }
 
 // A volume's name as a Mac allows it: a folder name under /Volumes.

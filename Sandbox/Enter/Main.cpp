@@ -8,6 +8,7 @@
 // launchd is process 1 of its PID namespace and dies with this program (PR_SET_PDEATHSIG), so that killing this
 // program ends every process inside, and with the last of them the mounts and loop devices go.
 
+#include "Common/Arguments.h"
 #include "Common/Paths.h"
 #include "Common/System.h"
 
@@ -110,17 +111,7 @@ Bind parseMappedBind(const std::string& text)
 Options parse(int count, char** arguments)
 {
     Options options;
-    for (int at = 2; at < count; ++at) {
-        const std::string option = arguments[at];
-        const auto value = [&]() -> std::string {
-            if (at + 1 >= count)
-                usage();
-            return arguments[++at];
-        };
-        if (option == "--") {
-            options.command.assign(arguments + at + 1, arguments + count);
-            break;
-        }
+    const auto take = [&](const std::string& option, const OptionValue& value) {
         if (option == "--stage") {
             options.stage = value();
         } else if (option == "--lower") {
@@ -141,9 +132,11 @@ Options parse(int count, char** arguments)
             options.launchdArguments.push_back(option);
             options.launchdArguments.push_back(value());
         } else {
-            usage();
+            return false;
         }
-    }
+        return true;
+    };
+    options.command = readOptions({arguments + 2, arguments + count}, usage, take);
     if (options.stage.empty())
         usage();
     return options;

@@ -3,9 +3,9 @@
 //   launchd [--user NAME] [--graceful] [--mode throwaway|lasting] [--uptime SECONDS] [--directory DIR]
 //           [--env NAME=VALUE]... [-- COMMAND...]
 
+#include "Common/Arguments.h"
 #include "Launchd/Launchd.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -22,17 +22,7 @@ namespace {
 Launchd::Options parse(int count, char** arguments)
 {
     Launchd::Options options;
-    for (int at = 1; at < count; ++at) {
-        const std::string option = arguments[at];
-        const auto value = [&]() -> std::string {
-            if (at + 1 >= count)
-                usage();
-            return arguments[++at];
-        };
-        if (option == "--") {
-            options.command.assign(arguments + at + 1, arguments + count);
-            break;
-        }
+    const auto take = [&](const std::string& option, const OptionValue& value) {
         if (option == "--user") {
             options.user = value();
         } else if (option == "--graceful") {
@@ -46,16 +36,15 @@ Launchd::Options parse(int count, char** arguments)
             if (options.environment.back().find('=') == std::string::npos)
                 usage();
         } else if (option == "--uptime") {
-            const auto text = value();
-            long long seconds = -1;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-            if (error != std::errc{} || end != text.data() + text.size() || seconds < 0)
+            options.uptime = wholeNumber(value());
+            if (!options.uptime)
                 usage();
-            options.uptime = seconds;
         } else {
-            usage();
+            return false;
         }
-    }
+        return true;
+    };
+    options.command = readOptions({arguments + 1, arguments + count}, usage, take);
     return options;
 }
 

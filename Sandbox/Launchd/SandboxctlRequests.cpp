@@ -1,11 +1,11 @@
 // What sandboxctl asks of launchd: the people, the screen, the password dialog's answers, the drives and the
 // machine's facts, which the sandbox plays for the product.
 
+#include "Common/Arguments.h"
 #include "Common/Paths.h"
 #include "Launchd/Launchd.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <set>
 
@@ -41,15 +41,6 @@ uid_t nextPersonUid()
     while (taken.contains(next))
         ++next;
     return next;
-}
-
-std::optional<long long> wholeNumber(const std::string& text)
-{
-    long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0)
-        return std::nullopt;
-    return value;
 }
 
 // Appends under the lock that the password dialog's stand-in takes too.

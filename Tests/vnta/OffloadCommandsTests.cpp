@@ -1,5 +1,6 @@
 #include "vnta/Commands/OffloadCommands.h"
 
+#include "Kit/Sites.h"
 #include "Kit/TemporaryFolder.h"
 #include "Printed.h"
 
@@ -8,14 +9,6 @@
 using testing::ElementsAre;
 
 namespace {
-
-Domain site(const QString& name, const QString& path)
-{
-    Domain domain;
-    domain.name = name;
-    domain.path = path;
-    return domain;
-}
 
 OffloadRecord external(const QString& name, const QString& offloadPath, const QString& id)
 {

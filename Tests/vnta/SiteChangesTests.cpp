@@ -1,5 +1,6 @@
 #include "vnta/Commands/SiteChanges.h"
 
+#include "Kit/Sites.h"
 #include "Kit/TemporaryFolder.h"
 #include "Printed.h"
 #include "VintoraCore/Support/Error.h"
@@ -89,14 +90,6 @@ struct FakeChanges {
         return printedBy([&] { return reportingFailures([&] { return command(words(line), live); }); });
     }
 };
-
-Domain site(const QString& name, const QString& path)
-{
-    Domain domain;
-    domain.name = name;
-    domain.path = path;
-    return domain;
-}
 
 } // namespace
 

@@ -200,11 +200,6 @@ QString MySQLProxy::localSocket(const QString& home)
     return vintoraConfigFile(QStringLiteral("run/local.sock"), home);
 }
 
-Descriptor MySQLProxy::connectSocket(const QString& path)
-{
-    return UnixSocket::connect(path);
-}
-
 bool MySQLProxy::isLeftover(const QString& path, const std::optional<QDateTime>& bootTime)
 {
     if (!bootTime)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "VintoraCore/Platform/Descriptor.h"
 #include "VintoraCore/Records/OffloadRecord.h"
 
 #include <QDateTime>
@@ -77,8 +76,6 @@ public:
     // "/tmp/mysql.sock".
     static QString defaultSocket();
     static QString localSocket(const QString& home = QDir::homePath());
-    // A connection to the socket at `path`; closed when nothing accepts.
-    static Descriptor connectSocket(const QString& path);
     // A socket file from before the last boot that nothing answers.
     static bool isLeftover(const QString& path, const std::optional<QDateTime>& bootTime);
 

@@ -1,9 +1,16 @@
 #include "VintoraCore/Databases/SitePaths.h"
 
+#include "VintoraCore/Support/ConfigText.h"
+
 #include <QFileInfo>
-#include <QSet>
 
 namespace SitePaths {
+
+const QSet<QString>& webRootNames()
+{
+    static const QSet<QString> names{"web", "docroot", "public", "html", "htdocs"};
+    return names;
+}
 
 QString resolved(const QString& path)
 {
@@ -12,9 +19,8 @@ QString resolved(const QString& path)
         return path;
     QString rest;
     while (!folder.isEmpty() && folder != u"/") {
-        const QString real = QFileInfo(folder).canonicalFilePath();
-        if (!real.isEmpty())
-            return real + rest;
+        if (const auto real = realPath(folder))
+            return *real + rest;
         const qsizetype slash = folder.lastIndexOf(u'/');
         rest.prepend(u'/' + folder.mid(slash + 1));
         folder = slash > 0 ? folder.left(slash) : (slash == 0 ? QStringLiteral("/") : QString());
@@ -24,8 +30,6 @@ QString resolved(const QString& path)
 
 std::pair<QString, QString> transferRoot(const QString& documentRoot, const QString& home)
 {
-    static const QSet<QString> webRoots{QStringLiteral("web"), QStringLiteral("docroot"), QStringLiteral("public"),
-                                        QStringLiteral("html"), QStringLiteral("htdocs")};
     const QString root = QDir::cleanPath(documentRoot);
     const QString sites = home + QStringLiteral("/Sites");
     if (root.startsWith(sites + u'/')) {
@@ -37,7 +41,7 @@ std::pair<QString, QString> transferRoot(const QString& documentRoot, const QStr
     const QFileInfo info(root);
     const QString parent = info.path();
     const QString last = info.fileName();
-    if (webRoots.contains(last.toLower()) && parent != QDir::cleanPath(home) && parent != u"/")
+    if (webRootNames().contains(last.toLower()) && parent != QDir::cleanPath(home) && parent != u"/")
         return {parent, last};
     return {root, {}};
 }

@@ -2,22 +2,8 @@
 
 #include "VintoraCore/Offload/OffloadError.h"
 #include "VintoraCore/Records/SitesLock.h"
-#include "VintoraCore/Sites/MultisiteDetector.h"
-#include "VintoraCore/Support/ConfigText.h"
 
-#include <QFileInfo>
-
-#include <cstdlib>
-
-namespace {
-
-QString parentOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-} // namespace
+#include <algorithm>
 
 namespace OffloadPaths {
 
@@ -26,22 +12,6 @@ QString standardized(const QString& path)
     if (path.isEmpty())
         return path;
     return QDir::cleanPath(path);
-}
-
-QString resolved(const QString& path)
-{
-    QString current = standardized(path);
-    if (current == u"/")
-        return path;
-    QString suffix;
-    while (!current.isEmpty() && current != u"/") {
-        if (const auto real = realPath(current))
-            return *real + suffix;
-        const qsizetype slash = current.lastIndexOf(u'/');
-        suffix.prepend(u'/' + current.mid(slash + 1));
-        current = slash <= 0 ? (slash == 0 ? QStringLiteral("/") : QString()) : current.left(slash);
-    }
-    return path;
 }
 
 QList<Domain> membersToMove(const Domain& site, const QList<Domain>& sites)
@@ -59,19 +29,8 @@ QList<Domain> membersToMove(const Domain& site, const QList<Domain>& sites)
 
 TransferRoot transferRoot(const Domain& site, const QString& home)
 {
-    const QString root = standardized(site.path);
-    const QString sites = home + QStringLiteral("/Sites");
-    if (root.startsWith(sites + u'/')) {
-        const QStringList pieces = root.mid(sites.size() + 1).split(u'/', Qt::SkipEmptyParts);
-        if (pieces.size() < 2)
-            return {root, {}};
-        return {sites + u'/' + pieces.first(), pieces.mid(1).join(u'/')};
-    }
-    const QString parent = parentOf(root);
-    const QString last = root.mid(root.lastIndexOf(u'/') + 1);
-    if (MultisiteDetector::webRootNames().contains(last.toLower()) && parent != standardized(home) && parent != u"/")
-        return {parent, last};
-    return {root, {}};
+    const auto [root, subpath] = SitePaths::transferRoot(site.path, home);
+    return {root, subpath};
 }
 
 QString restoreRoot(const OffloadRecord& record)

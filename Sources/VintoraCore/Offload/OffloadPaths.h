@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VintoraCore/Databases/SitePaths.h"
 #include "VintoraCore/Records/Domain.h"
 #include "VintoraCore/Records/OffloadRecord.h"
 #include "VintoraCore/Support/Error.h"
@@ -29,9 +30,7 @@ struct TransferRoot {
 
 QString standardized(const QString& path);
 
-// Every existing part of `path` resolved; a tail that does not exist yet is kept as written. `path` itself when
-// nothing below "/" exists.
-QString resolved(const QString& path);
+using SitePaths::resolved;
 
 // The sites of `sites` (the saved list, in its order) whose folders resolve to the same folder as `site`'s. Just
 // `site` when the saved list does not hold it under that folder.

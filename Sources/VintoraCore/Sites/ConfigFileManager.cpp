@@ -19,15 +19,13 @@
 #include "VintoraCore/Sites/ApacheRestart.h"
 #include "VintoraCore/Sites/HostsReset.h"
 #include "VintoraCore/Support/BrewManager.h"
-#include "VintoraCore/Support/ByteCount.h"
 #include "VintoraCore/Support/ConfigFileManagerErrors.h"
+#include "VintoraCore/Support/FileOwner.h"
 #include "VintoraCore/Support/Shell.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -265,23 +263,11 @@ void ConfigFileManager::resetHostsFile(const QList<Domain>& domains)
     emit saved();
 }
 
-std::optional<qint64> ConfigFileManager::directoryBytes(const QString& folder, const QSet<QString>& excluding)
-{
-    return ::directoryBytes(folder, excluding);
-}
-
-QString ConfigFileManager::getDirectorySize(const QString& folder)
-{
-    return formattedDirectorySize(folder);
-}
-
 std::optional<std::pair<QString, QString>> ConfigFileManager::currentUserAndGroup()
 {
-    const passwd* user = ::getpwuid(::getuid());
-    if (!user)
+    const auto user = accountName(::getuid());
+    const auto group = primaryGroupName(::getuid());
+    if (!user || !group)
         return std::nullopt;
-    const group* primary = ::getgrgid(user->pw_gid);
-    if (!primary)
-        return std::nullopt;
-    return std::pair{QString::fromLocal8Bit(user->pw_name), QString::fromLocal8Bit(primary->gr_name)};
+    return std::pair{*user, *group};
 }

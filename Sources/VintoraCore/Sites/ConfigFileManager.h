@@ -7,7 +7,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -59,11 +58,6 @@ public:
     // Replaces /etc/hosts with the stock text of a Mac, the lines of the user and of other programs, and the block of
     // `domains`, behind the administrator prompt.
     void resetHostsFile(const QList<Domain>& domains);
-
-    // The bytes in `folder`, without `excluding`; nothing when it cannot be listed.
-    static std::optional<qint64> directoryBytes(const QString& folder, const QSet<QString>& excluding = {});
-    // The same as text, or "Unknown".
-    static QString getDirectorySize(const QString& folder);
 
     // The running account's user name and primary group name.
     static std::optional<std::pair<QString, QString>> currentUserAndGroup();

@@ -1,5 +1,6 @@
 #include "VintoraCore/Sites/MultisiteDetector.h"
 
+#include "VintoraCore/Databases/SitePaths.h"
 #include "VintoraCore/Support/AtomicFile.h"
 #include "VintoraCore/Support/Error.h"
 
@@ -41,18 +42,12 @@ MultisiteDetector::MultisiteDetector(QString rootsFile)
 {
 }
 
-const QSet<QString>& MultisiteDetector::webRootNames()
-{
-    static const QSet<QString> names{"web", "docroot", "public", "html", "htdocs"};
-    return names;
-}
-
 QString MultisiteDetector::projectName(const QString& docroot)
 {
     const QStringList parts = docroot.split(u'/', Qt::SkipEmptyParts);
     if (parts.isEmpty())
         return docroot;
-    if (parts.size() > 1 && webRootNames().contains(parts.last().toLower()))
+    if (parts.size() > 1 && SitePaths::webRootNames().contains(parts.last().toLower()))
         return parts[parts.size() - 2];
     return parts.last();
 }
@@ -66,12 +61,6 @@ QString MultisiteDetector::normalizedRoot(const QString& path)
     while (root.size() > 1 && root.endsWith(u'/'))
         root.chop(1);
     return root;
-}
-
-bool MultisiteDetector::isDrupalRoot(const QString& folder)
-{
-    std::lock_guard lock(m_mutex);
-    return isDrupalRootLocked(folder);
 }
 
 bool MultisiteDetector::isDrupalRootLocked(const QString& folder)

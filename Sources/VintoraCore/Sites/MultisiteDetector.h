@@ -41,10 +41,6 @@ public:
 
     explicit MultisiteDetector(QString rootsFile);
 
-    // The folder names that hold a project's web root: a document root named so takes its project's name from the
-    // folder above it.
-    static const QSet<QString>& webRootNames();
-
     // The groups of `sites`, in the order in which their folders first occur. `records` are the offload records by
     // site name.
     QList<MultisiteGroup> groups(const QList<Domain>& sites, const QMap<QString, OffloadRecord>& records);
@@ -53,7 +49,6 @@ public:
     // The path with links resolved and "." and ".." removed, without a trailing slash; as written where it does not
     // exist.
     static QString normalizedRoot(const QString& path);
-    bool isDrupalRoot(const QString& folder);
     // Forgets the Drupal checks, so that changed folders are looked at again.
     void resetCache();
     // A folder moved from `from` to `to`: the remembered folders at or below it move with it.

@@ -1,6 +1,6 @@
 #include "VintoraCore/Sites/TerminalLauncher.h"
 
-#include "VintoraCore/Sites/MultisiteDetector.h"
+#include "VintoraCore/Databases/SitePaths.h"
 #include "VintoraCore/Support/Error.h"
 #include "VintoraCore/Support/Opener.h"
 
@@ -14,7 +14,7 @@ QString TerminalLauncher::workingDirectory(const QString& docroot)
         return docroot;
     const QFileInfo folder(docroot);
     const QString parent = folder.path();
-    if (MultisiteDetector::webRootNames().contains(folder.fileName().toLower())
+    if (SitePaths::webRootNames().contains(folder.fileName().toLower())
         && QFileInfo::exists(QDir(parent).filePath(QStringLiteral("composer.json"))))
         return parent;
     return docroot;

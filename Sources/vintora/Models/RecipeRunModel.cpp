@@ -20,21 +20,9 @@ RecipeRunModel::RecipeRunModel(RecipeServices services, QObject* parent)
 {
 }
 
-void RecipeRunModel::setSteps(QList<Entry> steps)
-{
-    m_steps = std::move(steps);
-    emit changed();
-}
-
 void RecipeRunModel::appendLog(const QString& line)
 {
     m_log.append(line);
-    emit changed();
-}
-
-void RecipeRunModel::setErrorMessage(std::optional<QString> message)
-{
-    m_errorMessage = std::move(message);
     emit changed();
 }
 

@@ -43,10 +43,7 @@ public:
     bool isRunning() const { return m_running; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
 
-    // Others may set these too, as the mail catcher's model does with its own lines.
-    void setSteps(QList<Entry> steps);
     void appendLog(const QString& line);
-    void setErrorMessage(std::optional<QString> message);
 
     // Runs the whole recipe; whether every step ended done or done already. The log grows across runs. The caller
     // starts no second run while one is under way.

@@ -4,6 +4,7 @@
 #include "VintoraCore/Records/ConfigStore.h"
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Settings/MessageStrip.h"
+#include "vintora/Settings/SettingsCard.h"
 #include "vintora/Setup/PermissionAuditSheet.h"
 #include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Icons.h"
@@ -11,12 +12,10 @@
 
 #include <QCheckBox>
 #include <QDateTime>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -26,16 +25,8 @@ constexpr TextLook caption{.style = TextStyle::caption};
 
 QWidget* card(const QString& title, QVBoxLayout*& layout)
 {
-    auto* widget = new QWidget;
-    widget->setObjectName(QStringLiteral("Card"));
-    widget->setAttribute(Qt::WA_StyledBackground);
-    layout = new QVBoxLayout(widget);
+    QWidget* widget = settingsCard(layout);
     layout->addWidget(styledLabel(title, {.weight = QFont::Medium}));
-    Look::shared().watch(widget, [widget, layout] {
-        layout->setSpacing(Look::shared().rem(10));
-        widget->setStyleSheet(QStringLiteral("#Card { background: %1; border-radius: 8px; }")
-                                  .arg(Look::shared().theme().canvas().name(QColor::HexArgb)));
-    });
     return widget;
 }
 
@@ -92,11 +83,7 @@ void AdvancedTab::build()
     stack->addWidget(m_strip);
     stack->addStretch();
     Look::shared().watch(content, [stack] { stack->setSpacing(Look::shared().rem(20)); });
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    layout()->addWidget(scroll);
+    layout()->addWidget(scrolling(content));
     connect(m_model, &AdvancedModel::changed, this, &AdvancedTab::refresh);
     connect(m_model, &AdvancedModel::restoreEnded, this, &AdvancedTab::restoreEnded);
     connect(&m_config, &ConfigStore::changed, this, [this](const AppConfiguration& changed) {

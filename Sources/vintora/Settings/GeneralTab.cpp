@@ -8,6 +8,7 @@
 #include "VintoraCore/Support/Opener.h"
 #include "vintora/Settings/GeneralSettings.h"
 #include "vintora/Settings/SettingField.h"
+#include "vintora/Settings/SettingsCard.h"
 #include "vintora/Settings/UpdateSettings.h"
 #include "vintora/Settings/WrappingRow.h"
 #include "vintora/Setup/SetupWizardSheet.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -86,13 +86,9 @@ GeneralTab::GeneralTab(ConfigStore& config, CLIManager& tool, Updater& updater, 
     stack->addStretch();
     Look::shared().watch(content, [stack] { stack->setSpacing(Look::shared().rem(20)); });
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    layout->addWidget(scrolling(content));
 
     connect(&m_tool, &CLIManager::installedChanged, this, &GeneralTab::refreshTool);
     connect(&m_config, &ConfigStore::changed, this, &GeneralTab::refreshFields);

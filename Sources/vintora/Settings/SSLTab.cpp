@@ -5,6 +5,7 @@
 #include "VintoraCore/Support/Background.h"
 #include "vintora/Settings/MessageStrip.h"
 #include "vintora/Settings/SettingField.h"
+#include "vintora/Settings/SettingsCard.h"
 #include "vintora/Setup/PageStack.h"
 #include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Icons.h"
@@ -17,28 +18,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr TextLook caption{.style = TextStyle::caption};
-
-// A settings card: the canvas colour behind rounded corners.
-QWidget* card(QVBoxLayout*& layout)
-{
-    auto* widget = new QWidget;
-    widget->setObjectName(QStringLiteral("Card"));
-    widget->setAttribute(Qt::WA_StyledBackground);
-    layout = new QVBoxLayout(widget);
-    Look::shared().watch(widget, [widget, layout] {
-        layout->setSpacing(Look::shared().rem(10));
-        widget->setStyleSheet(QStringLiteral("#Card { background: %1; border-radius: 8px; }")
-                                  .arg(Look::shared().theme().canvas().name(QColor::HexArgb)));
-    });
-    return widget;
-}
 
 // One of the fixed texts that show a word as code.
 QLabel* codeCaption(const QString& html)
@@ -116,13 +101,9 @@ SSLTab::SSLTab(ConfigStore& config, SSLCManager& certificates, CertificateServic
         stack->setSpacing(Look::shared().rem(20));
         current->setSpacing(Look::shared().rem(10));
     });
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    layout->addWidget(scrolling(content));
 
     connect(&m_certificates, &SSLCManager::statusChanged, this, &SSLTab::refresh);
     connect(&m_config, &ConfigStore::changed, this, &SSLTab::refreshFields);
@@ -133,7 +114,7 @@ SSLTab::SSLTab(ConfigStore& config, SSLCManager& certificates, CertificateServic
 QWidget* SSLTab::mkcertMissing()
 {
     QVBoxLayout* layout = nullptr;
-    QWidget* widget = card(layout);
+    QWidget* widget = settingsCard(layout);
     layout->addWidget(
         stateRow(u"exclamationmark.triangle.fill", ThemeToken::statusWarn, QStringLiteral("mkcert Required"), {}));
     layout->addWidget(codeCaption(QStringLiteral("Vintora uses <code>mkcert</code> to manage local SSL certificates. "
@@ -152,7 +133,7 @@ QWidget* SSLTab::mkcertReady()
     layout->setContentsMargins(0, 0, 0, 0);
 
     QVBoxLayout* authority = nullptr;
-    QWidget* authorityCard = card(authority);
+    QWidget* authorityCard = settingsCard(authority);
     authority->addWidget(styledLabel(QStringLiteral("Local Certificate Authority"), {.weight = QFont::Medium}));
     m_authority = new PageStack;
     m_authority->addWidget(stateRow(u"checkmark.seal.fill", ThemeToken::statusOK,

@@ -1,5 +1,6 @@
 #include "VintoraCore/Databases/DatabaseDump.h"
 
+#include "Kit/FailureOf.h"
 #include "Kit/FakeClock.h"
 #include "Kit/FakeRunner.h"
 #include "Kit/Matchers.h"
@@ -121,16 +122,6 @@ struct DumpFixture {
     }
 };
 
-QString messageOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const Error& failure) {
-        return failure.message();
-    }
-    return QStringLiteral("(nothing thrown)");
-}
-
 } // namespace
 
 TEST(DatabaseDump, ImportReplacesTheDatabaseAndKeepsASafetyDumpOfWhatWasThere)
@@ -165,7 +156,7 @@ TEST(DatabaseDump, ImportThatCannotLoadPutsThePreviousDatabaseBack)
             path = fixture.home.write(QStringLiteral("broken.sql"), file);
         }
 
-        EXPECT_THAT(messageOf([&] { fixture.dumps.importDump(shop, path); }).toStdString(),
+        EXPECT_THAT(failureOf([&] { fixture.dumps.importDump(shop, path); }).toStdString(),
                     HasSubstr("Dump failed: Import failed, previous database restored: "));
         EXPECT_THAT(fixture.content(QStringLiteral("shop")).toStdString(), HasSubstr("precious"));
     }
@@ -190,7 +181,7 @@ TEST(DatabaseDump, RefusesImportsThatWouldReachAnotherDatabaseBeforeTouchingAnyt
         const Domain shop = fixture.site(QStringLiteral("shop.test"), test.database);
         fixture.holds(test.database, "CREATE TABLE precious (a int);\n");
 
-        EXPECT_EQ(messageOf([&] {
+        EXPECT_EQ(failureOf([&] {
                       fixture.dumps.importDump(shop, fixture.home.write(QStringLiteral("in.sql"), test.file));
                   }).toStdString(),
                   test.message);
@@ -203,9 +194,9 @@ TEST(DatabaseDump, ChecksTheImportFileBeforeAnythingElse)
 {
     DumpFixture fixture;
     const Domain shop = fixture.site(QStringLiteral("shop.test"), QStringLiteral("shop"));
-    EXPECT_EQ(messageOf([&] { fixture.dumps.importDump(shop, fixture.home.write(QStringLiteral("dump.txt"), "x")); }),
+    EXPECT_EQ(failureOf([&] { fixture.dumps.importDump(shop, fixture.home.write(QStringLiteral("dump.txt"), "x")); }),
               u"Dump failed: Choose a .sql or .sql.gz file.");
-    EXPECT_EQ(messageOf([&] { fixture.dumps.importDump(shop, fixture.home.write(QStringLiteral("dump.sql"), "")); }),
+    EXPECT_EQ(failureOf([&] { fixture.dumps.importDump(shop, fixture.home.write(QStringLiteral("dump.sql"), "")); }),
               u"Dump failed: dump.sql is missing or empty.");
 }
 
@@ -215,13 +206,13 @@ TEST(DatabaseDump, ACompressedFileOfNothingIsNoDumpToImport)
     const Domain shop = fixture.site(QStringLiteral("shop.test"), QStringLiteral("shop"));
     fixture.holds(QStringLiteral("shop"), "CREATE TABLE precious (a int);\n");
 
-    EXPECT_EQ(messageOf([&] { fixture.dumps.importDump(shop, fixture.gzipped(QStringLiteral("nothing.sql"), "")); }),
+    EXPECT_EQ(failureOf([&] { fixture.dumps.importDump(shop, fixture.gzipped(QStringLiteral("nothing.sql"), "")); }),
               u"Dump failed: nothing.sql.gz is missing or empty.");
     EXPECT_THAT(fixture.content(QStringLiteral("shop")).toStdString(), HasSubstr("precious"));
     EXPECT_TRUE(fixture.runner.commandsWith(QStringLiteral("DROP")).isEmpty());
 
     // A file that is no gzip file at all goes on to its load, which fails and puts the database back.
-    EXPECT_THAT(messageOf([&] {
+    EXPECT_THAT(failureOf([&] {
                     fixture.dumps.importDump(shop, fixture.home.write(QStringLiteral("zip.sql.gz"), "PK\3\4 no dump"));
                 }).toStdString(),
                 HasSubstr("Import failed, previous database restored"));
@@ -234,7 +225,7 @@ TEST(DatabaseDump, ADumpWithoutContentIsRemovedAndNeverCountsAsGood)
     const Domain shop = fixture.site(QStringLiteral("shop.test"), QStringLiteral("shop"));
     fixture.holds(QStringLiteral("shop"), "");
 
-    EXPECT_EQ(messageOf([&] { fixture.dumps.dumpAndDrop(shop, QStringLiteral("shop")); }),
+    EXPECT_EQ(failureOf([&] { fixture.dumps.dumpAndDrop(shop, QStringLiteral("shop")); }),
               u"Dump failed: The dump file is empty.");
     EXPECT_TRUE(QFileInfo::exists(fixture.home.file(QStringLiteral("data/shop.sql"))));
     EXPECT_TRUE(QDir(fixture.dumps.localDirectory(shop)).entryList(QDir::Files).isEmpty());
@@ -247,7 +238,7 @@ TEST(DatabaseDump, AFailedDumpLeavesNoFileAndDropsNothing)
     fixture.holds(QStringLiteral("shop"), "CREATE TABLE t (a int);\n");
     fixture.home.write(QStringLiteral("data/shop.broken"), "");
 
-    EXPECT_EQ(messageOf([&] { fixture.dumps.dumpAndDrop(shop, QStringLiteral("shop")); }),
+    EXPECT_EQ(failureOf([&] { fixture.dumps.dumpAndDrop(shop, QStringLiteral("shop")); }),
               u"Dump failed: Command failed: mysqldump: Got error 2013");
     EXPECT_TRUE(QFileInfo::exists(fixture.home.file(QStringLiteral("data/shop.sql"))));
     EXPECT_TRUE(QDir(fixture.dumps.localDirectory(shop)).entryList(QDir::Files).isEmpty());
@@ -317,13 +308,13 @@ TEST(DatabaseDump, ArchivedAndDisconnectedSitesAreNotDumped)
                          .database = QStringLiteral("shop"),
                          .dbInstance = QStringLiteral("0a1b2c3d")};
     fixture.records.insert(shop.name, record);
-    EXPECT_EQ(messageOf([&] { fixture.dumps.dump(shop); }).toStdString(),
+    EXPECT_EQ(failureOf([&] { fixture.dumps.dump(shop); }).toStdString(),
               "The drive is not connected: " + record.offloadPath.toStdString());
     EXPECT_TRUE(fixture.drivesRunner.commands().isEmpty()) << "its server is not started";
 
     record.mode = OffloadMode::archive;
     fixture.records.insert(shop.name, record);
-    EXPECT_THAT(messageOf([&] { fixture.dumps.dump(shop); }).toStdString(), HasSubstr("is archived"));
+    EXPECT_THAT(failureOf([&] { fixture.dumps.dump(shop); }).toStdString(), HasSubstr("is archived"));
 }
 
 TEST(DatabaseDump, MovesDumpFoldersWithoutOverwritingAndGuardsTheLocalRoot)

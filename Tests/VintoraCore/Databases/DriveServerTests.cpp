@@ -1,3 +1,4 @@
+#include "Kit/FailureOf.h"
 #include "Kit/FakeClock.h"
 #include "Kit/FakeRunner.h"
 #include "Kit/TemporaryFolder.h"
@@ -17,7 +18,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-using testing::ElementsAre;
 using testing::HasSubstr;
 
 namespace {
@@ -42,16 +42,6 @@ struct DriveFixture {
     }
 };
 
-QString messageOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const Error& failure) {
-        return failure.message();
-    }
-    return QStringLiteral("(nothing thrown)");
-}
-
 } // namespace
 
 TEST(ExternalDatabase, NeverReplacesAnIdFileItDidNotWrite)
@@ -63,7 +53,7 @@ TEST(ExternalDatabase, NeverReplacesAnIdFileItDidNotWrite)
         SCOPED_TRACE(name);
         TemporaryFolder drive;
         drive.write(QStringLiteral(".vintora-db/id"), content);
-        EXPECT_THAT(messageOf([&] { ExternalDatabase::instanceID(drive.path()); }).toStdString(),
+        EXPECT_THAT(failureOf([&] { ExternalDatabase::instanceID(drive.path()); }).toStdString(),
                     HasSubstr("is not one Vintora wrote"));
         EXPECT_EQ(drive.read(QStringLiteral(".vintora-db/id")), content);
     }
@@ -97,7 +87,7 @@ TEST(ExternalDatabase, ACrashedServerIsNotStartedWithoutARetry)
     DriveFixture fixture;
     fixture.home.write(QStringLiteral(".config/vintora/run/0a1b2c3d.crashed"), "2026-01-02 10:00:00\n[ERROR] boom\n");
     EXPECT_THAT(
-        messageOf([&] { fixture.drives.start(QStringLiteral("0a1b2c3d"), fixture.home.path(), false); }).toStdString(),
+        failureOf([&] { fixture.drives.start(QStringLiteral("0a1b2c3d"), fixture.home.path(), false); }).toStdString(),
         HasSubstr("to try again.\n2026-01-02 10:00:00\n[ERROR] boom"));
     EXPECT_TRUE(fixture.runner.commands().isEmpty());
 }

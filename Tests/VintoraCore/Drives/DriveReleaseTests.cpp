@@ -2,6 +2,7 @@
 
 #include "Kit/FakeClock.h"
 #include "Kit/FakeRunner.h"
+#include "Kit/Sites.h"
 #include "VintoraCore/Support/CommandFailed.h"
 
 #include <gmock/gmock.h>
@@ -12,14 +13,6 @@
 using testing::ElementsAre;
 
 namespace {
-
-Domain site(const QString& name, const QString& path)
-{
-    Domain domain;
-    domain.name = name;
-    domain.path = path;
-    return domain;
-}
 
 struct Releasing : testing::Test {
     FakeRunner runner;

@@ -1,5 +1,6 @@
 #include "VintoraCore/Offload/OffloadPaths.h"
 
+#include "Kit/Sites.h"
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Offload/OffloadError.h"
 
@@ -13,14 +14,6 @@
 using OffloadPaths::TransferRoot;
 
 namespace {
-
-Domain site(const QString& name, const QString& path)
-{
-    Domain domain;
-    domain.name = name;
-    domain.path = path;
-    return domain;
-}
 
 QStringList names(const QList<Domain>& sites)
 {

@@ -266,15 +266,14 @@ TEST_F(Offload, RefusesBeforeWritingAnything)
                     + "/shop.test already holds another offload or other files. Pick another folder. Offload aborted."},
             Case{"another site inside the project",
                  [](Offload& t) {
-                     t.saveSites(
-                         {t.site("shop.test", t.project + "/public"), t.site("blog.test", t.project + "/blog")});
+                     t.saveSites({site("shop.test", t.project + "/public"), site("blog.test", t.project + "/blog")});
                  },
                  QStringLiteral("Command failed: The project folder %1 also holds blog.test, which would be moved "
                                 "along. Offload aborted.")
                      .arg(project)},
             Case{"database shared with a site that stays",
                  [](Offload& t) {
-                     t.saveSites({t.site("shop.test", t.project + "/public"), t.site("other.test", "/srv/other")});
+                     t.saveSites({site("shop.test", t.project + "/public"), site("other.test", "/srv/other")});
                      t.databases.names.insert("other.test", "shop");
                  },
                  "Command failed: Database 'shop' is also used by other.test, which would lose it. Offload aborted."},

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Kit/FailureOf.h"
 #include "Kit/FakeClock.h"
+#include "Kit/Sites.h"
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Databases/ExternalDatabase.h"
 #include "VintoraCore/Offload/OffloadManager.h"
@@ -18,17 +20,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-
-// The message of the failure that `work` throws; empty when it succeeds.
-inline QString failureOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const Error& failure) {
-        return failure.message();
-    }
-    return {};
-}
 
 // Runs each command with bash, as the login shell would, and fails the first one that contains a planted pattern.
 class BashRunner final : public CommandRunning {
@@ -218,14 +209,6 @@ struct OffloadWorld {
         saveSites({site("shop.test", project + "/public")});
         databases.names.insert("shop.test", "shop");
         databases.create("shop", 12);
-    }
-
-    static Domain site(const QString& name, const QString& path)
-    {
-        Domain domain;
-        domain.name = name;
-        domain.path = path;
-        return domain;
     }
 
     QList<Domain> sites() const

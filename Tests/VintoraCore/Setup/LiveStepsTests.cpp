@@ -1,4 +1,5 @@
 #include "FakeSystem.h"
+#include "Kit/FailureOf.h"
 #include "Kit/Matchers.h"
 #include "Kit/Printing.h"
 #include "VintoraCore/Records/PHPCatalog.h"
@@ -17,16 +18,6 @@ namespace {
 
 const QString pgrep = QStringLiteral("/usr/bin/pgrep -x httpd");
 const QString service = QStringLiteral("/bin/launchctl print system/");
-
-QString messageOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const Error& failure) {
-        return failure.message();
-    }
-    return {};
-}
 
 } // namespace
 
@@ -130,7 +121,7 @@ TEST(LiveExecutor, NeedsHomebrewForTheStepsThatWorkInIt)
     LiveExecutor executor(mac.system);
     for (const Kind kind : {Kind::shellProfile, Kind::startApache, Kind::trustCertificate, Kind::startMariaDB}) {
         SCOPED_TRACE(static_cast<int>(kind));
-        EXPECT_EQ(messageOf([&] { executor.execute(RecipeStep(kind)); }), "Homebrew is not installed.");
+        EXPECT_EQ(failureOf([&] { executor.execute(RecipeStep(kind)); }), "Homebrew is not installed.");
     }
     EXPECT_NO_THROW(executor.execute(RecipeStep::note(QStringLiteral("Rolling back…"))));
 }
@@ -156,7 +147,7 @@ TEST(LiveExecutor, FailsAnApacheStartThatNeverComesUp)
     mac.onHelperApache = [](const QString&) { throw Error(QStringLiteral("AH00526: Syntax error on line 52")); };
     LiveExecutor executor(mac.system);
 
-    EXPECT_EQ(messageOf([&] { executor.execute(RecipeStep(Kind::startApache)); }),
+    EXPECT_EQ(failureOf([&] { executor.execute(RecipeStep(Kind::startApache)); }),
               "Apache did not start. AH00526: Syntax error on line 52");
     ASSERT_EQ(mac.administratorCommands.size(), 1);
     EXPECT_EQ(mac.administratorCommands.first(),
@@ -180,7 +171,7 @@ TEST(LiveExecutor, FailsAnApacheThatExitsRightAfterItStarted)
     });
     LiveExecutor executor(mac.system);
 
-    EXPECT_EQ(messageOf([&] { executor.execute(RecipeStep(Kind::startApache)); }), "Apache did not start.");
+    EXPECT_EQ(failureOf([&] { executor.execute(RecipeStep(Kind::startApache)); }), "Apache did not start.");
     EXPECT_EQ(mac.administratorCommands.size(), 1);
     EXPECT_EQ(mac.announced, 0);
 }
@@ -194,7 +185,7 @@ TEST(LiveExecutor, LeavesARunningApacheAloneWhenItsConfigurationFails)
         .failOn(QStringLiteral("/opt/homebrew/bin/httpd' -t"), QStringLiteral("AH00526: Syntax error"));
     LiveExecutor executor(mac.system);
 
-    EXPECT_THAT(messageOf([&] { executor.execute(RecipeStep(Kind::startApache)); }), ContainsText("AH00526"));
+    EXPECT_THAT(failureOf([&] { executor.execute(RecipeStep(Kind::startApache)); }), ContainsText("AH00526"));
     EXPECT_TRUE(mac.helperActions.isEmpty());
 }
 
@@ -275,7 +266,7 @@ TEST(MariaDBService, ChecksThroughTheRoutersSocketWhenItIsLive)
 
     FakeRunner failing;
     failing.failOn(QStringLiteral("services start"), QStringLiteral("Error: No available formula"));
-    EXPECT_THAT(messageOf([&] { MariaDBService::start(QStringLiteral("/opt/homebrew"), failing, 3, [] {}, none); }),
+    EXPECT_THAT(failureOf([&] { MariaDBService::start(QStringLiteral("/opt/homebrew"), failing, 3, [] {}, none); }),
                 ContainsText("No available formula"));
     EXPECT_EQ(failing.commandsWith(QStringLiteral("ping")).size(), 0);
 

@@ -2,6 +2,7 @@
 
 #include "Kit/Matchers.h"
 #include "Kit/Printing.h"
+#include "Kit/Sites.h"
 #include "Kit/TemporaryFolder.h"
 
 #include <QDir>
@@ -80,14 +81,6 @@ protected:
         m_saves.append(sites);
         if (m_failSave)
             throw Error("Apache did not restart.");
-    }
-
-    QStringList names(const QList<Domain>& sites) const
-    {
-        QStringList result;
-        for (const Domain& site : sites)
-            result.append(site.name);
-        return result;
     }
 
     // Nothing changed: the file as it was, no backup, no environment, no save.
@@ -274,7 +267,7 @@ TEST_F(SiteImportTest, APHPSiteKeepsItsEnvironmentOrIsLeftToApachesModule)
     SiteImport::RunSettings withModule = settings();
     withModule.php = {.apacheModule = true, .fpm = false};
     withModule.date = importMoment.addSecs(1);
-    EXPECT_EQ(names(SiteImport::run({discovered("blog.test")}, m_existing, withModule)), QStringList{"blog.test"});
+    EXPECT_EQ(namesOf(SiteImport::run({discovered("blog.test")}, m_existing, withModule)), QStringList{"blog.test"});
     EXPECT_TRUE(m_environments.all().isEmpty());
 
     m_versionAsked = 0;

@@ -1,5 +1,6 @@
 #include "VintoraCore/Templates/ProjectFiles.h"
 
+#include "Kit/FailureOf.h"
 #include "Kit/Matchers.h"
 #include "Kit/Printing.h"
 #include "Kit/TemporaryFolder.h"
@@ -20,16 +21,6 @@ namespace {
 QString real(const QString& path)
 {
     return QFileInfo(path).canonicalFilePath();
-}
-
-QString messageOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const Error& failure) {
-        return failure.message();
-    }
-    return {};
 }
 
 TEST(ProjectFiles, ResolvesTheRealFolderAndWhatIsMissingBelowIt)
@@ -121,20 +112,20 @@ TEST(ProjectFiles, NeverWritesOrReadsThroughALink)
     QFile::link(outside + "/secret", root + "/file");
     QFile(outside + "/secret").open(QIODevice::WriteOnly);
 
-    EXPECT_THAT(messageOf([&] { createFileExclusively(root, "a/c.php", "x"); }),
+    EXPECT_THAT(failureOf([&] { createFileExclusively(root, "a/c.php", "x"); }),
                 ContainsText("a is not a plain folder: Not a directory"));
     EXPECT_TRUE(QDir(outside).entryList(QDir::NoDotAndDotDot | QDir::AllEntries) == QStringList{"secret"});
     EXPECT_FALSE(createFileExclusively(root, "file", "x"));
-    EXPECT_THAT(messageOf([&] { readRegularFile(root, "file"); }), ContainsText("Could not open file: "));
-    EXPECT_THAT(messageOf([&] { readRegularFile(root, "a/secret"); }), ContainsText("a is not a plain folder"));
+    EXPECT_THAT(failureOf([&] { readRegularFile(root, "file"); }), ContainsText("Could not open file: "));
+    EXPECT_THAT(failureOf([&] { readRegularFile(root, "a/secret"); }), ContainsText("a is not a plain folder"));
     EXPECT_FALSE(readRegularFile(root, "missing/x.php"));
     QDir().mkpath(root + "/sub");
-    EXPECT_EQ(messageOf([&] { readRegularFile(root, "sub"); }), "sub is not a regular file");
+    EXPECT_EQ(failureOf([&] { readRegularFile(root, "sub"); }), "sub is not a regular file");
 
     requireRoot(root);
     QDir(root).removeRecursively();
     QFile::link(outside, root);
-    EXPECT_EQ(messageOf([&] { requireRoot(root); }),
+    EXPECT_EQ(failureOf([&] { requireRoot(root); }),
               root + " is no longer a plain folder (a symlink or file replaced it)");
 }
 
@@ -153,7 +144,7 @@ TEST(ProjectFiles, FolderUndoEmptiesOnlyTheProjectAndKeepsAParentThatGainedConte
     EXPECT_FALSE(QFileInfo::exists(home + "/Sites/shop"));
     EXPECT_TRUE(QFileInfo::exists(home + "/Sites/blog"));
 
-    EXPECT_EQ(messageOf([&] { createFolders(resolveProject(home + "/Sites/blog")); }),
+    EXPECT_EQ(failureOf([&] { createFolders(resolveProject(home + "/Sites/blog")); }),
               home + "/Sites/blog appeared since the preview");
 }
 
@@ -166,7 +157,7 @@ TEST(ProjectFiles, FolderUndoLeavesAFolderThatReplacedOurs)
     QDir().mkpath(home + "/shop");
     folder.write("shop/their.txt", "theirs");
 
-    EXPECT_EQ(messageOf([&] { removeCreatedFolders(created); }), home + "/shop changed since it was created");
+    EXPECT_EQ(failureOf([&] { removeCreatedFolders(created); }), home + "/shop changed since it was created");
     EXPECT_EQ(folder.read("shop/their.txt"), "theirs");
 }
 

@@ -1,5 +1,6 @@
 #include "vintora/Forms/SiteChangeFlow.h"
 
+#include "Kit/Sites.h"
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/PHP/FPMError.h"
 #include "vintora/Kit/AwaitTask.h"
@@ -55,14 +56,6 @@ void reportFrom(const FPMError& failure, const SaveOptions& options)
     } catch (const Error& error) {
         options.syncWarning(error);
     }
-}
-
-QStringList namesOf(const QList<Domain>& domains)
-{
-    QStringList names;
-    for (const Domain& site : domains)
-        names.append(site.name);
-    return names;
 }
 
 struct Fixture {

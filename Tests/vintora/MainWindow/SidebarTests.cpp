@@ -1,3 +1,4 @@
+#include "Kit/Sites.h"
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Sites/MultisiteDetector.h"
 #include "vintora/MainWindow/MainWindow.h"
@@ -21,14 +22,6 @@ public:
     QList<Domain> read() override { return onDisk; }
     void save(const QList<Domain>&, const SaveOptions&) override {}
 };
-
-Domain site(const QString& name, const QString& path)
-{
-    Domain d;
-    d.name = name;
-    d.path = path;
-    return d;
-}
 
 // Each row of the sidebar as one line: "# header", "> group (caption)" or "v group (caption)", "  member" under an
 // open group, "site" otherwise.

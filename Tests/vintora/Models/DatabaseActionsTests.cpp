@@ -1,8 +1,8 @@
 #include "vintora/Models/DatabaseActions.h"
 
-#include "Kit/EventLoop.h"
 #include "Kit/Printing.h"
 #include "VintoraCore/Support/Error.h"
+#include "vintora/Kit/AwaitTask.h"
 
 #include <gmock/gmock.h>
 
@@ -38,16 +38,6 @@ QStringList buttonsOf(const Alert& alert)
     return texts;
 }
 
-void settle(QCoro::Task<> task)
-{
-    bool done = false;
-    const auto waiting = [](QCoro::Task<> t, bool* d) -> QCoro::Task<> {
-        co_await std::move(t);
-        *d = true;
-    }(std::move(task), &done);
-    EXPECT_TRUE(processEventsUntil([&] { return done; }));
-}
-
 const Domain shop{.name = "shop.test", .path = "/Users/alice/Sites/shop"};
 
 } // namespace
@@ -60,7 +50,7 @@ TEST(DatabaseActions, ADumpReportsItsFileAndOffersItsFolder)
     DatabaseActions actions(
         dialogs, {.dump = [](const Domain&) { return QString("/Users/alice/Sites/db-dumps/shop.test/shop_1.sql.gz"); },
                   .reveal = [&](const QString& path) { revealed.append(path); }});
-    settle(actions.dump(shop));
+    awaitTask(actions.dump(shop));
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked[0].title, "Dump created");
     EXPECT_EQ(dialogs.asked[0].message, "shop_1.sql.gz\n\n/Users/alice/Sites/db-dumps/shop.test");
@@ -85,7 +75,7 @@ TEST(DatabaseActions, OneActionAtATimeAndAFailureIsShown)
         *d = true;
     }(&actions, &done);
     EXPECT_EQ(actions.status(), "Dumping shop.test…");
-    settle(actions.dumpAll({shop}));
+    awaitTask(actions.dumpAll({shop}));
     EXPECT_TRUE(dialogs.asked.isEmpty()) << "a second action while one runs is dropped";
     gate.unlock();
     EXPECT_TRUE(processEventsUntil([&] { return done; }));
@@ -104,14 +94,14 @@ TEST(DatabaseActions, AnImportAsksFirstAndReportsTheSafetyDump)
                                 imported.append(site.name + " < " + file);
                                 return std::optional<QString>();
                             }});
-    settle(actions.importInto(shop));
+    awaitTask(actions.importInto(shop));
     EXPECT_TRUE(imported.isEmpty()) << "Cancel replaces nothing";
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked[0].title, "Replace the database of shop.test?");
     EXPECT_EQ(dialogs.asked[0].message, "The current database is dumped first, then replaced by shop.sql.gz.");
 
     dialogs.button = "Replace";
-    settle(actions.importInto(shop));
+    awaitTask(actions.importInto(shop));
     EXPECT_EQ(imported, QStringList({"shop.test < /Users/alice/Downloads/shop.sql.gz"}));
     processEventsUntil([&] { return dialogs.asked.size() == 3; });
     ASSERT_EQ(dialogs.asked.size(), 3);
@@ -128,7 +118,7 @@ TEST(DatabaseActions, ADumpOfEverySiteThatWroteNothingOffersNoFolder)
                                 return DumpRun{.folder = "/Users/alice/Sites/db-dumps/all-1",
                                                .outcomes = {{.site = "shop.test", .note = "Can't connect to server"}}};
                             }});
-    settle(actions.dumpAll({shop}));
+    awaitTask(actions.dumpAll({shop}));
     processEventsUntil([&] { return !dialogs.asked.isEmpty(); });
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked[0].title, "Some databases were not dumped");

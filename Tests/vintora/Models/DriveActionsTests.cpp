@@ -1,9 +1,9 @@
 #include "vintora/Models/DriveActions.h"
 
-#include "Kit/EventLoop.h"
 #include "Kit/Printing.h"
 #include "VintoraCore/PHP/SpacedPath.h"
 #include "VintoraCore/Support/Error.h"
+#include "vintora/Kit/AwaitTask.h"
 
 #include <gmock/gmock.h>
 
@@ -31,16 +31,6 @@ public:
     QStringList folders;
     QStringList asked;
 };
-
-void settle(QCoro::Task<> task)
-{
-    bool done = false;
-    const auto waiting = [](QCoro::Task<> t, bool* d) -> QCoro::Task<> {
-        co_await std::move(t);
-        *d = true;
-    }(std::move(task), &done);
-    EXPECT_TRUE(processEventsUntil([&] { return done; }));
-}
 
 const Domain shop{.name = "shop.test", .path = "/Users/alice/Sites/shop"};
 
@@ -84,7 +74,7 @@ TEST(DriveActions, AFailedOffloadReadsTheListBackClosesTheProgressAndSaysWhy)
                                   throw Error("Offload failed: the drive is full.");
                               }},
                          window.callbacks());
-    settle(actions.offload(shop, OffloadMode::external));
+    awaitTask(actions.offload(shop, OffloadMode::external));
     EXPECT_EQ(offloaded, QStringList({"shop.test -> /Volumes/T7/Sites"}));
     EXPECT_EQ(window.events, QStringList({"progress", "no progress", "reload"}));
     EXPECT_EQ(dialogs.asked, QStringList({"Choose Offload Destination", "Action Failed"}));
@@ -99,7 +89,7 @@ TEST(DriveActions, ABlankInTheDestinationAsksAgainUnlessTheUserGoesOn)
     DriveActions actions(dialogs,
                          {.offload = [&](const Domain&, const QString& to, OffloadMode) { offloaded.append(to); }},
                          window.callbacks());
-    settle(actions.offload(shop, OffloadMode::archive));
+    awaitTask(actions.offload(shop, OffloadMode::archive));
     EXPECT_EQ(offloaded, QStringList({"/Volumes/T7"}));
     EXPECT_EQ(dialogs.asked,
               QStringList({"Choose Archive Destination", SpacedPath::warning, "Choose Archive Destination"}));
@@ -115,11 +105,11 @@ TEST(DriveActions, ARestoreIsAskedFirstAndACancelChangesNothing)
         dialogs,
         {.restore = [&](const Domain&) { ++restored; }, .records = [] { return QMap<QString, OffloadRecord>(); }},
         window.callbacks());
-    settle(actions.restore(shop));
+    awaitTask(actions.restore(shop));
     EXPECT_EQ(restored, 0);
     EXPECT_TRUE(window.events.isEmpty());
     dialogs.buttons = {"Restore Site"};
-    settle(actions.restore(shop));
+    awaitTask(actions.restore(shop));
     EXPECT_EQ(restored, 1);
     EXPECT_EQ(dialogs.asked, QStringList({"Restore shop.test?", "Restore shop.test?"}));
 }

@@ -1,5 +1,6 @@
 #include "vintora/Models/SiteDeletion.h"
 
+#include "Kit/Sites.h"
 #include "VintoraCore/Support/Error.h"
 #include "vintora/Kit/AwaitTask.h"
 #include "vintora/Kit/FakeDialogs.h"
@@ -28,14 +29,6 @@ public:
 private:
     QMutex m_mutex;
 };
-
-QStringList namesOf(const QList<Domain>& domains)
-{
-    QStringList names;
-    for (const Domain& site : domains)
-        names.append(site.name);
-    return names;
-}
 
 QStringList buttonsOf(const Alert& alert)
 {

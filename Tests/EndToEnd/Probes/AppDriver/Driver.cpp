@@ -1,6 +1,9 @@
 #include "Driver.h"
 
 #include "vintora/Controls/WindowDialogs.h"
+#include "vintora/Forms/SiteFields.h"
+#include "vintora/Forms/SiteSheets.h"
+#include "vintora/Models/CommandBus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -90,6 +93,24 @@ QAction* Driver::enabledItem(const QMenu& menu, const QString& title)
             return action;
     }
     return nullptr;
+}
+
+NewSiteSheet* Driver::openNewSiteForm() const
+{
+    CommandBus::shared().post(::Command::addDomain);
+    auto* sheet = shownSheet<NewSiteSheet>();
+    return sheet && waitFor([sheet] { return sheet->ready(); }, 20) ? sheet : nullptr;
+}
+
+NewSiteSheet* Driver::openNewSiteForm(const QString& name, const QString& path) const
+{
+    auto* sheet = openNewSiteForm();
+    if (!sheet)
+        return nullptr;
+    sheet->fields()->set({}, {}, path, false);
+    sheet->fields()->nameField()->clear();
+    QTest::keyClicks(sheet->fields()->nameField(), name);
+    return sheet;
 }
 
 QString Driver::press(QPushButton* button)

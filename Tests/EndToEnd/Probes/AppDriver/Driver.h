@@ -17,6 +17,7 @@ class QAction;
 class QFileDialog;
 class QListView;
 class QMenu;
+class NewSiteSheet;
 class QPushButton;
 
 class Driver {
@@ -50,6 +51,11 @@ public:
     static QString choose(QFileDialog& panel, const QString& path);
     // What the user reads in `widget`: its shown labels and texts, then its buttons in brackets, " | " apart.
     static QString shownTexts(const QWidget& widget);
+
+    // Opens the New Site form as the toolbar's button does: the form once it is ready (20 s), or none.
+    NewSiteSheet* openNewSiteForm() const;
+    // The same, with `name` typed over the suggested one and `path` as the folder.
+    NewSiteSheet* openNewSiteForm(const QString& name, const QString& path) const;
 
     // The window's sheet of this type once it is on screen (10 s), or none.
     template <typename SheetType>

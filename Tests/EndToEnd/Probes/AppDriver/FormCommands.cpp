@@ -12,7 +12,6 @@
 #include "Driver.h"
 #include "vintora/Forms/SiteFields.h"
 #include "vintora/Forms/SiteSheets.h"
-#include "vintora/Models/CommandBus.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -55,12 +54,8 @@ Control* shownControl(const Form& form, const QString& name)
 
 QString openForm(const Driver& driver, const QString& which)
 {
-    if (which == "new") {
-        CommandBus::shared().post(Command::addDomain);
-        auto* sheet = driver.shownSheet<NewSiteSheet>();
-        return sheet && waitFor([sheet] { return sheet->ready(); }, 20) ? Driver::ok()
-                                                                        : Driver::error("no New Site form");
-    }
+    if (which == "new")
+        return driver.openNewSiteForm() ? Driver::ok() : Driver::error("no New Site form");
     const QString opened = driver.chooseMenuItem(QStringLiteral("Edit Site…"));
     if (opened != "ok")
         return opened;

@@ -7,15 +7,12 @@
 //   template-site NAME TEMPLATE PATH         adds NAME over PATH through the New Site form with TEMPLATE chosen
 #include "Driver.h"
 #include "vintora/Controls/Sheet.h"
-#include "vintora/Forms/SiteFields.h"
 #include "vintora/Forms/SiteSheets.h"
-#include "vintora/Models/CommandBus.h"
 #include "vintora/Setup/LicenseAgreementGate.h"
 #include "vintora/Setup/SetupWizardSheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -86,13 +83,9 @@ QString tick(const Driver& driver, const QString& label, const QString& state)
 
 QString templateSite(const Driver& driver, const QString& name, const QString& starter, const QString& path)
 {
-    CommandBus::shared().post(Command::addDomain);
-    auto* sheet = driver.shownSheet<NewSiteSheet>();
-    if (!sheet || !waitFor([sheet] { return sheet->ready(); }, 20))
+    auto* sheet = driver.openNewSiteForm(name, path);
+    if (!sheet)
         return Driver::error("no New Site form");
-    sheet->fields()->set({}, {}, path, false);
-    sheet->fields()->nameField()->clear();
-    QTest::keyClicks(sheet->fields()->nameField(), name);
     QComboBox* starters = nullptr;
     for (auto* box : sheet->findChildren<QComboBox*>()) {
         if (box->accessibleName() == "Starter")

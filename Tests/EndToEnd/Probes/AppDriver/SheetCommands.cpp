@@ -11,7 +11,6 @@
 #include "vintora/Controls/Sheet.h"
 #include "vintora/Forms/SiteFields.h"
 #include "vintora/Forms/SiteSheets.h"
-#include "vintora/Models/CommandBus.h"
 #include "vintora/Setup/PHPInstallProgressSheet.h"
 
 #include <QComboBox>
@@ -56,13 +55,9 @@ QString sheetEscape(const Driver& driver)
 
 QString newSite(const Driver& driver, const QString& name, const QString& path)
 {
-    CommandBus::shared().post(Command::addDomain);
-    auto* sheet = driver.shownSheet<NewSiteSheet>();
-    if (!sheet || !waitFor([sheet] { return sheet->ready(); }, 20))
+    auto* sheet = driver.openNewSiteForm(name, path);
+    if (!sheet)
         return Driver::error("no New Site form");
-    sheet->fields()->set({}, {}, path, false);
-    sheet->fields()->nameField()->clear();
-    QTest::keyClicks(sheet->fields()->nameField(), name);
     return Driver::press(sheet->addButton());
 }
 
