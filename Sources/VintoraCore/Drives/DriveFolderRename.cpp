@@ -119,7 +119,7 @@ void DriveFolderRename::holdingDriveOperations(const std::function<void()>& body
         throw Error(DriveOperationLock::busyMessage, Error::Written::nothing);
     records.setProcessing(true);
     // Another program may have offloaded or restored a site since the plan was made.
-    if (const auto stored = OffloadRecords::read(m_setting.system.recordsFile))
+    if (const auto stored = OffloadRecords::readExisting(m_setting.system.recordsFile))
         records.setRecords(*stored);
     try {
         body();

@@ -55,6 +55,7 @@ struct DriveFolder : testing::Test {
             {
                 .records = &records,
                 .recordsFile = folder.file("config/offload-states.json"),
+                .clock = &clock,
                 .databases = &databases,
                 .release = &release,
                 .multisite = &multisite,
@@ -217,6 +218,27 @@ TEST_F(DriveFolder, MovesTheFolderWithEveryRecordFileAndServer)
     EXPECT_THAT(offloadSteps, testing::Contains("unlink " + from + "/shop-local -> " + from + "/shop/site"));
     EXPECT_EQ(progress.last(), "Checking the sites…");
     EXPECT_FALSE(records.isProcessing());
+}
+
+TEST_F(DriveFolder, AMissingRecordsFileLeavesTheOtherRecordsInPlace)
+{
+    QFile::remove(folder.file("config/offload-states.json"));
+    renaming.rename(renaming.preflight(from, "Client-Sites"), false, [](const QString&) {});
+
+    const auto stored = OffloadRecords::read(folder.file("config/offload-states.json"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->keys(), QStringList({"other.test", "shop.test"}));
+    EXPECT_EQ(stored->value("shop.test").offloadPath, to + "/shop");
+}
+
+TEST_F(DriveFolder, SetsADamagedRecordsFileAsideBeforeWriting)
+{
+    folder.write("config/offload-states.json", "{");
+    renaming.rename(renaming.preflight(from, "Client-Sites"), false, [](const QString&) {});
+
+    EXPECT_EQ(folder.read("config/offload-states.json.unreadable-20261221-042936"), "{");
+    EXPECT_EQ(OffloadRecords::read(folder.file("config/offload-states.json"))->keys(),
+              QStringList({"other.test", "shop.test"}));
 }
 
 TEST_F(DriveFolder, PutsEverythingBackWhenAStepFails)
