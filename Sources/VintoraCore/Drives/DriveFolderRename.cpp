@@ -1,6 +1,7 @@
 #include "VintoraCore/Drives/DriveFolderRename.h"
 
 #include "VintoraCore/Nginx/NginxSetup.h"
+#include "VintoraCore/Offload/OffloadError.h"
 #include "VintoraCore/PHP/SpacedPath.h"
 #include "VintoraCore/Support/Quoting.h"
 
@@ -111,37 +112,41 @@ QList<DriveHolder> DriveFolderRename::folderHolders(const QString& folder)
                                     FolderRenameReferences::ignoredHolders());
 }
 
-void DriveFolderRename::holdingDriveOperations(const std::function<void()>& body)
+void DriveFolderRename::holdingDriveOperations(const QString& folder, const std::function<void()>& body)
 {
     const auto lock = DriveOperationLock::take(m_setting.lockFile);
-    OffloadRecordStore& records = *m_setting.system.records;
-    if (!lock || records.isProcessing())
-        throw Error(DriveOperationLock::busyMessage, Error::Written::nothing);
-    records.setProcessing(true);
-    // Another program may have offloaded or restored a site since the plan was made.
-    if (const auto stored = OffloadRecords::read(m_setting.system.recordsFile))
-        records.setRecords(*stored);
-    try {
+    if (!lock)
+        throw OffloadError::alreadyProcessing();
+    OffloadManager& manager = *m_setting.manager;
+    runAsTask(manager, {.domainName = QFileInfo(folder).fileName(), .operation = QStringLiteral("Renaming")}, [&] {
+        // Another program may have offloaded or restored a site since the plan was made.
+        manager.reloadState();
         body();
-    } catch (...) {
-        records.setProcessing(false);
-        throw;
-    }
-    records.setProcessing(false);
+    });
 }
 
-void DriveFolderRename::runRenamer(const std::function<void(FolderRenamer&)>& work, const Progress& progress)
+DriveFolderRename::Progress DriveFolderRename::reporting(const Progress& progress) const
 {
+    return [manager = m_setting.manager, progress](const QString& text) {
+        manager->setProgress(text);
+        progress(text);
+    };
+}
+
+void DriveFolderRename::runRenamer(const std::function<void(FolderRenamer&, const Progress&)>& work,
+                                   const Progress& progress)
+{
+    const Progress reported = reporting(progress);
     SystemFolderRenameSystem::Setting system = m_setting.system;
-    system.warn = progress;
+    system.warn = reported;
     SystemFolderRenameSystem real(system);
     FolderRenamer renamer(real, m_setting.journal);
-    work(renamer);
+    work(renamer, reported);
 }
 
 void DriveFolderRename::rename(const FolderRenamePlan& plan, bool closeSessions, const Progress& progress)
 {
-    holdingDriveOperations([&] {
+    holdingDriveOperations(plan.from, [&] {
         if (!std::holds_alternative<FolderRenameJournalStore::None>(m_setting.journal.state()))
             refuse(FolderRenameJournalStore::unfinishedMessage);
         refuseDatabaseWork(plan.from);
@@ -162,12 +167,18 @@ void DriveFolderRename::rename(const FolderRenamePlan& plan, bool closeSessions,
             refuse(QStringLiteral("%1 is in use by: %2. Nothing was changed.")
                        .arg(plan.from, DriveHolders::written(holders).join(QStringLiteral(", "))));
 
-        runRenamer([&](FolderRenamer& renamer) { renamer.start(plan.from, plan.to, progress); }, progress);
+        runRenamer(
+            [&](FolderRenamer& renamer, const Progress& reported) { renamer.start(plan.from, plan.to, reported); },
+            progress);
     });
 }
 
 void DriveFolderRename::resume(FolderRenameJournal::Direction direction, const Progress& progress)
 {
-    holdingDriveOperations(
-        [&] { runRenamer([&](FolderRenamer& renamer) { renamer.resume(direction, progress); }, progress); });
+    const FolderRenameJournalStore::State state = m_setting.journal.state();
+    const auto* journal = std::get_if<FolderRenameJournal>(&state);
+    holdingDriveOperations(journal ? journal->from : QStringLiteral("drive folder"), [&] {
+        runRenamer([&](FolderRenamer& renamer, const Progress& reported) { renamer.resume(direction, reported); },
+                   progress);
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Drives/DriveHolder.h"
 #include "VintoraCore/Drives/FolderRenameSystem.h"
+#include "VintoraCore/Offload/OffloadManager.h"
 #include "VintoraCore/Records/DriveOperationLock.h"
 
 #include <QString>
@@ -35,6 +36,9 @@ public:
 
     struct Setting {
         SystemFolderRenameSystem::Setting system;
+        // Holds the processing slot, the task and the progress while a rename runs; its store is `system.records` and
+        // its records file `system.recordsFile`.
+        OffloadManager* manager = nullptr;
         FolderRenameJournalStore journal = FolderRenameJournalStore();
         QString lockFile = DriveOperationLock::defaultPath();
         CommandRunning* runner = nullptr;
@@ -55,17 +59,19 @@ public:
 
     // Throws `FolderRenameError::refused` with the reason it cannot go ahead.
     FolderRenamePlan preflight(const QString& folder, const QString& newName);
-    // Throws `Error` with `DriveOperationLock::busyMessage` when another drive operation runs, the refusals of the
-    // preflight when something changed since, and what the renamer throws.
+    // Throws `OffloadError::alreadyProcessing` when another drive operation runs, the refusals of the preflight when
+    // something changed since, and what the renamer throws. Each text of `progress` is also the manager's progress.
     void rename(const FolderRenamePlan& plan, bool closeSessions, const Progress& progress);
     void resume(FolderRenameJournal::Direction direction, const Progress& progress);
 
 private:
-    void holdingDriveOperations(const std::function<void()>& body);
+    // Runs `body` as the one drive operation, shown as the task "Renaming" of the last component of `folder`.
+    void holdingDriveOperations(const QString& folder, const std::function<void()>& body);
     void refuseDatabaseWork(const QString& folder);
     void refuseUnready(const QString& folder);
     QList<DriveHolder> folderHolders(const QString& folder);
-    void runRenamer(const std::function<void(FolderRenamer&)>& work, const Progress& progress);
+    Progress reporting(const Progress& progress) const;
+    void runRenamer(const std::function<void(FolderRenamer&, const Progress&)>& work, const Progress& progress);
 
     Setting m_setting;
 };

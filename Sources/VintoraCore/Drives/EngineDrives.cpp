@@ -5,6 +5,7 @@
 #include "VintoraCore/Drives/SafeEject.h"
 #include "VintoraCore/Nginx/NginxManager.h"
 #include "VintoraCore/Offload/OffloadEngine.h"
+#include "VintoraCore/Offload/OffloadManager.h"
 #include "VintoraCore/Offload/OffloadPages.h"
 #include "VintoraCore/Offload/OffloadPaths.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
@@ -96,6 +97,7 @@ DriveFolderRename& engineFolderRename()
                 .hooks = engineSiteHooks(),
                 .warn = [](const QString& text) { printWarning(text); },
             },
+        .manager = &OffloadManager::shared(),
         .runner = &ShellRunner::shared(),
         .usesNginx = [](const QList<Domain>& sites) { return ConfigFileManager::shared().usesNginx(sites); },
         .nginxInstalled = [] { return NginxManager::shared().isInstalled(); },

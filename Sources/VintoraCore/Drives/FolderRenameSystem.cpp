@@ -135,7 +135,7 @@ void SystemFolderRenameSystem::rewriteReferences(const FolderMove& move)
     for (const OffloadRecord& record : moved)
         records.insert(record.domainName, record);
     m_setting.records->setRecords(records);
-    OffloadRecords::write(records, m_setting.recordsFile);
+    OffloadRecords::writeKeepingUnreadable(records, m_setting.recordsFile, m_setting.clock->now());
 
     rewriteMetadata(move);
     for (const OffloadRecord& record : moved)

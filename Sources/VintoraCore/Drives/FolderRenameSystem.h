@@ -6,6 +6,7 @@
 #include "VintoraCore/Records/Domain.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "VintoraCore/Sites/MultisiteDetector.h"
+#include "VintoraCore/Support/Clock.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -39,6 +40,8 @@ public:
     struct Setting {
         OffloadRecordStore* records = nullptr;
         QString recordsFile = OffloadRecords::defaultPath();
+        // Names the copy of a records file that does not decode, which is set aside before the rewrite.
+        Clock* clock = &Clock::system();
         DriveDatabases* databases = nullptr;
         DriveRelease* release = nullptr;
         MultisiteDetector* multisite = nullptr;

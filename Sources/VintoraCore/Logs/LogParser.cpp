@@ -256,18 +256,45 @@ std::optional<qint64> phpDate(QStringView text, const ZoneClock& clock)
     return wall ? clock.moment(*wall) : std::nullopt;
 }
 
-// The zone that a PHP line names (an identifier such as Europe/Berlin, or UTC); UTC when it names none.
+// The offset from UTC, in minutes, of a zone abbreviation that PHP writes, such as CEST or PDT. Each names one
+// offset, summer time included; the zone database knows identifiers and only a few of these.
+std::optional<int> abbreviationOffset(QStringView name)
+{
+    static const std::map<QString, int, std::less<>> offsets = {
+        {QStringLiteral("UTC"), 0},     {QStringLiteral("GMT"), 0},    {QStringLiteral("WET"), 0},
+        {QStringLiteral("WEST"), 60},   {QStringLiteral("BST"), 60},   {QStringLiteral("CET"), 60},
+        {QStringLiteral("CEST"), 120},  {QStringLiteral("EET"), 120},  {QStringLiteral("EEST"), 180},
+        {QStringLiteral("MSK"), 180},   {QStringLiteral("IST"), 330},  {QStringLiteral("SGT"), 480},
+        {QStringLiteral("HKT"), 480},   {QStringLiteral("AWST"), 480}, {QStringLiteral("JST"), 540},
+        {QStringLiteral("KST"), 540},   {QStringLiteral("ACST"), 570}, {QStringLiteral("ACDT"), 630},
+        {QStringLiteral("AEST"), 600},  {QStringLiteral("AEDT"), 660}, {QStringLiteral("NZST"), 720},
+        {QStringLiteral("NZDT"), 780},  {QStringLiteral("HST"), -600}, {QStringLiteral("AKST"), -540},
+        {QStringLiteral("AKDT"), -480}, {QStringLiteral("PST"), -480}, {QStringLiteral("PDT"), -420},
+        {QStringLiteral("MST"), -420},  {QStringLiteral("MDT"), -360}, {QStringLiteral("CST"), -360},
+        {QStringLiteral("CDT"), -300},  {QStringLiteral("EST"), -300}, {QStringLiteral("EDT"), -240},
+    };
+    const auto found = offsets.find(name);
+    return found == offsets.end() ? std::nullopt : std::optional(found->second);
+}
+
+// The zone that a PHP line names: an abbreviation such as CEST, else an identifier such as Europe/Berlin; UTC when
+// it names neither.
+QTimeZone phpTimeZone(QStringView name)
+{
+    if (const auto offset = abbreviationOffset(name))
+        return QTimeZone(*offset * 60);
+    const QTimeZone zone(name.toUtf8());
+    return !name.isEmpty() && zone.isValid() ? zone : QTimeZone::utc();
+}
+
 const ZoneClock& phpZone(QStringView name)
 {
     static std::mutex mutex;
     static std::map<QString, std::unique_ptr<ZoneClock>, std::less<>> zones;
     std::lock_guard lock(mutex);
     auto found = zones.find(name);
-    if (found == zones.end()) {
-        const QTimeZone zone(name.toUtf8());
-        auto clock = std::make_unique<ZoneClock>(!name.isEmpty() && zone.isValid() ? zone : QTimeZone::utc());
-        found = zones.emplace(name.toString(), std::move(clock)).first;
-    }
+    if (found == zones.end())
+        found = zones.emplace(name.toString(), std::make_unique<ZoneClock>(phpTimeZone(name))).first;
     return *found->second;
 }
 

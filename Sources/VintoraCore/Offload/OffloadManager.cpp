@@ -3,9 +3,6 @@
 #include "VintoraCore/Offload/OffloadError.h"
 #include "VintoraCore/Offload/OffloadPages.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 OffloadManager& OffloadManager::shared()
 {
     static OffloadManager manager({
@@ -71,29 +68,13 @@ void OffloadManager::setActiveTask(const std::optional<OffloadTask>& task)
 
 void OffloadManager::reloadState()
 {
-    if (!QFileInfo::exists(m_setting.recordsFile))
-        return;
-    if (const auto stored = OffloadRecords::read(m_setting.recordsFile))
+    if (const auto stored = OffloadRecords::readExisting(m_setting.recordsFile))
         setRecords(*stored);
-}
-
-void OffloadManager::setAsideUnreadableFile()
-{
-    const QString& file = m_setting.recordsFile;
-    if (!QFileInfo::exists(file) || OffloadRecords::read(file))
-        return;
-    const QString aside =
-        file + QStringLiteral(".unreadable-") + m_setting.clock->now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (!QFile::rename(file, aside))
-        throw Error(QStringLiteral("%1 cannot be read, and it could not be set aside as %2. Nothing was saved.")
-                        .arg(file, aside),
-                    Error::Written::nothing);
 }
 
 void OffloadManager::write(const QMap<QString, OffloadRecord>& records)
 {
-    setAsideUnreadableFile();
-    OffloadRecords::write(records, m_setting.recordsFile);
+    OffloadRecords::writeKeepingUnreadable(records, m_setting.recordsFile, m_setting.clock->now());
 }
 
 void OffloadManager::persistState()
@@ -104,7 +85,7 @@ void OffloadManager::persistState()
 void OffloadManager::updateRecords(const std::function<void(QMap<QString, OffloadRecord>&)>& change)
 {
     QMap<QString, OffloadRecord> latest = records();
-    if (const auto stored = OffloadRecords::read(m_setting.recordsFile))
+    if (const auto stored = OffloadRecords::readExisting(m_setting.recordsFile))
         latest = *stored;
     change(latest);
     write(latest);

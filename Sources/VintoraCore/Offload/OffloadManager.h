@@ -69,7 +69,8 @@ public:
     // Writes the records through a file moved into place. A file there that does not decode is set aside first as
     // "offload-states.json.unreadable-<time>", since it may still hold the only trace of an offload. Throws `Error`.
     void persistState();
-    // Reads the file again, lets `change` edit what it holds (or the records in memory, when it does not decode),
+    // Reads the file again, lets `change` edit what it holds (or the records in memory, when it is missing or does
+    // not decode),
     // writes the result and takes it. The edit sees the other programs' latest records, so it never undoes theirs.
     void updateRecords(const std::function<void(QMap<QString, OffloadRecord>& records)>& change);
 
@@ -88,7 +89,6 @@ signals:
 
 private:
     void loadState();
-    void setAsideUnreadableFile();
     void write(const QMap<QString, OffloadRecord>& records);
 
     Setting m_setting;

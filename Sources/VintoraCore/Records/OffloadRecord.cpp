@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Records/VintoraFolders.h"
 #include "VintoraCore/Support/AtomicFile.h"
+#include "VintoraCore/Support/Error.h"
 #include "VintoraCore/Support/JsonFile.h"
 
 #include <QDir>
@@ -114,6 +115,26 @@ std::optional<QMap<QString, OffloadRecord>> OffloadRecords::read(const QString& 
         records.insert(entry.key(), *record);
     }
     return records;
+}
+
+std::optional<QMap<QString, OffloadRecord>> OffloadRecords::readExisting(const QString& file)
+{
+    if (!QFileInfo::exists(file))
+        return std::nullopt;
+    return read(file);
+}
+
+void OffloadRecords::writeKeepingUnreadable(const QMap<QString, OffloadRecord>& records, const QString& file,
+                                            const QDateTime& now)
+{
+    if (QFileInfo::exists(file) && !read(file)) {
+        const QString aside = file + QStringLiteral(".unreadable-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (!QFile::rename(file, aside))
+            throw Error(QStringLiteral("%1 cannot be read, and it could not be set aside as %2. Nothing was saved.")
+                            .arg(file, aside),
+                        Error::Written::nothing);
+    }
+    write(records, file);
 }
 
 void OffloadRecords::write(const QMap<QString, OffloadRecord>& records, const QString& file)

@@ -51,7 +51,13 @@ namespace OffloadRecords {
 
 QString defaultPath();
 std::optional<QMap<QString, OffloadRecord>> read(const QString& file = defaultPath());
+// The records that the file holds, or nothing when it is missing, unreadable or does not decode: what a copy in
+// memory is refreshed from, since a file that is gone says nothing about the offloads it recorded.
+std::optional<QMap<QString, OffloadRecord>> readExisting(const QString& file = defaultPath());
 // Written compact, through a file beside it moved into place; throws `Error` when that fails.
 void write(const QMap<QString, OffloadRecord>& records, const QString& file = defaultPath());
+// As `write`, but a file there that does not decode is first renamed to "<file>.unreadable-<yyyyMMdd-HHmmss>" of
+// `now`, since it may hold the only trace of an offload. Throws `Error` when either fails.
+void writeKeepingUnreadable(const QMap<QString, OffloadRecord>& records, const QString& file, const QDateTime& now);
 
 } // namespace OffloadRecords

@@ -4,6 +4,7 @@
 #include "Kit/FakeClock.h"
 #include "Kit/FakeRunner.h"
 #include "Kit/TemporaryFolder.h"
+#include "VintoraCore/Offload/OffloadError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +41,18 @@ struct DriveFolder : testing::Test {
     QList<std::pair<pid_t, int>> signalled;
     QStringList progress;
 
+    BusyTracker busy;
+    OffloadManager manager{{
+        .recordsFile = folder.file("config/offload-states.json"),
+        .offlineFolder = folder.file("offline"),
+        .store = &records,
+        .busy = &busy,
+        .clock = &clock,
+        .journal = FolderRenameJournalStore(folder.file("config/folder-rename.json")),
+    }};
+    QStringList busyDuringRename;
+    QList<std::optional<OffloadTask>> tasks;
+
     DriveRelease release{{
         .runner = &runner,
         .clock = &clock,
@@ -55,13 +68,18 @@ struct DriveFolder : testing::Test {
             {
                 .records = &records,
                 .recordsFile = folder.file("config/offload-states.json"),
+                .clock = &clock,
                 .databases = &databases,
                 .release = &release,
                 .multisite = &multisite,
                 .siteSizesFile = folder.file("config/site-sizes.json"),
                 .sites = [this] { return sites; },
                 .hooks = {
-                    .saveMemory = [this] { offloadSteps << "saveMemory"; },
+                    .saveMemory =
+                        [this] {
+                            offloadSteps << "saveMemory";
+                            busyDuringRename = busy.activeLabels();
+                        },
                     .syncSiteLinks = [this] { offloadSteps << "syncSiteLinks"; },
                     .writeOfflineNotice = [this](const OffloadRecord& r) { offloadSteps << "notice " + r.offloadPath; },
                     .restoreRoot = [](const OffloadRecord& r) { return r.originalPath; },
@@ -78,6 +96,7 @@ struct DriveFolder : testing::Test {
                         },
                 },
             },
+        .manager = &manager,
         .journal = FolderRenameJournalStore(folder.file("config/folder-rename.json")),
         .lockFile = folder.file("config/drive-ops.lock"),
         .runner = &runner,
@@ -217,6 +236,54 @@ TEST_F(DriveFolder, MovesTheFolderWithEveryRecordFileAndServer)
     EXPECT_THAT(offloadSteps, testing::Contains("unlink " + from + "/shop-local -> " + from + "/shop/site"));
     EXPECT_EQ(progress.last(), "Checking the sites…");
     EXPECT_FALSE(records.isProcessing());
+}
+
+TEST_F(DriveFolder, ARenameIsTheOffloadJobAndShowsItsTaskAndProgress)
+{
+    QObject::connect(&manager, &OffloadManager::activeTaskChanged, [this] { tasks << manager.activeTask(); });
+    renaming.rename(renaming.preflight(from, "Client-Sites"), false, [](const QString&) {});
+
+    EXPECT_EQ(busyDuringRename, QStringList{"Offload"});
+    ASSERT_EQ(tasks.size(), 2);
+    EXPECT_EQ(tasks.first()->shortLabel(), "Renaming Client Sites");
+    EXPECT_EQ(tasks.last(), std::nullopt);
+    EXPECT_EQ(manager.progress(), "Checking the sites…");
+    EXPECT_FALSE(busy.isBusy());
+    EXPECT_FALSE(manager.isProcessing());
+
+    // With no journal the resume has no folder to name.
+    EXPECT_THROW(renaming.resume(FolderRenameJournal::Direction::forward, [](const QString&) {}), FolderRenameError);
+    EXPECT_EQ(tasks.at(2)->shortLabel(), "Renaming drive folder");
+
+    ASSERT_TRUE(manager.markProcessing());
+    try {
+        renaming.resume(FolderRenameJournal::Direction::forward, [](const QString&) {});
+        ADD_FAILURE();
+    } catch (const OffloadError& busyNow) {
+        EXPECT_EQ(busyNow.message(), "An offload or restore operation is already in progress.");
+    }
+    EXPECT_TRUE(DriveOperationLock::isFree(folder.file("config/drive-ops.lock")));
+}
+
+TEST_F(DriveFolder, AMissingRecordsFileLeavesTheOtherRecordsInPlace)
+{
+    QFile::remove(folder.file("config/offload-states.json"));
+    renaming.rename(renaming.preflight(from, "Client-Sites"), false, [](const QString&) {});
+
+    const auto stored = OffloadRecords::read(folder.file("config/offload-states.json"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->keys(), QStringList({"other.test", "shop.test"}));
+    EXPECT_EQ(stored->value("shop.test").offloadPath, to + "/shop");
+}
+
+TEST_F(DriveFolder, SetsADamagedRecordsFileAsideBeforeWriting)
+{
+    folder.write("config/offload-states.json", "{");
+    renaming.rename(renaming.preflight(from, "Client-Sites"), false, [](const QString&) {});
+
+    EXPECT_EQ(folder.read("config/offload-states.json.unreadable-20261221-042936"), "{");
+    EXPECT_EQ(OffloadRecords::read(folder.file("config/offload-states.json"))->keys(),
+              QStringList({"other.test", "shop.test"}));
 }
 
 TEST_F(DriveFolder, PutsEverythingBackWhenAStepFails)

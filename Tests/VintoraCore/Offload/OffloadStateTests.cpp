@@ -74,6 +74,18 @@ TEST_F(OffloadManagerState, AnUpdateKeepsWhatAnotherProgramSavedMeanwhile)
     EXPECT_EQ(manager->records().keys(), QStringList{"b.test"});
 }
 
+TEST_F(OffloadManagerState, AnUpdateAfterTheFileWasDeletedKeepsEveryOtherRecord)
+{
+    OffloadRecords::write({{"a.test", record("a.test", "/Volumes/T7/a")}}, file);
+    auto manager = make();
+    QFile::remove(file);
+
+    manager->updateRecords([](auto& records) { records.insert("b.test", record("b.test", "/Volumes/T7/b")); });
+
+    EXPECT_EQ(OffloadRecords::read(file)->keys(), QStringList({"a.test", "b.test"}));
+    EXPECT_EQ(manager->records().keys(), QStringList({"a.test", "b.test"}));
+}
+
 TEST_F(OffloadManagerState, ReloadKeepsTheRecordsWhenTheFileIsGoneOrDamaged)
 {
     OffloadRecords::write({{"a.test", record("a.test", "/Volumes/T7/a")}}, file);
