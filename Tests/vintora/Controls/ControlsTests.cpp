@@ -116,9 +116,9 @@ TEST(WindowDialogs, ReturnPressesTheFirstButtonAlsoWhenADismissalCountsAsIt)
            &answers);
     record(&dialogs, Alert{.title = "Action Failed"}, &answers);
     ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() != nullptr; }));
-    QWidget* first = dialogs.current();
-    QTest::keyClick(first, Qt::Key_Return);
-    ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() && dialogs.current() != first; }));
+    QTest::keyClick(dialogs.current(), Qt::Key_Return);
+    // The second dialog may take the first one's address once that is freed: count the answers instead.
+    ASSERT_TRUE(processEventsUntil([&] { return answers.size() == 1 && dialogs.current() != nullptr; }));
     QTest::keyClick(dialogs.current(), Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return answers.size() == 2; }));
     EXPECT_EQ(answers, (QList<int>{0, 0}));
