@@ -4,6 +4,7 @@
 #include "VintoraCore/Support/Backups.h"
 #include "VintoraCore/Support/Error.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -23,6 +24,11 @@ BackupSeries seriesOf(const QString& confPath, int keep = kept)
     return {conf.path(), conf.fileName() + QStringLiteral(".vintora-"), QStringLiteral(".bak"), keep};
 }
 
+QString stampOf(const QDateTime& moment)
+{
+    return moment.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")).replace(u':', u'-');
+}
+
 std::optional<QByteArray> contentOf(const QString& path)
 {
     QFile file(path);
@@ -38,9 +44,15 @@ std::optional<QByteArray> contentOf(const QString& path)
 
 QString make(const QString& confPath, const Clock& clock)
 {
-    const QString stamp =
-        clock.now().toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")).replace(u':', u'-');
-    const QString backup = seriesOf(confPath).pathFor(stamp);
+    const BackupSeries series = seriesOf(confPath);
+    // Two edits in one millisecond each keep their own copy: the later one takes the next free millisecond, so
+    // that the names still sort as the copies were made.
+    QDateTime moment = clock.now().toUTC();
+    QString backup = series.pathFor(stampOf(moment));
+    while (QFileInfo::exists(backup)) {
+        moment = moment.addMSecs(1);
+        backup = series.pathFor(stampOf(moment));
+    }
     QFile original(confPath);
     if (!original.copy(backup))
         throw Error(QStringLiteral("Could not back up %1 to %2: %3").arg(confPath, backup, original.errorString()),

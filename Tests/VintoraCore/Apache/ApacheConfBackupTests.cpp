@@ -63,6 +63,21 @@ TEST(ApacheConfBackup, KeepsTheFiveNewestBesideTheFile)
     EXPECT_THROW(ApacheConfBackup::make(folder.file("missing.conf")), Error);
 }
 
+TEST(ApacheConfBackup, TwoEditsInOneMillisecondEachKeepTheirCopyInOrder)
+{
+    TemporaryFolder folder;
+    const QString conf = folder.write("httpd.conf", "Listen 80\n");
+    const FakeClock clock(QDateTime(QDate(2026, 12, 21), QTime(4, 29, 36, 999), Qt::UTC));
+    const QString first = ApacheConfBackup::make(conf, clock);
+    folder.write("httpd.conf", "Listen 8080\n");
+    const QString second = ApacheConfBackup::make(conf, clock);
+
+    EXPECT_EQ(QFileInfo(second).fileName(), "httpd.conf.vintora-2026-12-21T04-29-37.000Z.bak");
+    EXPECT_EQ(ApacheConfBackup::backups(conf), QStringList({first, second}));
+    EXPECT_EQ(folder.read(QFileInfo(first).fileName()), "Listen 80\n");
+    EXPECT_EQ(folder.read(QFileInfo(second).fileName()), "Listen 8080\n");
+}
+
 TEST(ApacheConfBackup, RestoreNeverLeavesApacheWithoutAConfiguration)
 {
     TemporaryFolder folder;
