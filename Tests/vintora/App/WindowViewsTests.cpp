@@ -2,6 +2,7 @@
 
 #include "Kit/EventLoop.h"
 #include "Kit/TemporaryFolder.h"
+#include "vintora/Kit/ListedSites.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/SiteSaves.h"
 
@@ -12,17 +13,6 @@
 
 #include <atomic>
 #include <memory>
-
-namespace {
-
-class ListedSites : public SiteFiles {
-public:
-    QList<Domain> onDisk;
-    QList<Domain> read() override { return onDisk; }
-    void save(const QList<Domain>&, const SaveOptions&) override {}
-};
-
-} // namespace
 
 // Two sites whose sizes are known from the last run, so that the detail pane asks for no measurement of its own:
 // every walk is the pass's.

@@ -1,6 +1,7 @@
 #include "Kit/EventLoop.h"
 #include "Kit/TemporaryFolder.h"
 #include "vintora/Detail/SiteSizeStore.h"
+#include "vintora/Kit/ListedSites.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/MainWindow/SizeProgressBar.h"
@@ -17,13 +18,6 @@
 #include <memory>
 
 namespace {
-
-class ListedSites : public SiteFiles {
-public:
-    QList<Domain> onDisk;
-    QList<Domain> read() override { return onDisk; }
-    void save(const QList<Domain>&, const SaveOptions&) override {}
-};
 
 QAction* actionNamed(QWidget& window, const QString& text)
 {
