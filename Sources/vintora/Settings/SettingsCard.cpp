@@ -1,5 +1,6 @@
 #include "vintora/Settings/SettingsCard.h"
 
+#include "vintora/Controls/Card.h"
 #include "vintora/Theme/Look.h"
 
 #include <QScrollArea>
@@ -8,14 +9,9 @@
 QWidget* settingsCard(QVBoxLayout*& layout)
 {
     auto* widget = new QWidget;
-    widget->setObjectName(QStringLiteral("Card"));
-    widget->setAttribute(Qt::WA_StyledBackground);
+    frameAsCard(*widget, QStringLiteral("Card"), ThemeToken::canvas, 8);
     layout = new QVBoxLayout(widget);
-    Look::shared().watch(widget, [widget, layout] {
-        layout->setSpacing(Look::shared().rem(10));
-        widget->setStyleSheet(QStringLiteral("#Card { background: %1; border-radius: 8px; }")
-                                  .arg(Look::shared().theme().canvas().name(QColor::HexArgb)));
-    });
+    Look::shared().watch(widget, [layout] { layout->setSpacing(Look::shared().rem(10)); });
     return widget;
 }
 

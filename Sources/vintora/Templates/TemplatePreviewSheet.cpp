@@ -1,5 +1,6 @@
 #include "vintora/Templates/TemplatePreviewSheet.h"
 
+#include "vintora/Controls/Card.h"
 #include "vintora/Controls/ElidingLabel.h"
 #include "vintora/Controls/RecipeProgressList.h"
 #include "vintora/Controls/Spinner.h"
@@ -217,8 +218,7 @@ void TemplatePreviewSheet::fillReady()
         m_ready->addWidget(symbolText(u"info.circle", *database, caption, ThemeToken::statusWarn, false));
 
     auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("PlannedChanges"));
-    list->setAttribute(Qt::WA_StyledBackground);
+    frameAsCard(*list, QStringLiteral("PlannedChanges"), ThemeToken::fieldBg, 6);
     auto* rows = new QVBoxLayout(list);
     const int padding = Look::shared().rem(8);
     rows->setContentsMargins(padding, padding, padding, padding);
@@ -246,8 +246,6 @@ void TemplatePreviewSheet::fillReady()
         rows->addLayout(row);
     }
     rows->addStretch();
-    list->setStyleSheet(QStringLiteral("#PlannedChanges { background: %1; border-radius: 6px; }")
-                            .arg(colourOf(ThemeToken::fieldBg).name(QColor::HexArgb)));
     m_ready->addWidget(scrolling(list), 1);
 }
 
