@@ -3,7 +3,6 @@
 #include "vintora/Controls/Card.h"
 #include "vintora/Theme/Look.h"
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 QWidget* settingsCard(QVBoxLayout*& layout)
@@ -13,13 +12,4 @@ QWidget* settingsCard(QVBoxLayout*& layout)
     layout = new QVBoxLayout(widget);
     Look::shared().watch(widget, [layout] { layout->setSpacing(Look::shared().rem(10)); });
     return widget;
-}
-
-QWidget* scrolling(QWidget* content)
-{
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    return scroll;
 }

@@ -3,6 +3,7 @@
 #include "vintora/Controls/Card.h"
 #include "vintora/Controls/ElidingLabel.h"
 #include "vintora/Controls/RecipeProgressList.h"
+#include "vintora/Controls/Scrolling.h"
 #include "vintora/Controls/Spinner.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr TextLook caption{.style = TextStyle::caption};
 constexpr TextLook callout{.style = TextStyle::callout};
+constexpr ScrollLook withBar{.vertical = Qt::ScrollBarAlwaysOn};
 
 QColor colourOf(std::optional<ThemeToken> token)
 {
@@ -68,15 +70,6 @@ void clear(QVBoxLayout* layout)
         delete item->widget();
         delete item;
     }
-}
-
-QScrollArea* scrolling(QWidget* content)
-{
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setWidget(content);
-    return scroll;
 }
 
 } // namespace
@@ -157,7 +150,7 @@ QWidget* TemplatePreviewSheet::runningPage()
     layout->addWidget(m_waiting);
     layout->addWidget(m_committing);
     layout->addWidget(m_rollingBack);
-    layout->addWidget(scrolling(m_steps), 1);
+    layout->addWidget(scrolling(m_steps, withBar), 1);
     return page;
 }
 
@@ -165,7 +158,7 @@ QWidget* TemplatePreviewSheet::donePage()
 {
     auto* content = new QWidget;
     m_done = new QVBoxLayout(content);
-    return scrolling(content);
+    return scrolling(content, withBar);
 }
 
 void TemplatePreviewSheet::reject()
@@ -246,7 +239,7 @@ void TemplatePreviewSheet::fillReady()
         rows->addLayout(row);
     }
     rows->addStretch();
-    m_ready->addWidget(scrolling(list), 1);
+    m_ready->addWidget(scrolling(list, withBar), 1);
 }
 
 void TemplatePreviewSheet::fillDone()
