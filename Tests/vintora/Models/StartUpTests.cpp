@@ -14,7 +14,7 @@
 namespace {
 
 // Answers every question with the button named in `answers`, else the cancel button, and keeps the titles asked.
-class FakeDialogs : public Dialogs {
+class NamedAnswers : public Dialogs {
 public:
     QCoro::Task<int> ask(Alert alert) override
     {
@@ -63,7 +63,7 @@ public:
         events.append(direction == FolderRenameJournal::Direction::forward ? "finish rename" : "roll back rename");
     }
 
-    FakeDialogs fakeDialogs;
+    NamedAnswers fakeDialogs;
     QStringList events;
     bool sites = false;
     WizardExit wizardExit = WizardExit::closed;
