@@ -7,8 +7,9 @@
 
 #include <optional>
 
-// Answers every question at once and keeps what it was asked: with the next of `answers`, then with `answer`, else
-// with the cancel button. Each panel gets the next of `chosen`, and is cancelled once they are used up.
+// Answers every question at once and keeps what it was asked: with the next of `answers`, then with the first of its
+// buttons named in `buttons`, then with `answer`, else with the cancel button. Each panel gets the next of `chosen`,
+// and is cancelled once they are used up.
 class FakeDialogs : public Dialogs {
 public:
     QCoro::Task<int> ask(Alert alert) override
@@ -16,6 +17,10 @@ public:
         asked.append(alert);
         if (!answers.isEmpty())
             co_return answers.takeFirst();
+        for (int i = 0; i < alert.buttons.size(); ++i) {
+            if (buttons.contains(alert.buttons[i].text))
+                co_return i;
+        }
         co_return answer.value_or(alert.cancelIndex());
     }
     QCoro::Task<std::optional<QString>> choose(Panel panel) override
@@ -24,9 +29,28 @@ public:
         co_return chosen.isEmpty() ? std::nullopt : std::optional(chosen.takeFirst());
     }
 
-    std::optional<int> answer;
     QList<int> answers;
+    QStringList buttons;
+    std::optional<int> answer;
     QList<Alert> asked;
     QStringList chosen;
     QList<Panel> panels;
 };
+
+// The titles of `alert`'s buttons, in order.
+inline QStringList buttonsOf(const Alert& alert)
+{
+    QStringList titles;
+    for (const Alert::Button& button : alert.buttons)
+        titles.append(button.text);
+    return titles;
+}
+
+// The titles of `alerts`, in order.
+inline QStringList titlesOf(const QList<Alert>& alerts)
+{
+    QStringList titles;
+    for (const Alert& alert : alerts)
+        titles.append(alert.title);
+    return titles;
+}

@@ -30,14 +30,6 @@ private:
     QMutex m_mutex;
 };
 
-QStringList buttonsOf(const Alert& alert)
-{
-    QStringList texts;
-    for (const Alert::Button& button : alert.buttons)
-        texts.append(button.text);
-    return texts;
-}
-
 struct Fixture {
     const Domain shop{.name = "shop.test", .path = "/Users/alice/Sites/shop"};
     ListFiles files;
