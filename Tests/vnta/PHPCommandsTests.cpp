@@ -1,6 +1,6 @@
 #include "vnta/Commands/PHPCommands.h"
 
-#include "Kit/TemporaryFolder.h"
+#include "FakeSaveRoad.h"
 #include "Printed.h"
 #include "VintoraCore/Support/Error.h"
 #include "vnta/Dispatcher.h"
@@ -23,19 +23,11 @@ const QString noModule = QStringLiteral("Warning: Apache has no PHP module, so .
                                         "code. Run `vnta php shop.test <version>`.");
 
 struct FakePHP {
-    TemporaryFolder home;
-    EnvironmentStore environments{home.file("config/environments.json")};
-    QList<Domain> stored{site("shop.test")};
+    FakeSaveRoad road{.stored = {site("shop.test")}};
     bool homebrewApache = true;
     QStringList installed{"php", "php@8.3"};
     std::optional<QString> httpdConf = QStringLiteral("LoadModule php_module lib/httpd/modules/libphp.so\n");
     std::optional<QString> pinMessage;
-    // The save throws the first while it lasts, having written files when `failureWrites`; then the second.
-    QStringList saveFailures;
-    bool failureWrites = false;
-    // Makes the environments file unwritable during the first save.
-    bool storeBreaks = false;
-    QList<std::optional<SiteEnvironment>> saved;
     QList<std::pair<QString, std::optional<QString>>> pins;
 
     static Domain site(const QString& name)
@@ -54,21 +46,10 @@ struct FakePHP {
             .supportsFPM = [this] { return homebrewApache; },
             .httpdConf = [this] { return httpdConf; },
             .hasApacheModule = [](const QString& text) { return text.startsWith("LoadModule php"); },
-            .lockSites = [this] { return std::make_unique<SitesLock>(home.file("sites.lock")); },
-            .sites = [this] { return stored; },
-            .environments = &environments,
-            .save =
-                [this](const QList<Domain>& sites) {
-                    EXPECT_EQ(sites, stored);
-                    saved.append(environments.environment("shop.test"));
-                    if (storeBreaks && saved.size() == 1) {
-                        QDir(home.file("config")).removeRecursively();
-                        home.write("config", "not a folder");
-                    }
-                    if (saved.size() <= saveFailures.size())
-                        throw Error(saveFailures[saved.size() - 1],
-                                    failureWrites ? Error::Written::unknown : Error::Written::nothing);
-                },
+            .lockSites = [this] { return road.lock(); },
+            .sites = [this] { return road.stored; },
+            .environments = &road.environments,
+            .save = [this](const QList<Domain>& sites) { road.save(sites); },
             .followComposerPin =
                 [this](const QString& docroot, const std::optional<QString>& version) {
                     pins.append({docroot, version});
@@ -125,12 +106,12 @@ TEST(PHPCommand, RefusesBeforeChangingAnything)
          }) {
         SCOPED_TRACE(name);
         FakePHP fake{.homebrewApache = homebrewApache};
-        fake.environments.set(tuned, "shop.test");
+        fake.road.environments.set(tuned, "shop.test");
         const Printed printed = fake.run(line);
         EXPECT_EQ(printed.status, 1);
         EXPECT_THAT(printed.lines(), ElementsAre(error));
-        EXPECT_THAT(fake.saved, IsEmpty());
-        EXPECT_EQ(fake.environments.environment("shop.test"), tuned);
+        EXPECT_THAT(fake.road.saved, IsEmpty());
+        EXPECT_EQ(fake.road.environments.environment("shop.test"), tuned);
     }
 }
 
@@ -142,17 +123,17 @@ TEST(PHPCommand, GivesTheSiteTheVersionAndLetsItsComposerPinFollow)
     EXPECT_THAT(printed.lines(), ElementsAre("Setting PHP 8.3 for 'shop.test'...",
                                              "composer.json now pins PHP 8.3 (config.platform.php).", "Done."));
     const SiteEnvironment easy{.phpVersion = "8.3"};
-    EXPECT_THAT(fresh.saved, ElementsAre(easy));
+    EXPECT_THAT(fresh.road.saved, ElementsAre(easy));
     EXPECT_THAT(fresh.pins,
                 ElementsAre(std::pair{QString("/Users/me/Sites/shop.test/public"), std::optional<QString>("8.3")}));
 
     FakePHP kept;
-    kept.environments.set(tuned, "shop.test");
+    kept.road.environments.set(tuned, "shop.test");
     EXPECT_THAT(kept.run({"php", "shop.test", "8.3"}).lines(),
                 ElementsAre("Setting PHP 8.3 for 'shop.test'...", "Done."));
     SiteEnvironment moved = tuned;
     moved.phpVersion = "8.3";
-    EXPECT_EQ(kept.environments.environment("shop.test"), moved) << "mode, overrides and server stay";
+    EXPECT_EQ(kept.road.environments.environment("shop.test"), moved) << "mode, overrides and server stay";
 }
 
 TEST(PHPCommand, LegacyHandsTheSiteBackToApacheAndWarnsWhenApacheHasNoPHP)
@@ -177,11 +158,11 @@ TEST(PHPCommand, LegacyHandsTheSiteBackToApacheAndWarnsWhenApacheHasNoPHP)
         SCOPED_TRACE(name);
         FakePHP fake{.httpdConf = httpdConf};
         if (stored)
-            fake.environments.set(tuned, "shop.test");
+            fake.road.environments.set(tuned, "shop.test");
         const Printed printed = fake.run({"php", "shop.test", "legacy"});
         EXPECT_EQ(printed.status, 0);
         EXPECT_EQ(printed.lines(), lines);
-        EXPECT_THAT(fake.saved, ElementsAre(std::nullopt));
+        EXPECT_THAT(fake.road.saved, ElementsAre(std::nullopt));
         EXPECT_THAT(fake.pins,
                     ElementsAre(std::pair{QString("/Users/me/Sites/shop.test/public"), std::optional<QString>()}));
     }
@@ -214,34 +195,44 @@ TEST(PHPCommand, PutsTheOldSettingBackWhenTheSaveFails)
                   "Restoring the previous PHP setting also failed: Apache did not restart"},
          }) {
         SCOPED_TRACE(name);
-        FakePHP fake{.saveFailures = failures, .failureWrites = writes};
+        FakePHP fake;
+        for (const QString& failure : failures)
+            fake.road.failures.append({failure, writes});
         const std::optional<SiteEnvironment> before = stored ? std::optional(tuned) : std::nullopt;
         if (before)
-            fake.environments.set(*before, "shop.test");
+            fake.road.environments.set(*before, "shop.test");
         const Printed printed = fake.run({"php", "shop.test", "8.3"});
         EXPECT_EQ(printed.status, 1);
         QStringList lines{"Setting PHP 8.3 for 'shop.test'...", "Error: " + failures[0]};
         if (!outcome.isEmpty())
             lines.append(outcome);
         EXPECT_EQ(printed.lines(), lines);
-        EXPECT_EQ(fake.saved.size(), saves);
-        EXPECT_EQ(fake.saved.value(1, before), before) << "the second save installs the old setting";
-        EXPECT_EQ(fake.environments.environment("shop.test"), before);
+        EXPECT_EQ(fake.road.saved.size(), saves);
+        EXPECT_EQ(fake.road.saved.value(1, before), before) << "the second save installs the old setting";
+        EXPECT_EQ(fake.road.environments.environment("shop.test"), before);
         EXPECT_THAT(fake.pins, IsEmpty());
     }
 }
 
 TEST(PHPCommand, SaysSoWhenTheOldSettingCannotBeStoredAgain)
 {
-    FakePHP fake{.saveFailures = {"PHP 8.3: php-fpm -t failed"}, .failureWrites = true, .storeBreaks = true};
-    fake.environments.set(tuned, "shop.test");
+    FakePHP fake;
+    fake.road.failures = {{"PHP 8.3: php-fpm -t failed", true}};
+    // The environments file cannot be written after the first save.
+    fake.road.duringSave = [&road = fake.road] {
+        if (road.saved.size() == 1) {
+            QDir(road.home.file("config")).removeRecursively();
+            road.home.write("config", "not a folder");
+        }
+    };
+    fake.road.environments.set(tuned, "shop.test");
     const Printed printed = fake.run({"php", "shop.test", "8.3"});
     EXPECT_EQ(printed.status, 1);
     ASSERT_EQ(printed.lines().size(), 3);
     EXPECT_EQ(printed.lines()[1], "Error: PHP 8.3: php-fpm -t failed");
     EXPECT_THAT(printed.lines()[2].toStdString(),
                 StartsWith("Restoring the previous PHP setting also failed: Could not save the PHP settings: "));
-    EXPECT_EQ(fake.saved.size(), 1) << "a second save would install the new setting again";
+    EXPECT_EQ(fake.road.saved.size(), 1) << "a second save would install the new setting again";
 }
 
 namespace {

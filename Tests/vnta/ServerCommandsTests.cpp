@@ -1,6 +1,6 @@
 #include "vnta/Commands/ServerCommands.h"
 
-#include "Kit/TemporaryFolder.h"
+#include "FakeSaveRoad.h"
 #include "Printed.h"
 #include "VintoraCore/Support/Error.h"
 #include "vnta/Dispatcher.h"
@@ -18,24 +18,12 @@ using Server = SiteEnvironment::Server;
 const QString notReady = QStringLiteral("nginx is not installed. Run `vnta nginx install` or choose Set up nginx in "
                                         "the site's PHP options.");
 
-// A failure of the save road, and whether it had written files before it stopped.
-struct SaveFailure {
-    QString message;
-    bool wrote = false;
-};
-
 struct FakeServers {
-    TemporaryFolder home;
-    EnvironmentStore environments{home.file("environments.json")};
-    QList<Domain> stored{site("shop.test"), site("blog.test")};
+    FakeSaveRoad road{.stored = {site("shop.test"), site("blog.test")}};
     bool homebrewApache = true;
     bool installed = true;
     QStringList problems;
     std::optional<QString> setupFailure;
-    // One for each save in turn; a save beyond the list succeeds.
-    QList<SaveFailure> saveFailures;
-    // What the store held for shop.test at each save.
-    QList<std::optional<SiteEnvironment>> saved;
 
     static Domain site(const QString& name)
     {
@@ -59,18 +47,10 @@ struct FakeServers {
                         throw Error(*setupFailure);
                 },
             .supportsFPM = [this] { return homebrewApache; },
-            .lockSites = [this] { return std::make_unique<SitesLock>(home.file("sites.lock")); },
-            .sites = [this] { return stored; },
-            .environments = &environments,
-            .save =
-                [this](const QList<Domain>& sites) {
-                    EXPECT_EQ(sites, stored);
-                    saved.append(environments.environment("shop.test"));
-                    if (saved.size() <= saveFailures.size()) {
-                        const SaveFailure& failure = saveFailures[saved.size() - 1];
-                        throw Error(failure.message, failure.wrote ? Error::Written::unknown : Error::Written::nothing);
-                    }
-                },
+            .lockSites = [this] { return road.lock(); },
+            .sites = [this] { return road.stored; },
+            .environments = &road.environments,
+            .save = [this](const QList<Domain>& sites) { road.save(sites); },
         };
     }
 
@@ -169,23 +149,23 @@ TEST(ServerCommand, RefusesBeforeChangingAnything)
         SCOPED_TRACE(name);
         FakeServers fake{.homebrewApache = homebrewApache, .problems = problems};
         if (stored)
-            fake.environments.set(onApache, "shop.test");
+            fake.road.environments.set(onApache, "shop.test");
         const Printed printed = fake.run(Commands::server, line);
         EXPECT_EQ(printed.status, 1);
         EXPECT_EQ(printed.lines(), lines);
-        EXPECT_THAT(fake.saved, IsEmpty());
-        EXPECT_EQ(fake.environments.environment("shop.test"), stored ? std::optional(onApache) : std::nullopt);
+        EXPECT_THAT(fake.road.saved, IsEmpty());
+        EXPECT_EQ(fake.road.environments.environment("shop.test"), stored ? std::optional(onApache) : std::nullopt);
     }
 }
 
 TEST(ServerCommand, KeepsASiteOnTheServerItUsesWithoutSaving)
 {
     FakeServers fake;
-    fake.environments.set(onApache, "shop.test");
+    fake.road.environments.set(onApache, "shop.test");
     const Printed printed = fake.run(Commands::server, {"server", "shop.test", "apache"});
     EXPECT_EQ(printed.status, 0);
     EXPECT_THAT(printed.lines(), ElementsAre("'shop.test' already uses apache."));
-    EXPECT_THAT(fake.saved, IsEmpty());
+    EXPECT_THAT(fake.road.saved, IsEmpty());
 }
 
 TEST(ServerCommand, MovesTheSiteAndSetsItsMode)
@@ -213,12 +193,12 @@ TEST(ServerCommand, MovesTheSiteAndSetsItsMode)
          }) {
         SCOPED_TRACE(name);
         FakeServers fake;
-        fake.environments.set(before, "shop.test");
+        fake.road.environments.set(before, "shop.test");
         const Printed printed = fake.run(Commands::server, {"server", "shop.test", target});
         EXPECT_EQ(printed.status, 0);
         EXPECT_THAT(printed.lines(), ElementsAre(QString("Serving 'shop.test' with ") + target + "...", "Done."));
-        EXPECT_THAT(fake.saved, ElementsAre(after));
-        EXPECT_EQ(fake.environments.environment("shop.test"), after);
+        EXPECT_THAT(fake.road.saved, ElementsAre(after));
+        EXPECT_EQ(fake.road.environments.environment("shop.test"), after);
     }
 }
 
@@ -244,17 +224,18 @@ TEST(ServerCommand, PutsTheOldServerBackWhenTheSaveFails)
                   "Restoring the previous server setting also failed: disk full"},
          }) {
         SCOPED_TRACE(name);
-        FakeServers fake{.saveFailures = failures};
-        fake.environments.set(onApache, "shop.test");
+        FakeServers fake;
+        fake.road.failures = failures;
+        fake.road.environments.set(onApache, "shop.test");
         const Printed printed = fake.run(Commands::server, {"server", "shop.test", "nginx"});
         EXPECT_EQ(printed.status, 1);
         QStringList lines{"Serving 'shop.test' with nginx...", "Error: " + failures[0].message};
         if (!outcome.isEmpty())
             lines.append(outcome);
         EXPECT_EQ(printed.lines(), lines);
-        EXPECT_EQ(fake.saved.size(), saves);
-        EXPECT_EQ(fake.saved.value(0), onNginx);
-        EXPECT_EQ(fake.saved.value(1, onApache), onApache) << "the second save installs the old server";
-        EXPECT_EQ(fake.environments.environment("shop.test"), onApache);
+        EXPECT_EQ(fake.road.saved.size(), saves);
+        EXPECT_EQ(fake.road.saved.value(0), onNginx);
+        EXPECT_EQ(fake.road.saved.value(1, onApache), onApache) << "the second save installs the old server";
+        EXPECT_EQ(fake.road.environments.environment("shop.test"), onApache);
     }
 }

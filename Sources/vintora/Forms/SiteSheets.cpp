@@ -4,6 +4,7 @@
 #include "VintoraCore/Setup/SetupDefaults.h"
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/BrewManager.h"
+#include "vintora/Controls/Scrolling.h"
 #include "vintora/Controls/TextTrimming.h"
 #include "vintora/Forms/SiteFields.h"
 #include "vintora/Forms/TemplateSection.h"
@@ -28,12 +29,8 @@ QVBoxLayout* sheetLayout(Sheet* sheet, QWidget* form, QWidget* footer, int width
     Look::shared().watch(
         sheet, [sheet, width, height] { sheet->setFixedSize(Look::shared().rem(width), Look::shared().rem(height)); });
     followTextScale(sheet);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
     // The form wraps to the sheet's width rather than scrolling sideways.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(form);
+    QScrollArea* scroll = scrolling(form, {.framed = false, .horizontal = Qt::ScrollBarAlwaysOff});
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll, 1);

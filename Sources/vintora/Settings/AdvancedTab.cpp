@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Accounts/AccountSetup.h"
 #include "VintoraCore/Records/ConfigStore.h"
+#include "vintora/Controls/Scrolling.h"
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Settings/MessageStrip.h"
 #include "vintora/Settings/SettingsCard.h"
@@ -83,7 +84,7 @@ void AdvancedTab::build()
     stack->addWidget(m_strip);
     stack->addStretch();
     Look::shared().watch(content, [stack] { stack->setSpacing(Look::shared().rem(20)); });
-    layout()->addWidget(scrolling(content));
+    layout()->addWidget(scrolling(content, {.framed = false}));
     connect(m_model, &AdvancedModel::changed, this, &AdvancedTab::refresh);
     connect(m_model, &AdvancedModel::restoreEnded, this, &AdvancedTab::restoreEnded);
     connect(&m_config, &ConfigStore::changed, this, [this](const AppConfiguration& changed) {

@@ -1,5 +1,6 @@
 #include "vintora/Settings/CommandHelpWindow.h"
 
+#include "vintora/Controls/Scrolling.h"
 #include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Look.h"
 
@@ -68,11 +69,7 @@ CommandHelpWindow::CommandHelpWindow(QList<CLIHelp::Group> catalogue, QWidget* p
     pageLayout->addWidget(copyButton, 0, Qt::AlignLeft);
     pageLayout->addWidget(hint);
     pageLayout->addStretch();
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(page);
+    QScrollArea* scroll = scrolling(page, {.vertical = Qt::ScrollBarAlwaysOn, .horizontal = Qt::ScrollBarAlwaysOff});
     QLabel* nothing = styledLabel(QStringLiteral("No command selected"), {}, ThemeToken::textMuted);
     nothing->setAlignment(Qt::AlignCenter);
     m_detail->addWidget(scroll);

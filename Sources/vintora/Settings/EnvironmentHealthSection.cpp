@@ -3,6 +3,7 @@
 #include "VintoraCore/Records/EnvironmentStore.h"
 #include "VintoraCore/Setup/LiveHealthReport.h"
 #include "VintoraCore/Support/Background.h"
+#include "vintora/Controls/Card.h"
 #include "vintora/Controls/Spinner.h"
 #include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Icons.h"
@@ -28,8 +29,7 @@ EnvironmentHealthSection::EnvironmentHealthSection(std::function<QList<HealthChe
     , m_empty(styledLabel({}, {.style = TextStyle::caption}, ThemeToken::textMuted))
     , m_rows(new QVBoxLayout)
 {
-    setObjectName(QStringLiteral("Card"));
-    setAttribute(Qt::WA_StyledBackground);
+    frameAsCard(*this, QStringLiteral("Card"), ThemeToken::canvas, 8);
     auto* header = new QHBoxLayout;
     header->addWidget(styledLabel(QStringLiteral("Environment Health"), {.weight = QFont::Medium}));
     header->addStretch();
@@ -40,11 +40,7 @@ EnvironmentHealthSection::EnvironmentHealthSection(std::function<QList<HealthChe
     layout->addLayout(header);
     layout->addWidget(m_empty);
     layout->addLayout(m_rows);
-    Look::shared().watch(this, [this, layout] {
-        layout->setSpacing(Look::shared().rem(10));
-        setStyleSheet(QStringLiteral("#Card { background: %1; border-radius: 8px; }")
-                          .arg(Look::shared().theme().canvas().name(QColor::HexArgb)));
-    });
+    Look::shared().watch(this, [layout] { layout->setSpacing(Look::shared().rem(10)); });
     refresh();
 }
 

@@ -6,6 +6,7 @@
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/Error.h"
 #include "VintoraCore/Support/Opener.h"
+#include "vintora/Controls/Scrolling.h"
 #include "vintora/Settings/GeneralSettings.h"
 #include "vintora/Settings/SettingField.h"
 #include "vintora/Settings/SettingsCard.h"
@@ -88,7 +89,7 @@ GeneralTab::GeneralTab(ConfigStore& config, CLIManager& tool, Updater& updater, 
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scrolling(content));
+    layout->addWidget(scrolling(content, {.framed = false}));
 
     connect(&m_tool, &CLIManager::installedChanged, this, &GeneralTab::refreshTool);
     connect(&m_config, &ConfigStore::changed, this, &GeneralTab::refreshFields);

@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Support/Background.h"
+#include "vintora/Controls/Card.h"
 #include "vintora/Controls/Spinner.h"
 #include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Look.h"
@@ -58,8 +59,7 @@ OpcacheSection::OpcacheSection(OpcacheServices services, QWidget* parent)
     , m_rows(new QVBoxLayout)
     , m_errorLine(styledLabel({}, caption, ThemeToken::statusError))
 {
-    setObjectName(QStringLiteral("Card"));
-    setAttribute(Qt::WA_StyledBackground);
+    frameAsCard(*this, QStringLiteral("Card"), ThemeToken::canvas, 8);
     m_errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_errorLine->setWordWrap(true);
     auto* header = new QHBoxLayout;
@@ -82,11 +82,7 @@ OpcacheSection::OpcacheSection(OpcacheServices services, QWidget* parent)
     layout->addLayout(m_rows);
     layout->addWidget(m_errorLine);
     layout->addWidget(explanation);
-    Look::shared().watch(this, [this, layout] {
-        layout->setSpacing(Look::shared().rem(10));
-        setStyleSheet(QStringLiteral("#Card { background: %1; border-radius: 8px; }")
-                          .arg(Look::shared().theme().canvas().name(QColor::HexArgb)));
-    });
+    Look::shared().watch(this, [layout] { layout->setSpacing(Look::shared().rem(10)); });
     refresh();
 }
 

@@ -3,6 +3,7 @@
 #include "VintoraCore/Certificates/SSLCManager.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Support/Background.h"
+#include "vintora/Controls/Scrolling.h"
 #include "vintora/Settings/MessageStrip.h"
 #include "vintora/Settings/SettingField.h"
 #include "vintora/Settings/SettingsCard.h"
@@ -103,7 +104,7 @@ SSLTab::SSLTab(ConfigStore& config, SSLCManager& certificates, CertificateServic
     });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scrolling(content));
+    layout->addWidget(scrolling(content, {.framed = false}));
 
     connect(&m_certificates, &SSLCManager::statusChanged, this, &SSLTab::refresh);
     connect(&m_config, &ConfigStore::changed, this, &SSLTab::refreshFields);

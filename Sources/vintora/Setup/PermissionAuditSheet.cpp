@@ -1,6 +1,7 @@
 #include "vintora/Setup/PermissionAuditSheet.h"
 
 #include "VintoraCore/Support/Background.h"
+#include "vintora/Controls/Scrolling.h"
 #include "vintora/Controls/Spinner.h"
 #include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Look.h"
@@ -32,9 +33,7 @@ PermissionAuditSheet::PermissionAuditSheet(QList<PermissionFinding> findings, Do
     for (const PermissionFinding& finding : m_findings)
         rows->addWidget(findingRow(finding));
     rows->addStretch();
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(list);
+    QScrollArea* scroll = scrolling(list);
 
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_errorRow->hide();

@@ -3,6 +3,7 @@
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/CommandRunning.h"
 #include "vintora/Controls/RecipeProgressList.h"
+#include "vintora/Controls/Scrolling.h"
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Layout.h"
@@ -42,11 +43,7 @@ SetupWizardSheet::SetupWizardSheet(QWidget* window, FollowUps followUps, SetupWi
     , m_dialogs(new WindowDialogs(this))
 {
     setWindowTitle(QStringLiteral("Set Up Your Development Stack"));
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(buildContent());
+    QScrollArea* scroll = scrolling(buildContent(), {.framed = false, .horizontal = Qt::ScrollBarAlwaysOff});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(scroll, 1);
     layout->addWidget(buildButtons());

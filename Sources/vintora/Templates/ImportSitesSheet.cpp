@@ -1,6 +1,7 @@
 #include "vintora/Templates/ImportSitesSheet.h"
 
 #include "vintora/Controls/ElidingLabel.h"
+#include "vintora/Controls/Scrolling.h"
 #include "vintora/Controls/Spinner.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
@@ -49,10 +50,7 @@ ImportSitesSheet::ImportSitesSheet(QList<Domain> existing, const std::optional<Q
     auto* listLayout = new QVBoxLayout(list);
     listLayout->addLayout(m_rows);
     listLayout->addStretch();
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setWidget(list);
+    QScrollArea* scroll = scrolling(list, {.vertical = Qt::ScrollBarAlwaysOn});
 
     auto* errorRow = new QHBoxLayout(m_error);
     errorRow->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,9 @@
 #include "vintora/Templates/TemplatePreviewSheet.h"
 
+#include "vintora/Controls/Card.h"
 #include "vintora/Controls/ElidingLabel.h"
 #include "vintora/Controls/RecipeProgressList.h"
+#include "vintora/Controls/Scrolling.h"
 #include "vintora/Controls/Spinner.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
@@ -17,6 +19,7 @@ namespace {
 
 constexpr TextLook caption{.style = TextStyle::caption};
 constexpr TextLook callout{.style = TextStyle::callout};
+constexpr ScrollLook withBar{.vertical = Qt::ScrollBarAlwaysOn};
 
 QColor colourOf(std::optional<ThemeToken> token)
 {
@@ -67,15 +70,6 @@ void clear(QVBoxLayout* layout)
         delete item->widget();
         delete item;
     }
-}
-
-QScrollArea* scrolling(QWidget* content)
-{
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setWidget(content);
-    return scroll;
 }
 
 } // namespace
@@ -156,7 +150,7 @@ QWidget* TemplatePreviewSheet::runningPage()
     layout->addWidget(m_waiting);
     layout->addWidget(m_committing);
     layout->addWidget(m_rollingBack);
-    layout->addWidget(scrolling(m_steps), 1);
+    layout->addWidget(scrolling(m_steps, withBar), 1);
     return page;
 }
 
@@ -164,7 +158,7 @@ QWidget* TemplatePreviewSheet::donePage()
 {
     auto* content = new QWidget;
     m_done = new QVBoxLayout(content);
-    return scrolling(content);
+    return scrolling(content, withBar);
 }
 
 void TemplatePreviewSheet::reject()
@@ -217,8 +211,7 @@ void TemplatePreviewSheet::fillReady()
         m_ready->addWidget(symbolText(u"info.circle", *database, caption, ThemeToken::statusWarn, false));
 
     auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("PlannedChanges"));
-    list->setAttribute(Qt::WA_StyledBackground);
+    frameAsCard(*list, QStringLiteral("PlannedChanges"), ThemeToken::fieldBg, 6);
     auto* rows = new QVBoxLayout(list);
     const int padding = Look::shared().rem(8);
     rows->setContentsMargins(padding, padding, padding, padding);
@@ -246,9 +239,7 @@ void TemplatePreviewSheet::fillReady()
         rows->addLayout(row);
     }
     rows->addStretch();
-    list->setStyleSheet(QStringLiteral("#PlannedChanges { background: %1; border-radius: 6px; }")
-                            .arg(colourOf(ThemeToken::fieldBg).name(QColor::HexArgb)));
-    m_ready->addWidget(scrolling(list), 1);
+    m_ready->addWidget(scrolling(list, withBar), 1);
 }
 
 void TemplatePreviewSheet::fillDone()

@@ -1,9 +1,6 @@
 #include "VintoraCore/Drives/DriveFolderRename.h"
 
-#include "FakeDriveDatabases.h"
-#include "Kit/FakeClock.h"
-#include "Kit/FakeRunner.h"
-#include "Kit/TemporaryFolder.h"
+#include "DriveWork.h"
 #include "VintoraCore/Offload/OffloadError.h"
 
 #include <QDir>
@@ -23,23 +20,16 @@ namespace {
 
 // A drive folder "Client Sites" holding the offload folder of shop.test, whose database runs on the drive, as a
 // real folder tree; the offload engine's own steps are recorded.
-struct DriveFolder : testing::Test {
-    TemporaryFolder folder;
+struct DriveFolder : DriveWork {
     QString drive = folder.path() + "/Volumes/Work";
     QString from = drive + "/Client Sites";
     QString to = drive + "/Client-Sites";
-    FakeRunner runner;
-    FakeClock clock;
-    FakeDriveDatabases databases;
     OffloadRecordStore records;
     MultisiteDetector multisite{folder.file("config/multisite-roots.json")};
-    QList<Domain> sites;
     QStringList offloadSteps;
     // How many repoints fail before they work again.
     int failingRepoints = 0;
     QString lsofFields;
-    QList<std::pair<pid_t, int>> signalled;
-    QStringList progress;
 
     BusyTracker busy;
     OffloadManager manager{{
@@ -48,20 +38,10 @@ struct DriveFolder : testing::Test {
         .store = &records,
         .busy = &busy,
         .clock = &clock,
-        .journal = FolderRenameJournalStore(folder.file("config/folder-rename.json")),
+        .journal = FolderRenameJournalStore(journalFile),
     }};
     QStringList busyDuringRename;
     QList<std::optional<OffloadTask>> tasks;
-
-    DriveRelease release{{
-        .runner = &runner,
-        .clock = &clock,
-        .sites = [this] { return sites; },
-        .reloadNginx = [] {},
-        .gracefulCommand = [] { return std::optional<QString>("apachectl graceful"); },
-        .helperGraceful = [] { return true; },
-        .administrator = [](const QString&, const std::optional<QString>&) { return QString(); },
-    }};
 
     DriveFolderRename renaming{{
         .system =
@@ -97,8 +77,8 @@ struct DriveFolder : testing::Test {
                 },
             },
         .manager = &manager,
-        .journal = FolderRenameJournalStore(folder.file("config/folder-rename.json")),
-        .lockFile = folder.file("config/drive-ops.lock"),
+        .journal = FolderRenameJournalStore(journalFile),
+        .lockFile = lockFile,
         .runner = &runner,
         .clock = &clock,
         .usesNginx = [](const QList<Domain>&) { return false; },
@@ -166,7 +146,7 @@ TEST_F(DriveFolder, PlansTheRenameOfTheNormalisedFolder)
     lsofFields = "p4211\nczsh\nLalice\nn" + from + "/shop\np4300\ncvim\nLbob\nn" + from + "/shop/site\n";
     const FolderRenamePlan plan = renaming.preflight("  " + from + "/ \n", "Client-Sites");
     EXPECT_EQ(plan, (FolderRenamePlan{from, to, {"shop.test"}, {"zsh (4211)"}, {"zsh (4211)"}}));
-    EXPECT_TRUE(DriveOperationLock::isFree(folder.file("config/drive-ops.lock")));
+    EXPECT_TRUE(DriveOperationLock::isFree(lockFile));
     EXPECT_TRUE(QFileInfo::exists(from));
 }
 
@@ -183,7 +163,7 @@ TEST_F(DriveFolder, RefusesARenameThatCannotGoAhead)
     EXPECT_EQ(refusalOf(from, "Taken"), ("Something already exists at " + drive + "/Taken.").toStdString());
 
     {
-        const auto held = DriveOperationLock::take(folder.file("config/drive-ops.lock"));
+        const auto held = DriveOperationLock::take(lockFile);
         EXPECT_EQ(refusalOf(from, "Client-Sites"),
                   "Another drive operation is running. Try again when it has finished.");
     }
@@ -199,8 +179,7 @@ TEST_F(DriveFolder, RefusesARenameThatCannotGoAhead)
     EXPECT_EQ(refusalOf(from, "Client-Sites"),
               ("The document root of shop.test is missing: " + from + "/shop/site").toStdString());
 
-    FolderRenameJournalStore(folder.file("config/folder-rename.json"))
-        .write({from, to, FolderRenameJournal::Direction::back});
+    FolderRenameJournalStore(journalFile).write({from, to, FolderRenameJournal::Direction::back});
     EXPECT_EQ(refusalOf(from, "Client-Sites"), FolderRenameJournalStore::unfinishedMessage.toStdString());
 }
 
@@ -262,7 +241,7 @@ TEST_F(DriveFolder, ARenameIsTheOffloadJobAndShowsItsTaskAndProgress)
     } catch (const OffloadError& busyNow) {
         EXPECT_EQ(busyNow.message(), "An offload or restore operation is already in progress.");
     }
-    EXPECT_TRUE(DriveOperationLock::isFree(folder.file("config/drive-ops.lock")));
+    EXPECT_TRUE(DriveOperationLock::isFree(lockFile));
 }
 
 TEST_F(DriveFolder, AMissingRecordsFileLeavesTheOtherRecordsInPlace)
@@ -332,8 +311,8 @@ TEST_F(DriveFolder, ResumingWithNothingPendingSaysSoAndLeavesTheLockFree)
     } catch (const FolderRenameError& failure) {
         EXPECT_EQ(failure.message(), "No folder rename is unfinished.");
     }
-    EXPECT_TRUE(DriveOperationLock::isFree(folder.file("config/drive-ops.lock")));
-    const auto held = DriveOperationLock::take(folder.file("config/drive-ops.lock"));
+    EXPECT_TRUE(DriveOperationLock::isFree(lockFile));
+    const auto held = DriveOperationLock::take(lockFile);
     EXPECT_THROW(renaming.resume(FolderRenameJournal::Direction::forward, [](const QString&) {}), Error);
 }
 

@@ -1,9 +1,6 @@
 #include "VintoraCore/Drives/SafeEject.h"
 
-#include "FakeDriveDatabases.h"
-#include "Kit/FakeClock.h"
-#include "Kit/FakeRunner.h"
-#include "Kit/TemporaryFolder.h"
+#include "DriveWork.h"
 #include "VintoraCore/Support/CommandFailed.h"
 
 #include <QDir>
@@ -20,37 +17,19 @@ using testing::IsEmpty;
 
 namespace {
 
-struct Ejecting : testing::Test {
-    TemporaryFolder folder;
+struct Ejecting : DriveWork {
     QString volume = folder.path() + "/Work";
-    FakeRunner runner;
-    FakeClock clock;
-    FakeDriveDatabases databases;
-    QList<Domain> sites;
-    int graceful = 0;
     // The processes with files open on the drive, as `lsof` lists them; a signal ends one unless it is stubborn.
     QStringList holders;
     QSet<pid_t> stubborn;
-    QList<std::pair<pid_t, int>> signalled;
-    QStringList progress;
-
-    DriveRelease release{{
-        .runner = &runner,
-        .clock = &clock,
-        .sites = [this] { return sites; },
-        .reloadNginx = [] {},
-        .gracefulCommand = [] { return std::optional<QString>("apachectl graceful"); },
-        .helperGraceful = [this] { return ++graceful > 0; },
-        .administrator = [](const QString&, const std::optional<QString>&) { return QString(); },
-    }};
 
     SafeEject eject{{
         .databases = &databases,
         .release = &release,
         .runner = &runner,
         .clock = &clock,
-        .journal = FolderRenameJournalStore(folder.file("config/folder-rename.json")),
-        .lockFile = folder.file("config/drive-ops.lock"),
+        .journal = FolderRenameJournalStore(journalFile),
+        .lockFile = lockFile,
         .currentUser = "alice",
         .ownPid = 100,
         .signal =
@@ -93,7 +72,7 @@ TEST_F(Ejecting, StopsTheDatabasesReleasesApacheAndEjects)
     EXPECT_EQ(progress, QStringList({"Stopping databases on Work…", "Asking Apache to release Work…",
                                      "Waiting for Work to be released…", "Ejecting Work…"}));
     EXPECT_EQ(runner.commandsWith("diskutil eject"), QStringList{"diskutil eject '" + volume + "'"});
-    EXPECT_TRUE(DriveOperationLock::isFree(folder.file("config/drive-ops.lock")));
+    EXPECT_TRUE(DriveOperationLock::isFree(lockFile));
 }
 
 TEST_F(Ejecting, RefusesWhatIsNoDriveOrIsHeld)
@@ -104,7 +83,7 @@ TEST_F(Ejecting, RefusesWhatIsNoDriveOrIsHeld)
     EXPECT_EQ(eject.eject(folder.path() + "/Macintosh HD", false, false).message,
               "Macintosh HD is not an external drive.");
 
-    FolderRenameJournalStore journal(folder.file("config/folder-rename.json"));
+    FolderRenameJournalStore journal(journalFile);
     journal.write(
         {"/Volumes/Other/Client Sites", "/Volumes/Other/Client-Sites", FolderRenameJournal::Direction::forward});
     EXPECT_TRUE(eject.prepare(volume, false, false).ready);
@@ -115,7 +94,7 @@ TEST_F(Ejecting, RefusesWhatIsNoDriveOrIsHeld)
     EXPECT_EQ(eject.prepare(volume, false, false).message, FolderRenameJournalStore::unfinishedMessage);
     journal.remove();
 
-    const auto held = DriveOperationLock::take(folder.file("config/drive-ops.lock"));
+    const auto held = DriveOperationLock::take(lockFile);
     EXPECT_EQ(eject.prepare(volume, false, false).message,
               "Another drive operation is running. Try again when it has finished.");
     EXPECT_THAT(databases.calls, IsEmpty());

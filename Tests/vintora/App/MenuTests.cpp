@@ -5,6 +5,7 @@
 #include "vintora/App/DockMenu.h"
 #include "vintora/App/ShellParts.h"
 #include "vintora/Controls/WindowDialogs.h"
+#include "vintora/Kit/ListedSites.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/CommandBus.h"
 #include "vintora/Models/SiteAddress.h"
@@ -34,19 +35,6 @@ QAction* actionNamed(QMenuBar& bar, const QString& title)
     }
     return nullptr;
 }
-
-class NoFiles : public SiteFiles {
-public:
-    QList<Domain> read() override { return {}; }
-    void save(const QList<Domain>&, const SaveOptions&) override {}
-};
-
-class ListedSites : public SiteFiles {
-public:
-    QList<Domain> onDisk;
-    QList<Domain> read() override { return onDisk; }
-    void save(const QList<Domain>&, const SaveOptions&) override {}
-};
 
 struct Keys {
     Qt::Key key;
@@ -149,7 +137,7 @@ TEST(AppMenus, EveryShortcutReachesItsItemInTheWindow)
 
 TEST(AppMenus, WithNoSiteSelectedOnlyTheItemsThatNeedNoneAreEnabledAndEachPostsItsCommand)
 {
-    NoFiles files;
+    ListedSites files;
     SiteSaves saves(files);
     MainWindow window(saves);
     installMenus(*window.menuBar(), window, {});
@@ -176,7 +164,7 @@ TEST(AppMenus, WithNoSiteSelectedOnlyTheItemsThatNeedNoneAreEnabledAndEachPostsI
 
 TEST(AppMenus, TextSizeItemsStopAtTheEnds)
 {
-    NoFiles files;
+    ListedSites files;
     SiteSaves saves(files);
     MainWindow window(saves);
     installMenus(*window.menuBar(), window, {});
@@ -192,7 +180,7 @@ TEST(AppMenus, TextSizeItemsStopAtTheEnds)
 
 TEST(AppMenus, TheFirstMenuHoldsTheApplicationsItemsAndViewComesBeforeTheSitesMenus)
 {
-    NoFiles files;
+    ListedSites files;
     SiteSaves saves(files);
     MainWindow window(saves);
     bool canCheck = false;
@@ -222,7 +210,7 @@ TEST(AppMenus, TheFirstMenuHoldsTheApplicationsItemsAndViewComesBeforeTheSitesMe
 
 TEST(AppMenus, ShowInspectorNeedsASelectedSite)
 {
-    NoFiles files;
+    ListedSites files;
     SiteSaves saves(files);
     MainWindow window(saves);
     installMenus(*window.menuBar(), window, {});
@@ -273,7 +261,7 @@ TEST(Screenshots, DrawTheWindowInEveryThemeAndSize)
     const QString folder = qEnvironmentVariable("VINTORA_SCREENSHOTS");
     if (folder.isEmpty())
         GTEST_SKIP() << "no folder for screenshots";
-    NoFiles files;
+    ListedSites files;
     SiteSaves saves(files);
     Look::shared().styleApplication();
     MainWindow window(saves);

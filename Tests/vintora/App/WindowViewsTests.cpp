@@ -2,6 +2,8 @@
 
 #include "Kit/EventLoop.h"
 #include "Kit/TemporaryFolder.h"
+#include "vintora/Kit/ListedSites.h"
+#include "vintora/Kit/SiteSizes.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/SiteSaves.h"
 
@@ -12,17 +14,6 @@
 
 #include <atomic>
 #include <memory>
-
-namespace {
-
-class ListedSites : public SiteFiles {
-public:
-    QList<Domain> onDisk;
-    QList<Domain> read() override { return onDisk; }
-    void save(const QList<Domain>&, const SaveOptions&) override {}
-};
-
-} // namespace
 
 // Two sites whose sizes are known from the last run, so that the detail pane asks for no measurement of its own:
 // every walk is the pass's.
@@ -47,17 +38,13 @@ TEST(WindowViews, OnePassMeasuresEachFolderOnceBehindTheKnownSizesWhateverIsClic
             window.loadDomains();
         auto gate = std::make_shared<QSemaphore>();
         auto walks = std::make_shared<std::atomic<int>>(0);
-        new WindowViews(window, saves,
-                        {.records = [] { return QMap<QString, OffloadRecord>(); },
-                         .folderBytes = [gate, walks](const QString&, const QSet<QString>&) -> std::optional<qint64> {
-                             gate->acquire();
-                             ++*walks;
-                             return 4'096;
-                         },
-                         .databaseInfo = [](const Domain&) { return std::optional<std::pair<QString, qint64>>(); },
-                         .driveDatabaseBytes = [](const OffloadRecord&) { return std::optional<qint64>(); },
-                         .cacheFile = home.file(".config/vintora/site-sizes.json"),
-                         .home = home.path()});
+        SiteSizeStore::Services sizes = unmeasuredSizes(home.path(), home.file(".config/vintora/site-sizes.json"));
+        sizes.folderBytes = [gate, walks](const QString&, const QSet<QString>&) -> std::optional<qint64> {
+            gate->acquire();
+            ++*walks;
+            return 4'096;
+        };
+        new WindowViews(window, saves, std::move(sizes));
         window.loadDomains();
         // Each click would otherwise start the pass again and walk the first folder once more.
         window.select("a.test");

@@ -6,6 +6,7 @@
 #include "vintora/Controls/Sheet.h"
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Kit/AwaitTask.h"
+#include "vintora/Kit/Finding.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -24,15 +25,6 @@ QStringList buttonTexts(QWidget* dialog)
     for (const QPushButton* button : dialog->findChildren<QPushButton*>())
         texts.append(button->text());
     return texts;
-}
-
-QPushButton* buttonNamed(QWidget* dialog, const QString& text)
-{
-    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
 }
 
 QCoro::Task<> record(Dialogs* dialogs, Alert alert, QList<int>* answers)
@@ -61,8 +53,8 @@ TEST(WindowDialogs, ShowsOneQuestionAtATimeInTheOrderAsked)
     const QPointer<QWidget> first = dialogs.current();
     // The order of the buttons is ours, not the style's.
     EXPECT_EQ(buttonTexts(first), QStringList({"Delete Site and Disable Vhost", "Cancel"}));
-    EXPECT_FALSE(buttonNamed(first, "Delete Site and Disable Vhost")->isDefault()) << "Return must not delete";
-    QTest::mouseClick(buttonNamed(first, "Cancel"), Qt::LeftButton);
+    EXPECT_FALSE(buttonTitled(*first, "Delete Site and Disable Vhost")->isDefault()) << "Return must not delete";
+    QTest::mouseClick(buttonTitled(*first, "Cancel"), Qt::LeftButton);
 
     ASSERT_TRUE(processEventsUntil([&] { return dialogs.current() && dialogs.current() != first; }));
     EXPECT_EQ(answers, QList<int>{1});

@@ -1,14 +1,14 @@
 #include "vintora/Detail/CertificateRenewal.h"
 
 #include "VintoraCore/Support/Error.h"
-#include "vintora/Kit/AnsweringDialogs.h"
 #include "vintora/Kit/AwaitTask.h"
+#include "vintora/Kit/FakeDialogs.h"
 
 #include <gmock/gmock.h>
 
 TEST(CertificateRenewal, AFailureIsToldAndNeverPassedOverAsSuccess)
 {
-    AnsweringDialogs dialogs;
+    FakeDialogs dialogs;
     QStringList generated;
     bool authority = false;
     std::optional<QString> failure;

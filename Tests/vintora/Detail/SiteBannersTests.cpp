@@ -1,5 +1,7 @@
 #include "vintora/Detail/SiteBanners.h"
 
+#include "vintora/Kit/Finding.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -43,9 +45,9 @@ TEST(ConfigErrorBanner, ShowLogOpensTheWholeOutputAsPlainTextAndRevertOnlyCallsB
     EXPECT_EQ(labels.front()->textFormat(), Qt::PlainText);
     EXPECT_EQ(reverted.count(), 0);
 
-    for (QPushButton* button : banner.findChildren<QPushButton*>())
-        if (button->text() == u"Revert")
-            button->click();
+    QPushButton* revert = buttonTitled(banner, "Revert");
+    ASSERT_TRUE(revert);
+    revert->click();
     EXPECT_EQ(reverted.count(), 1);
 }
 

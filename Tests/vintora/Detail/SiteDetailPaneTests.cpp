@@ -4,6 +4,7 @@
 #include "Kit/Printing.h"
 #include "Kit/TemporaryFolder.h"
 #include "vintora/Detail/SiteSizeStore.h"
+#include "vintora/Kit/SiteSizes.h"
 
 #include <QDir>
 #include <QLabel>
@@ -26,21 +27,6 @@ SiteDetailPane::Services paneServices()
             .supportsFPM = [] { return true; }};
 }
 
-// Folder walks that wait for the test to let each one through.
-SiteSizeStore::Services gatedSizes(const TemporaryFolder& home, std::shared_ptr<QSemaphore> gate)
-{
-    return {.records = [] { return QMap<QString, OffloadRecord>{}; },
-            .folderBytes =
-                [gate](const QString&, const QSet<QString>&) {
-                    gate->acquire();
-                    return std::optional<qint64>(350);
-                },
-            .databaseInfo = [](const Domain&) { return std::optional<std::pair<QString, qint64>>(); },
-            .driveDatabaseBytes = [](const OffloadRecord&) { return std::optional<qint64>(); },
-            .cacheFile = home.file("sizes.json"),
-            .home = home.path()};
-}
-
 QString sizeChip(const SiteDetailPane& pane)
 {
     return pane.findChild<QLabel*>(QStringLiteral("SizeChip"))->text();
@@ -58,7 +44,7 @@ TEST(SiteDetailPane, ASiteWhoseSizeIsKnownIsNotShownAsMeasuredWhileTheSiteBefore
     auto gate = std::make_shared<QSemaphore>();
     // No walk is left waiting when a check fails.
     const auto letGo = qScopeGuard([gate] { gate->release(2); });
-    SiteSizeStore sizes(gatedSizes(home, gate));
+    SiteSizeStore sizes(gatedSizes(home.path(), home.file("sizes.json"), gate, 350));
     SiteDetailPane pane(sizes, paneServices());
 
     gate->release();

@@ -4,64 +4,16 @@
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/PHP/FPMError.h"
 #include "vintora/Kit/AwaitTask.h"
+#include "vintora/Kit/StoredSites.h"
 
 #include <gmock/gmock.h>
 
-#include <mutex>
-
 namespace {
-
-void reportFrom(const FPMError& failure, const SaveOptions& options);
-
-// The vhosts file as a list; the next saves fail while `failures` is above zero.
-class ListFiles : public SiteFiles {
-public:
-    QList<Domain> read() override
-    {
-        std::lock_guard lock(m_mutex);
-        return onDisk;
-    }
-    void save(const QList<Domain>& domains, const SaveOptions& options) override
-    {
-        std::lock_guard lock(m_mutex);
-        ++saves;
-        if (failures > 0) {
-            --failures;
-            std::rethrow_exception(refusal);
-        }
-        onDisk = domains;
-        if (syncFailure)
-            reportFrom(*std::exchange(syncFailure, std::nullopt), options);
-        if (certificateFailure)
-            options.certificateWarning(*std::exchange(certificateFailure, std::nullopt));
-    }
-
-    QList<Domain> onDisk;
-    int failures = 0;
-    int saves = 0;
-    std::exception_ptr refusal = std::make_exception_ptr(Error(QStringLiteral("Apache refused the new list.")));
-    // Reported after the next write, as the core reports a pool it could not update.
-    std::optional<FPMError> syncFailure;
-    std::optional<QString> certificateFailure;
-
-private:
-    std::mutex m_mutex;
-};
-
-// The core hands a sync failure over from the handler that caught it.
-void reportFrom(const FPMError& failure, const SaveOptions& options)
-{
-    try {
-        throw failure;
-    } catch (const Error& error) {
-        options.syncWarning(error);
-    }
-}
 
 struct Fixture {
     TemporaryFolder folder;
     EnvironmentStore store{folder.file("environments.json")};
-    ListFiles files;
+    StoredSites files;
     SiteSaves saves{files};
     QStringList pinMoves;
 

@@ -34,14 +34,6 @@ struct Fixture {
     }
 };
 
-QStringList texts(const LogBuffer& buffer)
-{
-    QStringList shown;
-    for (const auto& entry : buffer.entries())
-        shown.append(entry.line.text);
-    return shown;
-}
-
 } // namespace
 
 TEST(LogFollower, AFreshStartDoesNotListTheTailTwice)
@@ -57,7 +49,7 @@ TEST(LogFollower, AFreshStartDoesNotListTheTailTwice)
     follower.start();
     ASSERT_TRUE(processEventsUntil([&] { return !follower.buffer().entries().isEmpty(); }));
     processEventsUntil([] { return false; }, 100);
-    EXPECT_EQ(texts(follower.buffer()).size(), 1);
+    EXPECT_EQ(follower.buffer().entries().size(), 1);
     EXPECT_EQ(follower.buffer().filter, "first");
 }
 

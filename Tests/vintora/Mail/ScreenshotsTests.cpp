@@ -8,6 +8,7 @@
 #include "vintora/Detail/SiteInspector.h"
 #include "vintora/Detail/SiteSizeStore.h"
 #include "vintora/Forms/SiteSheets.h"
+#include "vintora/Kit/SiteSizes.h"
 #include "vintora/Logs/LogPane.h"
 #include "vintora/Mail/MailCatcherModel.h"
 #include "vintora/Mail/MailPane.h"
@@ -97,12 +98,7 @@ TEST(Screenshots, DrawTheSitePanesAndSheetsLightAndDarkAtTheLargestText)
                       .path = "/Users/ann/Sites/a folder that is gone/with a long name/public",
                       .sslEnabled = true,
                       .aliases = "www.shop.test"};
-    SiteSizeStore sizes({.records = [] { return QMap<QString, OffloadRecord>{}; },
-                         .folderBytes = [](const QString&, const QSet<QString>&) { return std::optional<qint64>(); },
-                         .databaseInfo = [](const Domain&) { return std::optional<std::pair<QString, qint64>>(); },
-                         .driveDatabaseBytes = [](const OffloadRecord&) { return std::optional<qint64>(); },
-                         .cacheFile = logs.file("sizes.json"),
-                         .home = logs.path()});
+    SiteSizeStore sizes(unmeasuredSizes(logs.path(), logs.file("sizes.json")));
     MailCatcherModel mail(mailServices());
 
     for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {

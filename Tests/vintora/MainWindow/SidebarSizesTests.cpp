@@ -1,6 +1,8 @@
 #include "Kit/EventLoop.h"
 #include "Kit/TemporaryFolder.h"
 #include "vintora/Detail/SiteSizeStore.h"
+#include "vintora/Kit/ListedSites.h"
+#include "vintora/Kit/SiteSizes.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/MainWindow/SizeProgressBar.h"
@@ -17,13 +19,6 @@
 #include <memory>
 
 namespace {
-
-class ListedSites : public SiteFiles {
-public:
-    QList<Domain> onDisk;
-    QList<Domain> read() override { return onDisk; }
-    void save(const QList<Domain>&, const SaveOptions&) override {}
-};
 
 QAction* actionNamed(QWidget& window, const QString& text)
 {
@@ -63,15 +58,7 @@ TEST(SidebarSizes, TheBarCountsTheSiteBeingMeasuredAndRecalculatingWaitsForIt)
     MainWindow window(saves);
     window.loadDomains();
     auto gate = std::make_shared<QSemaphore>();
-    SiteSizeStore sizes({.records = [] { return QMap<QString, OffloadRecord>(); },
-                         .folderBytes = [gate](const QString&, const QSet<QString>&) -> std::optional<qint64> {
-                             gate->acquire();
-                             return 1'234'567;
-                         },
-                         .databaseInfo = [](const Domain&) { return std::optional<std::pair<QString, qint64>>(); },
-                         .driveDatabaseBytes = [](const OffloadRecord&) { return std::optional<qint64>(); },
-                         .cacheFile = home.file(".config/vintora/site-sizes.json"),
-                         .home = home.path()});
+    SiteSizeStore sizes(gatedSizes(home.path(), home.file(".config/vintora/site-sizes.json"), gate, 1'234'567));
     window.setSizes(sizes);
     auto& bar = *window.findChild<SizeProgressBar*>(QStringLiteral("sizeProgress"));
     QAction& recalculate = *actionNamed(window, QStringLiteral("Recalculate Sizes"));

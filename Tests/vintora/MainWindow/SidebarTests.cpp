@@ -1,6 +1,7 @@
 #include "Kit/Sites.h"
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Sites/MultisiteDetector.h"
+#include "vintora/Kit/ListedSites.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/Models/SiteSaves.h"
@@ -15,13 +16,6 @@
 #include <gmock/gmock.h>
 
 namespace {
-
-class ListedSites : public SiteFiles {
-public:
-    QList<Domain> onDisk;
-    QList<Domain> read() override { return onDisk; }
-    void save(const QList<Domain>&, const SaveOptions&) override {}
-};
 
 // Each row of the sidebar as one line: "# header", "> group (caption)" or "v group (caption)", "  member" under an
 // open group, "site" otherwise.

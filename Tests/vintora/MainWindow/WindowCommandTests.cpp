@@ -1,24 +1,15 @@
+#include "vintora/Kit/ListedSites.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/CommandBus.h"
 #include "vintora/Models/SiteSaves.h"
 
 #include <gmock/gmock.h>
 
-namespace {
-
-class NoFiles : public SiteFiles {
-public:
-    QList<Domain> read() override { return {}; }
-    void save(const QList<Domain>&, const SaveOptions&) override {}
-};
-
-} // namespace
-
 TEST(WindowCommands, ACommandPostedWhileTheTermsAreShownWaitsAndAcceptingThemDropsIt)
 {
     for (const bool accepted : {false, true}) {
         SCOPED_TRACE(accepted ? "terms accepted" : "content shown");
-        NoFiles files;
+        ListedSites files;
         SiteSaves saves(files);
         MainWindow window(saves);
         int addSheets = 0;

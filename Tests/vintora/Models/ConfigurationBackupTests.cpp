@@ -1,7 +1,7 @@
 #include "vintora/Models/ConfigurationBackup.h"
 
-#include "Kit/EventLoop.h"
 #include "VintoraCore/Support/Error.h"
+#include "vintora/Kit/AwaitTask.h"
 
 #include <gmock/gmock.h>
 
@@ -22,17 +22,6 @@ public:
     QList<Panel> panels;
 };
 
-template <typename Work>
-std::optional<QString> finish(Work work)
-{
-    std::optional<std::optional<QString>> result;
-    const auto keep = [](auto task, std::optional<std::optional<QString>>* out) -> QCoro::Task<> {
-        *out = co_await std::move(task);
-    }(work(), &result);
-    EXPECT_TRUE(processEventsUntil([&] { return result.has_value(); }));
-    return result.value_or(std::nullopt);
-}
-
 } // namespace
 
 TEST(ConfigurationBackup, SuggestsAStampedJSONFileAndSaysNothingWhenItWorksOrIsCancelled)
@@ -43,14 +32,14 @@ TEST(ConfigurationBackup, SuggestsAStampedJSONFileAndSaysNothingWhenItWorksOrIsC
     PanelAnswers dialogs;
     QStringList written;
     const BackupServices services{.exportBackup = [&](const QString& f) { written.append(f); }};
-    EXPECT_FALSE(finish([&] { return backUpConfiguration(&dialogs, services, now); }));
+    EXPECT_FALSE(awaitTask(backUpConfiguration(&dialogs, services, now)));
     EXPECT_TRUE(written.isEmpty());
     ASSERT_EQ(dialogs.panels.size(), 1);
     EXPECT_EQ(dialogs.panels[0].pick, Panel::Pick::saveFile);
     EXPECT_EQ(dialogs.panels[0].suggestedName, "vintora-backup-20260307-090502.json");
 
     dialogs.file = "/Users/alice/backup.json";
-    EXPECT_FALSE(finish([&] { return backUpConfiguration(&dialogs, services, now); }));
+    EXPECT_FALSE(awaitTask(backUpConfiguration(&dialogs, services, now)));
     EXPECT_EQ(written, QStringList({"/Users/alice/backup.json"}));
 }
 
@@ -60,11 +49,11 @@ TEST(ConfigurationBackup, ARestoreThatFailsStillReloadsTheListBeforeTheFailureIs
     int reloads = 0;
     const BackupServices failing{
         .restore = [](const QString&) { throw Error("Apache could not be restarted: AH00526: Syntax error"); }};
-    EXPECT_FALSE(finish([&] { return restoreConfiguration(&dialogs, failing, [&] { ++reloads; }); }));
+    EXPECT_FALSE(awaitTask(restoreConfiguration(&dialogs, failing, [&] { ++reloads; })));
     EXPECT_EQ(reloads, 0) << "a cancelled panel restores nothing";
 
     dialogs.file = "/Users/alice/backup.json";
-    EXPECT_EQ(finish([&] { return restoreConfiguration(&dialogs, failing, [&] { ++reloads; }); }),
+    EXPECT_EQ(awaitTask(restoreConfiguration(&dialogs, failing, [&] { ++reloads; })),
               "Apache could not be restarted: AH00526: Syntax error");
     EXPECT_EQ(reloads, 1);
 }

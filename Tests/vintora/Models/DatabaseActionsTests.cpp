@@ -3,6 +3,7 @@
 #include "Kit/Printing.h"
 #include "VintoraCore/Support/Error.h"
 #include "vintora/Kit/AwaitTask.h"
+#include "vintora/Kit/FakeDialogs.h"
 
 #include <gmock/gmock.h>
 
@@ -10,42 +11,14 @@
 
 namespace {
 
-// Answers with the buttons and the file given, and keeps what it was asked.
-class Answers : public Dialogs {
-public:
-    QCoro::Task<int> ask(Alert alert) override
-    {
-        asked.append(alert);
-        for (int i = 0; i < alert.buttons.size(); ++i) {
-            if (alert.buttons[i].text == button)
-                co_return i;
-        }
-        co_return alert.cancelIndex();
-    }
-    // A copy: the task would move from the member.
-    QCoro::Task<std::optional<QString>> choose(Panel) override { co_return std::optional(file); }
-
-    QString button;
-    std::optional<QString> file;
-    QList<Alert> asked;
-};
-
-QStringList buttonsOf(const Alert& alert)
-{
-    QStringList texts;
-    for (const auto& button : alert.buttons)
-        texts.append(button.text);
-    return texts;
-}
-
 const Domain shop{.name = "shop.test", .path = "/Users/alice/Sites/shop"};
 
 } // namespace
 
 TEST(DatabaseActions, ADumpReportsItsFileAndOffersItsFolder)
 {
-    Answers dialogs;
-    dialogs.button = "Show in Finder";
+    FakeDialogs dialogs;
+    dialogs.buttons = {"Show in Finder"};
     QStringList revealed;
     DatabaseActions actions(
         dialogs, {.dump = [](const Domain&) { return QString("/Users/alice/Sites/db-dumps/shop.test/shop_1.sql.gz"); },
@@ -62,7 +35,7 @@ TEST(DatabaseActions, ADumpReportsItsFileAndOffersItsFolder)
 
 TEST(DatabaseActions, OneActionAtATimeAndAFailureIsShown)
 {
-    Answers dialogs;
+    FakeDialogs dialogs;
     std::mutex gate;
     gate.lock();
     DatabaseActions actions(dialogs, {.dump = [&](const Domain&) -> QString {
@@ -87,8 +60,9 @@ TEST(DatabaseActions, OneActionAtATimeAndAFailureIsShown)
 
 TEST(DatabaseActions, AnImportAsksFirstAndReportsTheSafetyDump)
 {
-    Answers dialogs;
-    dialogs.file = "/Users/alice/Downloads/shop.sql.gz";
+    FakeDialogs dialogs;
+    // One for each import.
+    dialogs.chosen = {"/Users/alice/Downloads/shop.sql.gz", "/Users/alice/Downloads/shop.sql.gz"};
     QStringList imported;
     DatabaseActions actions(dialogs, {.importDump = [&](const Domain& site, const QString& file) {
                                 imported.append(site.name + " < " + file);
@@ -100,7 +74,7 @@ TEST(DatabaseActions, AnImportAsksFirstAndReportsTheSafetyDump)
     EXPECT_EQ(dialogs.asked[0].title, "Replace the database of shop.test?");
     EXPECT_EQ(dialogs.asked[0].message, "The current database is dumped first, then replaced by shop.sql.gz.");
 
-    dialogs.button = "Replace";
+    dialogs.buttons = {"Replace"};
     awaitTask(actions.importInto(shop));
     EXPECT_EQ(imported, QStringList({"shop.test < /Users/alice/Downloads/shop.sql.gz"}));
     processEventsUntil([&] { return dialogs.asked.size() == 3; });
@@ -111,7 +85,7 @@ TEST(DatabaseActions, AnImportAsksFirstAndReportsTheSafetyDump)
 
 TEST(DatabaseActions, ADumpOfEverySiteThatWroteNothingOffersNoFolder)
 {
-    Answers dialogs;
+    FakeDialogs dialogs;
     DatabaseActions actions(dialogs,
                             {.dumpAll = [](const QList<Domain>&, const std::function<void(const QString&)>& progress) {
                                 progress("Dumping shop.test (1/1)…");

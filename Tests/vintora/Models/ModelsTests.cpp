@@ -3,6 +3,7 @@
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Sites/AccountSites.h"
 #include "VintoraCore/Support/ConfigFileManagerErrors.h"
+#include "vintora/Kit/AwaitTask.h"
 #include "vintora/Models/CommandBus.h"
 #include "vintora/Models/SidebarEntries.h"
 #include "vintora/Models/SiteActions.h"
@@ -84,23 +85,6 @@ public:
     }
 };
 
-// Awaits `task` and stores its result. A coroutine keeps its arguments in its own frame, so nothing it touches
-// goes away while it waits, as a lambda's captures would with the lambda.
-template <typename T>
-QCoro::Task<> keepResult(QCoro::Task<T> task, std::optional<T>* result)
-{
-    *result = co_await std::move(task);
-}
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    const auto running = keepResult(std::move(task), &result);
-    EXPECT_TRUE(processEventsUntil([&] { return result.has_value(); }));
-    return *result;
-}
-
 } // namespace
 
 TEST(SiteListing, SortsNaturallyAndFindsByNameFolderOrAliases)
@@ -160,8 +144,8 @@ TEST(SiteSaves, SavesOneAtATimeEachOnTheListTheLastOneLeft)
     files.afterSave = [](QList<Domain>& onDisk) { onDisk.append(site("cli.test")); };
     std::optional<SaveOutcome> first;
     std::optional<SaveOutcome> second;
-    const auto adding = keepResult(addSite(&saves, site("blog.test")), &first);
-    const auto addingToo = keepResult(addSite(&saves, site("news.test")), &second);
+    const auto adding = keepTaskResult(addSite(&saves, site("blog.test")), &first);
+    const auto addingToo = keepTaskResult(addSite(&saves, site("news.test")), &second);
     ASSERT_TRUE(processEventsUntil([&] { return first && second; }));
     EXPECT_EQ(files.maxRunning, 1);
     EXPECT_EQ(namesOf(second->sites), QStringList({"shop.test", "blog.test", "cli.test", "news.test"}));
@@ -174,7 +158,7 @@ TEST(SiteSaves, HoldsTheSitesLockFromTheReadToTheEndOfTheWrite)
     FakeSiteFiles files;
     files.lockFile = home.file("sites.lock");
     SiteSaves saves(files);
-    EXPECT_TRUE(await(addSite(&saves, site("blog.test"))).saved);
+    EXPECT_TRUE(awaitTask(addSite(&saves, site("blog.test"))).saved);
     // The read the change is made on, and its write; the list read back afterwards needs no lock.
     EXPECT_EQ(files.lockedWhile, QList<bool>({true, true, false}));
 }
@@ -184,13 +168,13 @@ TEST(SiteSaves, TellsARefusedRestartAndAListThatIsNotLiveApart)
     FakeSiteFiles files;
     SiteSaves saves(files);
     files.failure = std::make_exception_ptr(ApacheRestartFailed("AH00526: Syntax error"));
-    const SaveOutcome refused = await(saves.save({}));
+    const SaveOutcome refused = awaitTask(saves.save({}));
     EXPECT_FALSE(refused.saved);
     EXPECT_EQ(refused.restartOutput, "AH00526: Syntax error");
 
     files.failure = nullptr;
     files.notice.emplace();
-    const SaveOutcome stored = await(saves.save({}));
+    const SaveOutcome stored = awaitTask(saves.save({}));
     EXPECT_TRUE(stored.saved);
     ASSERT_TRUE(stored.notLive);
     EXPECT_THAT(stored.notLive->toStdString(), testing::HasSubstr("Saved to your site list."));
@@ -207,18 +191,19 @@ TEST(SiteActions, ADeletionThatFailsKeepsThePinAndTheMail)
                                     .deleteMail = [&](const QString& s) { mailDeleted.append(s); }};
 
     files.failure = std::make_exception_ptr(AppleScriptFailed("The password dialog was cancelled."));
-    EXPECT_EQ(await(deleteSite(&saves, site("shop.test"), {}, services)).failure, "The password dialog was cancelled.");
+    EXPECT_EQ(awaitTask(deleteSite(&saves, site("shop.test"), {}, services)).failure,
+              "The password dialog was cancelled.");
     EXPECT_TRUE(unpinned.isEmpty());
     EXPECT_TRUE(mailDeleted.isEmpty());
 
     files.failure = nullptr;
-    EXPECT_TRUE(await(deleteSite(&saves, site("shop.test"), {}, services)).saved);
+    EXPECT_TRUE(awaitTask(deleteSite(&saves, site("shop.test"), {}, services)).saved);
     EXPECT_EQ(namesOf(files.onDisk), QStringList({"blog.test"}));
     EXPECT_EQ(unpinned, QStringList({"shop.test"}));
     EXPECT_EQ(mailDeleted, QStringList({"shop.test"}));
 
     const QMap<QString, OffloadRecord> offloaded{{"blog.test", OffloadRecord{}}};
-    EXPECT_FALSE(await(deleteSite(&saves, site("blog.test"), offloaded, services)).saved);
+    EXPECT_FALSE(awaitTask(deleteSite(&saves, site("blog.test"), offloaded, services)).saved);
     EXPECT_EQ(namesOf(files.onDisk), QStringList({"blog.test"}));
 }
 
@@ -231,16 +216,16 @@ TEST(SiteActions, ARefusedRenameMovesThePinBack)
     const auto movePin = [&](const QString& from, const QString& to) { moves.append({from, to}); };
 
     files.failure = std::make_exception_ptr(UnsafeSite("Nothing was saved: 'x' is not a usable site name."));
-    EXPECT_TRUE(await(editSite(&saves, files.onDisk, site("shop.test"), site("store.test"), movePin)));
+    EXPECT_TRUE(awaitTask(editSite(&saves, files.onDisk, site("shop.test"), site("store.test"), movePin)));
     EXPECT_EQ(moves, (QList<std::pair<QString, QString>>{{"shop.test", "store.test"}, {"store.test", "shop.test"}}));
 
     moves.clear();
     files.failure = nullptr;
-    EXPECT_TRUE(await(editSite(&saves, files.onDisk, site("shop.test"), site("store.test"), movePin)));
+    EXPECT_TRUE(awaitTask(editSite(&saves, files.onDisk, site("shop.test"), site("store.test"), movePin)));
     EXPECT_EQ(moves, (QList<std::pair<QString, QString>>{{"shop.test", "store.test"}}));
     EXPECT_EQ(namesOf(files.onDisk), QStringList({"store.test"}));
 
-    EXPECT_FALSE(await(editSite(&saves, {}, site("gone.test"), site("x.test"), movePin)));
+    EXPECT_FALSE(awaitTask(editSite(&saves, {}, site("gone.test"), site("x.test"), movePin)));
 }
 
 TEST(SiteActions, AnUnreadableListKeepsEveryonesMail)

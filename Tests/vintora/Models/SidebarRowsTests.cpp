@@ -1,22 +1,11 @@
 #include "vintora/Models/SidebarRows.h"
 
+#include "Kit/Sites.h"
 #include "Kit/TemporaryFolder.h"
 
 #include <QDir>
 
 #include <gmock/gmock.h>
-
-namespace {
-
-Domain member(const QString& name, const QString& path)
-{
-    Domain d;
-    d.name = name;
-    d.path = path;
-    return d;
-}
-
-} // namespace
 
 TEST(GroupRow, CaptionAndDotFollowHowManyMembersAreAwayOrMissing)
 {
@@ -43,8 +32,8 @@ TEST(GroupRow, AMemberCountsMissingOnlyWhenNeitherItNorItsGroupIsOffloaded)
 {
     TemporaryFolder folder;
     QDir().mkpath(folder.file("drupal/web"));
-    const Domain present = member("one.test", folder.file("drupal/web"));
-    const Domain gone = member("two.test", folder.file("gone"));
+    const Domain present = site("one.test", folder.file("drupal/web"));
+    const Domain gone = site("two.test", folder.file("gone"));
     const SidebarEntry entry{.group = MultisiteGroup{.docroot = folder.file("drupal/web")}, .members = {present, gone}};
 
     const GroupRowFacts plain = groupRowFacts(entry, {}, {});
@@ -71,14 +60,14 @@ TEST(UnmanagedRow, SaysWhyTheHostIsKeptOrWhichManagedSiteHasItsName)
     kept.keptReason = "It uses mod_rewrite rules.";
     EXPECT_EQ(unmanagedRowText(kept, std::nullopt, std::nullopt).caption, "Kept as it is. It uses mod_rewrite rules.");
 
-    const auto clash = unmanagedRowText(simple, member("legacy.test", "/Users/alice/Sites/legacy"), std::nullopt);
+    const auto clash = unmanagedRowText(simple, site("legacy.test", "/Users/alice/Sites/legacy"), std::nullopt);
     EXPECT_TRUE(clash.clashes);
     EXPECT_EQ(clash.caption, "Same name as legacy.test");
     EXPECT_THAT(clash.captionHelp.toStdString(),
                 testing::EndsWith("or remove this one from /etc/apache2/other/legacy.conf."));
     EXPECT_EQ(clash.accessibleValue, "Not managed, same name as legacy.test");
 
-    EXPECT_EQ(unmanagedRowText(ExistingSite{}, member("x.test", "/x"), std::nullopt).captionHelp.right(14),
+    EXPECT_EQ(unmanagedRowText(ExistingSite{}, site("x.test", "/x"), std::nullopt).captionHelp.right(14),
               "from its file.");
     EXPECT_EQ(unmanagedRowText(ExistingSite{}, std::nullopt, std::nullopt).name, "Site without a name");
 }

@@ -4,43 +4,15 @@
 #include "VintoraCore/Support/Error.h"
 #include "vintora/Kit/AwaitTask.h"
 #include "vintora/Kit/FakeDialogs.h"
-
-#include <QMutex>
+#include "vintora/Kit/StoredSites.h"
 
 #include <gmock/gmock.h>
 
 namespace {
 
-class ListFiles : public SiteFiles {
-public:
-    QList<Domain> read() override
-    {
-        QMutexLocker lock(&m_mutex);
-        return onDisk;
-    }
-    void save(const QList<Domain>& domains, const SaveOptions&) override
-    {
-        QMutexLocker lock(&m_mutex);
-        onDisk = domains;
-    }
-
-    QList<Domain> onDisk;
-
-private:
-    QMutex m_mutex;
-};
-
-QStringList buttonsOf(const Alert& alert)
-{
-    QStringList texts;
-    for (const Alert::Button& button : alert.buttons)
-        texts.append(button.text);
-    return texts;
-}
-
 struct Fixture {
     const Domain shop{.name = "shop.test", .path = "/Users/alice/Sites/shop"};
-    ListFiles files;
+    StoredSites files;
     SiteSaves saves{files};
     FakeDialogs dialogs;
     std::optional<QString> database = "shop_db";

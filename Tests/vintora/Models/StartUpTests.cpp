@@ -3,6 +3,7 @@
 #include "Kit/EventLoop.h"
 #include "Kit/Printing.h"
 #include "VintoraCore/Support/Error.h"
+#include "vintora/Kit/FakeDialogs.h"
 
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
@@ -12,26 +13,6 @@
 #include <atomic>
 
 namespace {
-
-// Answers every question with the button named in `answers`, else the cancel button, and keeps the titles asked.
-class FakeDialogs : public Dialogs {
-public:
-    QCoro::Task<int> ask(Alert alert) override
-    {
-        asked.append(alert.title);
-        messages.append(alert.message);
-        for (int i = 0; i < alert.buttons.size(); ++i) {
-            if (answers.contains(alert.buttons[i].text))
-                co_return i;
-        }
-        co_return alert.cancelIndex();
-    }
-    QCoro::Task<std::optional<QString>> choose(Panel) override { co_return std::nullopt; }
-
-    QStringList answers;
-    QStringList asked;
-    QStringList messages;
-};
 
 class FakeWindow : public StartupWindow {
 public:
@@ -185,22 +166,22 @@ TEST(StartUp, AsksOneUpdateQuestionAtMostAndReportsAFailedRelink)
 {
     FakeWindow window;
     window.sites = true;
-    window.fakeDialogs.answers = {"Update"};
+    window.fakeDialogs.buttons = {"Update"};
     Fakes fakes;
     fakes.linkOutdated = true;
     fakes.privilege = PrivilegedAccess::Status::outdated;
     fakes.relinkFailure = std::make_exception_ptr(Error("The administrator prompt was cancelled."));
     const auto running = startUp(window, fakes);
     processEventsUntil([&] { return window.fakeDialogs.asked.size() == 2; });
-    EXPECT_EQ(window.fakeDialogs.asked, QStringList({"CLI Update Available", "Action Failed"}));
-    EXPECT_EQ(window.fakeDialogs.messages.last(), "The administrator prompt was cancelled.");
+    EXPECT_EQ(titlesOf(window.fakeDialogs.asked), QStringList({"CLI Update Available", "Action Failed"}));
+    EXPECT_EQ(window.fakeDialogs.asked.last().message, "The administrator prompt was cancelled.");
 
     FakeWindow helperOnly;
     helperOnly.sites = true;
     Fakes outdatedHelper;
     outdatedHelper.privilege = PrivilegedAccess::Status::outdated;
     startUp(helperOnly, outdatedHelper);
-    EXPECT_EQ(helperOnly.fakeDialogs.asked, QStringList({"Administrator Setup Needs an Update"}));
+    EXPECT_EQ(titlesOf(helperOnly.fakeDialogs.asked), QStringList({"Administrator Setup Needs an Update"}));
 }
 
 TEST(StartUp, ProblemsOfTheAccountStartUpAreShownTogetherAndTheListStillReloads)
@@ -210,8 +191,8 @@ TEST(StartUp, ProblemsOfTheAccountStartUpAreShownTogetherAndTheListStillReloads)
     Fakes fakes;
     fakes.problems = {"Your sites could not go live: the helper refused.", "alice has no database account."};
     startUp(window, fakes);
-    EXPECT_EQ(window.fakeDialogs.asked, QStringList({"Action Failed"}));
-    EXPECT_EQ(window.fakeDialogs.messages.first(),
+    EXPECT_EQ(titlesOf(window.fakeDialogs.asked), QStringList({"Action Failed"}));
+    EXPECT_EQ(window.fakeDialogs.asked.first().message,
               "Your sites could not go live: the helper refused.\n\nalice has no database account.");
     EXPECT_EQ(window.events.count("load"), 2);
     EXPECT_TRUE(window.events.contains("apache"));
@@ -243,12 +224,12 @@ TEST(StartUp, AnUnfinishedRenameIsOfferedUnlessAnotherProgramIsOnIt)
         SCOPED_TRACE(name);
         FakeWindow window;
         window.sites = true;
-        window.fakeDialogs.answers = {answer};
+        window.fakeDialogs.buttons = {answer};
         Fakes fakes;
         fakes.rename = state;
         fakes.lockFree = lockFree;
         startUp(window, fakes);
-        EXPECT_EQ(window.fakeDialogs.asked, asked);
+        EXPECT_EQ(titlesOf(window.fakeDialogs.asked), asked);
         EXPECT_EQ(window.events.contains("finish rename") || window.events.contains("roll back rename"), *done != 0);
         if (*done)
             EXPECT_TRUE(window.events.contains(done));
@@ -265,7 +246,7 @@ TEST(StartUp, TheUnfinishedRenameIsAskedWhileTheWizardIsStillOpen)
     fakes.setup.runWizard = true;
     fakes.rename = FolderRenameJournal{.from = "/Volumes/T7/shop", .to = "/Volumes/T7/shop-old"};
     const auto running = startUp(window, fakes);
-    EXPECT_EQ(window.fakeDialogs.asked, QStringList({"A Folder Rename Is Unfinished"}));
+    EXPECT_EQ(titlesOf(window.fakeDialogs.asked), QStringList({"A Folder Rename Is Unfinished"}));
     EXPECT_FALSE(window.events.contains("wizard closed"));
 
     window.wizardOpen->finish();

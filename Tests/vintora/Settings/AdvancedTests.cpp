@@ -3,6 +3,7 @@
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Sites/AccountSites.h"
 #include "vintora/Kit/AwaitTask.h"
+#include "vintora/Kit/Finding.h"
 #include "vintora/Settings/AdvancedModel.h"
 #include "vintora/Settings/AdvancedTab.h"
 
@@ -215,10 +216,7 @@ TEST(AdvancedTab, AsksForAdministratorAccessOnlyWhenFirstShown)
     tab.show();
     EXPECT_EQ(built, 1);
     QCoreApplication::processEvents();
-    QStringList shown;
-    for (QPushButton* button : tab.findChildren<QPushButton*>())
-        if (button->isVisibleTo(&tab))
-            shown.append(button->text());
+    const QStringList shown = shownButtonTitles(tab);
     EXPECT_TRUE(shown.contains("Set Up…"));
     EXPECT_FALSE(shown.contains("Remove for Everyone…"));
     tab.hide();

@@ -1,3 +1,4 @@
+#include "vintora/Kit/Finding.h"
 #include "vintora/Settings/CommandHelpWindow.h"
 
 #include <QApplication>
@@ -65,9 +66,9 @@ TEST(CommandHelpWindow, ShowsTheChosenRowsOwnEntryAndKeepsItThroughASearch)
     EXPECT_TRUE(window.shownText().startsWith("vnta import: Load a dump"));
 
     QApplication::clipboard()->setText("old");
-    for (QPushButton* button : window.findChildren<QPushButton*>())
-        if (button->text() == "Copy")
-            button->click();
+    QPushButton* copy = buttonTitled(window, "Copy");
+    ASSERT_TRUE(copy);
+    copy->click();
     EXPECT_EQ(QApplication::clipboard()->text(), window.shownText());
 }
 

@@ -6,6 +6,7 @@
 #include "VintoraCore/Support/Error.h"
 #include "vintora/Controls/RecipeProgressList.h"
 #include "vintora/Kit/AwaitTask.h"
+#include "vintora/Kit/Finding.h"
 #include "vintora/Mail/MailCatcherModel.h"
 
 #include <QCheckBox>
@@ -71,21 +72,6 @@ struct Section {
     MailCatcherModel model{mac.services()};
     RecipeRunModel& install = model.install();
     MailCatcherSettings view{config, model, install, [] { return true; }};
-
-    QPushButton* button(const QString& text)
-    {
-        for (QPushButton* button : view.findChildren<QPushButton*>())
-            if (button->text() == text && button->isVisibleTo(&view))
-                return button;
-        return nullptr;
-    }
-    bool shows(const QString& text)
-    {
-        for (QLabel* label : view.findChildren<QLabel*>())
-            if (label->text() == text && label->isVisibleTo(&view))
-                return true;
-        return false;
-    }
 };
 
 } // namespace
@@ -123,7 +109,7 @@ TEST(MailCatcherSettings, SwitchStartsOnAndStoresTheChoice)
     toggle->click();
     ASSERT_TRUE(processEventsUntil([&] { return section.config.config().mailCatcherEnabledFlag == false; }));
     EXPECT_FALSE(toggle->isChecked());
-    EXPECT_FALSE(section.button("Open in Browser")->isEnabled());
+    EXPECT_FALSE(shownButton(section.view, "Open in Browser")->isEnabled());
 }
 
 TEST(MailCatcherSettings, InstallShowsItsStepsOnlyWhileRunningOrFailed)
@@ -131,19 +117,19 @@ TEST(MailCatcherSettings, InstallShowsItsStepsOnlyWhileRunningOrFailed)
     Section section;
     section.view.show();
     section.mac.failing = "mailpit";
-    ASSERT_TRUE(section.button("Install && Start"));
+    ASSERT_TRUE(shownButton(section.view, "Install && Start"));
     EXPECT_FALSE(awaitTask(section.model.installAndStart()));
     const auto* progress = section.view.findChild<RecipeProgressList*>();
     EXPECT_TRUE(progress->isVisibleTo(&section.view));
     EXPECT_EQ(progress->rows().size(), 2);
     ASSERT_TRUE(section.install.errorMessage());
-    EXPECT_TRUE(section.shows(*section.install.errorMessage()));
+    EXPECT_TRUE(showsLabel(section.view, *section.install.errorMessage()));
     EXPECT_EQ(section.model.installError(), section.install.errorMessage());
 
     section.mac.failing.clear();
     EXPECT_TRUE(awaitTask(section.model.installAndStart()));
     EXPECT_FALSE(progress->isVisibleTo(&section.view));
-    EXPECT_TRUE(section.shows("Running"));
-    EXPECT_FALSE(section.button("Start"));
-    EXPECT_TRUE(section.button("Open in Browser")->isEnabled());
+    EXPECT_TRUE(showsLabel(section.view, "Running"));
+    EXPECT_FALSE(shownButton(section.view, "Start"));
+    EXPECT_TRUE(shownButton(section.view, "Open in Browser")->isEnabled());
 }

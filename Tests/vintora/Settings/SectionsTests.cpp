@@ -1,4 +1,5 @@
 #include "Kit/EventLoop.h"
+#include "vintora/Kit/Finding.h"
 #include "vintora/Settings/EnvironmentHealthSection.h"
 #include "vintora/Settings/OpcacheSection.h"
 
@@ -19,14 +20,6 @@ PHPOpcache::Version version(const QString& number, Kind kind, std::optional<int>
             .scanDir = "/opt/homebrew/etc/php/" + number + "/conf.d",
             .memoryMB = size,
             .state = {kind, std::move(file)}};
-}
-
-bool showsText(QWidget& widget, const QString& text)
-{
-    for (QLabel* label : widget.findChildren<QLabel*>())
-        if (label->text() == text && label->isVisibleTo(&widget))
-            return true;
-    return false;
 }
 
 } // namespace
@@ -62,12 +55,12 @@ TEST(EnvironmentHealthSection, SaysItIsCheckingThenListsEveryCheck)
         return QList<HealthCheck>{{.id = "brew", .title = "Homebrew", .ok = true, .detail = ""},
                                   {.id = "fpm", .title = "PHP-FPM 8.4", .ok = false, .detail = "Not running."}};
     });
-    EXPECT_TRUE(showsText(section, "Not checked yet."));
+    EXPECT_TRUE(showsLabel(section, "Not checked yet."));
     section.show();
-    EXPECT_TRUE(showsText(section, "Checking..."));
+    EXPECT_TRUE(showsLabel(section, "Checking..."));
     hold.release();
     ASSERT_TRUE(processEventsUntil([&] { return !section.isChecking(); }));
-    EXPECT_FALSE(showsText(section, "Checking..."));
-    EXPECT_TRUE(showsText(section, "PHP-FPM 8.4"));
-    EXPECT_TRUE(showsText(section, "Not running."));
+    EXPECT_FALSE(showsLabel(section, "Checking..."));
+    EXPECT_TRUE(showsLabel(section, "PHP-FPM 8.4"));
+    EXPECT_TRUE(showsLabel(section, "Not running."));
 }

@@ -1,5 +1,6 @@
 #include "Kit/EventLoop.h"
 #include "VintoraCore/Support/Error.h"
+#include "vintora/Kit/Finding.h"
 #include "vintora/Setup/NginxSetupSheet.h"
 
 #include <QLabel>
@@ -19,14 +20,6 @@ QStringList visibleTexts(QWidget& sheet)
     return texts;
 }
 
-QPushButton* button(QWidget& sheet, const QString& title)
-{
-    for (QPushButton* candidate : sheet.findChildren<QPushButton*>())
-        if (candidate->text() == title && candidate->isVisibleTo(&sheet))
-            return candidate;
-    return nullptr;
-}
-
 } // namespace
 
 TEST(NginxSetupSheet, AFailureOffersSetUpAgainAndASecondRunStartsFromAnEmptyLog)
@@ -42,23 +35,23 @@ TEST(NginxSetupSheet, AFailureOffersSetUpAgainAndASecondRunStartsFromAnEmptyLog)
                               progress("Enabling Apache's proxy modules");
                           });
     sheet.open();
-    button(sheet, "Set Up")->click();
+    shownButton(sheet, "Set Up")->click();
     ASSERT_TRUE(processEventsUntil([&] { return finished == 1; }));
     processEventsUntil([] { return false; }, 20);
     EXPECT_TRUE(visibleTexts(sheet).contains("Installing nginx"));
     EXPECT_TRUE(visibleTexts(sheet).contains("brew install nginx failed"));
-    ASSERT_TRUE(button(sheet, "Cancel"));
+    ASSERT_TRUE(shownButton(sheet, "Cancel"));
 
     fail = false;
-    button(sheet, "Set Up")->click();
+    shownButton(sheet, "Set Up")->click();
     ASSERT_TRUE(processEventsUntil([&] { return finished == 2; }));
     processEventsUntil([] { return false; }, 20);
     const auto texts = visibleTexts(sheet);
     EXPECT_EQ(texts.count("Installing nginx"), 1);
     EXPECT_FALSE(texts.contains("brew install nginx failed"));
     EXPECT_TRUE(texts.contains("nginx is ready."));
-    EXPECT_TRUE(button(sheet, "Done"));
-    EXPECT_FALSE(button(sheet, "Set Up"));
+    EXPECT_TRUE(shownButton(sheet, "Done"));
+    EXPECT_FALSE(shownButton(sheet, "Set Up"));
 }
 
 TEST(NginxSetupSheet, ClosingMidRunStillReportsTheEnd)
@@ -69,7 +62,7 @@ TEST(NginxSetupSheet, ClosingMidRunStillReportsTheEnd)
         QWidget window;
         auto* sheet = new NginxSetupSheet([&] { ++finished; }, &window, [&](const auto&) { hold.acquire(); });
         sheet->open();
-        button(*sheet, "Set Up")->click();
+        shownButton(*sheet, "Set Up")->click();
         sheet->reject();
         EXPECT_FALSE(sheet->isVisible());
     }

@@ -2,6 +2,7 @@
 #include "VintoraCore/Setup/BaseStack.h"
 #include "VintoraCore/Support/Error.h"
 #include "vintora/Kit/AwaitTask.h"
+#include "vintora/Kit/Finding.h"
 #include "vintora/Setup/SetupWizardLook.h"
 #include "vintora/Setup/SetupWizardModel.h"
 #include "vintora/Setup/SetupWizardSheet.h"
@@ -235,14 +236,6 @@ TEST(SetupWizard, RestartsTheMacThroughSystemEventsAndIgnoresARefusal)
 }
 
 namespace {
-
-QPushButton* buttonTitled(QWidget& parent, const QString& title)
-{
-    for (QPushButton* button : parent.findChildren<QPushButton*>())
-        if (button->text() == title)
-            return button;
-    return nullptr;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "VintoraCore/Support/Error.h"
 #include "vintora/Kit/AwaitTask.h"
+#include "vintora/Kit/Finding.h"
 #include "vintora/Setup/PermissionAuditSheet.h"
 #include "vintora/Setup/PermissionFix.h"
 #include "vintora/Setup/SetupBanner.h"
@@ -164,10 +165,7 @@ TEST(PermissionAuditSheet, AFixThatChangedNothingStaysOpenWithItsError)
                                {.fixAll = [](const auto&) { throw Error("The password dialog was cancelled."); },
                                 .rescan = [] { return QList{finding("shop.test", "/Users/alice/Sites/shop")}; }});
     sheet.open();
-    QPushButton* fix = nullptr;
-    for (QPushButton* button : sheet.findChildren<QPushButton*>())
-        if (button->text() == "Fix All")
-            fix = button;
+    QPushButton* fix = buttonTitled(sheet, "Fix All");
     ASSERT_TRUE(fix);
     fix->click();
     const auto shown = [&] {

@@ -1,6 +1,7 @@
 #include "Kit/TemporaryFolder.h"
 #include "vintora/Kit/AwaitTask.h"
 #include "vintora/Kit/FakeDialogs.h"
+#include "vintora/Kit/Finding.h"
 #include "vintora/Models/CommandBus.h"
 #include "vintora/Setup/LicenseAgreementGate.h"
 #include "vintora/Setup/LicenseAgreementModel.h"
@@ -95,10 +96,7 @@ TEST(LicenseAgreementGate, BuildsTheContentOnlyOnceOpenAndBothWindowsFollowOneAc
     }));
     EXPECT_TRUE(settings.findChildren<QPushButton*>().isEmpty());
 
-    QPushButton* agree = nullptr;
-    for (QPushButton* button : main.findChildren<QPushButton*>())
-        if (button->text() == "Agree")
-            agree = button;
+    QPushButton* agree = buttonTitled(main, "Agree");
     ASSERT_TRUE(agree);
     agree->click();
     ASSERT_TRUE(processEventsUntil([&] { return built == 2; }));

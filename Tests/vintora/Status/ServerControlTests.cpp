@@ -2,8 +2,8 @@
 
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Support/ConfigFileManagerErrors.h"
-#include "vintora/Kit/AnsweringDialogs.h"
 #include "vintora/Kit/AwaitTask.h"
+#include "vintora/Kit/FakeDialogs.h"
 
 #include <gmock/gmock.h>
 
@@ -103,7 +103,7 @@ TEST(ServerControl, TakingOverAsksFirstAndACancelRunsNothing)
 {
     Monitor monitor;
     ServerControl control(monitor.services());
-    AnsweringDialogs dialogs;
+    FakeDialogs dialogs;
     dialogs.answer = 1;
     awaitTask(control.confirmTakeOver(&dialogs, "ann"));
     ASSERT_EQ(dialogs.asked.size(), 1);

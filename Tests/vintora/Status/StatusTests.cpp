@@ -1,6 +1,6 @@
 #include "Kit/EventLoop.h"
 #include "VintoraCore/Sites/ApacheStatusMonitor.h"
-#include "vintora/Kit/AnsweringDialogs.h"
+#include "vintora/Kit/FakeDialogs.h"
 #include "vintora/Status/ApacheFailureBanner.h"
 #include "vintora/Status/ApacheStatusChip.h"
 
@@ -60,7 +60,7 @@ TEST(ApacheStatusChip, FollowsTheMonitorAndShowsTheFailureAsItsHelp)
         .pollInterval = 1h,
         .repollDelay = 1h,
     });
-    AnsweringDialogs dialogs;
+    FakeDialogs dialogs;
     ApacheStatusChip chip(monitor, dialogs);
     EXPECT_EQ(chip.look().label, "Apache stopped");
 

@@ -1,5 +1,6 @@
 #include "VintoraCore/Templates/TemplateError.h"
 #include "vintora/Kit/AwaitTask.h"
+#include "vintora/Kit/Finding.h"
 #include "vintora/Templates/TemplatePreviewSheet.h"
 #include "vintora/Templates/TemplateSheetModel.h"
 
@@ -146,9 +147,5 @@ TEST(TemplatePreviewSheet, OffersOnlyCloseOnceRefusedAndCannotBeClosedWhilePlann
     sheet.reject();
     EXPECT_TRUE(sheet.isVisible());
     ASSERT_TRUE(processEventsUntil([&] { return sheet.model().phase() == Phase::refused; }));
-    QStringList shown;
-    for (QPushButton* button : sheet.findChildren<QPushButton*>())
-        if (button->isVisibleTo(&sheet))
-            shown.append(button->text());
-    EXPECT_EQ(shown, QStringList{"Close"});
+    EXPECT_EQ(shownButtonTitles(sheet), QStringList{"Close"});
 }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "VintoraCore/PHP/FPMError.h"
+#include "vintora/Models/SiteSaves.h"
+
+#include <QList>
+
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+// The vhosts file as a list that reads back what was saved; the next saves fail while `failures` is above zero.
+class StoredSites : public SiteFiles {
+public:
+    QList<Domain> read() override
+    {
+        std::lock_guard lock(m_mutex);
+        return onDisk;
+    }
+    void save(const QList<Domain>& domains, const SaveOptions& options) override
+    {
+        std::lock_guard lock(m_mutex);
+        ++saves;
+        if (failures > 0) {
+            --failures;
+            std::rethrow_exception(refusal);
+        }
+        onDisk = domains;
+        if (syncFailure)
+            reportFrom(*std::exchange(syncFailure, std::nullopt), options);
+        if (certificateFailure)
+            options.certificateWarning(*std::exchange(certificateFailure, std::nullopt));
+    }
+
+    QList<Domain> onDisk;
+    int failures = 0;
+    int saves = 0;
+    std::exception_ptr refusal = std::make_exception_ptr(Error(QStringLiteral("Apache refused the new list.")));
+    // Reported after the next write, as the core reports a pool it could not update.
+    std::optional<FPMError> syncFailure;
+    std::optional<QString> certificateFailure;
+
+private:
+    // The core hands a sync failure over from the handler that caught it.
+    static void reportFrom(const FPMError& failure, const SaveOptions& options)
+    {
+        try {
+            throw failure;
+        } catch (const Error& error) {
+            options.syncWarning(error);
+        }
+    }
+
+    std::mutex m_mutex;
+};
