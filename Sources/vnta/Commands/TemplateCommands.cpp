@@ -3,6 +3,7 @@
 #include "VintoraCore/Support/Quoting.h"
 #include "VintoraCore/Templates/TemplateError.h"
 #include "VintoraCore/Templates/TemplateExecutor.h"
+#include "vnta/Commands/RecipeRuns.h"
 #include "vnta/Commands/Usage.h"
 #include "vnta/Output.h"
 
@@ -38,21 +39,6 @@ int list(const QList<SiteTemplate>& templates)
     return 0;
 }
 
-QString progressEnding(const RecipeProgress& progress)
-{
-    switch (progress.state) {
-    case RecipeProgress::State::running:
-        return QStringLiteral("...");
-    case RecipeProgress::State::skipped:
-        return QStringLiteral(": already done");
-    case RecipeProgress::State::done:
-        return QStringLiteral(": done");
-    case RecipeProgress::State::failed:
-        return ": failed: " + progress.message;
-    }
-    return {};
-}
-
 // Numbers the steps as the user sees them, each shown as it happens: the notes of the plan are no steps.
 TemplateWorld::Progress progressPrinter(const QList<PlannedChange>& changes)
 {
@@ -76,8 +62,7 @@ TemplateWorld::Progress progressPrinter(const QList<PlannedChange>& changes)
             shown -= int(std::count_if(hidden.begin(), hidden.end(), [&](int each) { return each < progress.index; }));
             shownTotal = total - int(hidden.size());
         }
-        sayNow(QStringLiteral("[%1/%2] ").arg(shown).arg(shownTotal) + progress.step.title()
-               + progressEnding(progress));
+        sayNow(Commands::progressLine(progress, shown, shownTotal));
     };
 }
 
