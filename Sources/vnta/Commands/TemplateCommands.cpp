@@ -25,8 +25,8 @@ int list(const QList<SiteTemplate>& templates)
     qsizetype idWidth = 0;
     qsizetype titleWidth = 0;
     for (const SiteTemplate& each : templates) {
-        idWidth = std::max(idWidth, each.id.size());
-        titleWidth = std::max(titleWidth, each.title.size());
+        idWidth = std::max(idWidth, characters(each.id));
+        titleWidth = std::max(titleWidth, characters(each.title));
     }
     idWidth = std::max<qsizetype>(idWidth + 2, 4);
     titleWidth = std::max<qsizetype>(titleWidth + 2, 6);
