@@ -125,11 +125,8 @@ int restoreSite(const Invocation& invocation, const OffloadCommandServices& serv
     const OffloadRecord& record = records[name];
     if (record.groupName) {
         QStringList group;
-        for (const OffloadRecord& other : records) {
-            if (other.offloadPath == record.offloadPath)
-                group.append(other.domainName);
-        }
-        group.sort();
+        for (const OffloadRecord& member : services.groupRecords(record))
+            group.append(member.domainName);
         say(QStringLiteral("'%1' was moved as a group; restoring all of: %2").arg(name, group.join(", ")));
     }
     say(QStringLiteral("Restoring '%1' from external drive...").arg(name));
