@@ -4,6 +4,7 @@
 #include "VintoraCore/Templates/TemplateError.h"
 #include "VintoraCore/Templates/TemplateExecutor.h"
 #include "vnta/Commands/RecipeRuns.h"
+#include "vnta/Commands/SiteLookup.h"
 #include "vnta/Commands/Usage.h"
 #include "vnta/Output.h"
 
@@ -81,10 +82,9 @@ int planOrApply(const QString& action, const QStringList& words, const QList<Sit
     if (!siteTemplate)
         return sayError("Template '" + args.templateId + "' not found. Run `vnta template list`.");
     const QList<Domain> sites = world.sites();
-    const auto site =
-        std::find_if(sites.begin(), sites.end(), [&](const Domain& each) { return each.name == args.site; });
-    if (site == sites.end())
-        return sayError("Host '" + args.site + "' not found.");
+    const auto site = Commands::siteNamed(sites, args.site);
+    if (!site)
+        return Commands::hostNotFound(args.site);
     if (const auto reason = world.unsupportedReason(*siteTemplate, world.isOffloaded(site->name)))
         return sayError(*reason);
     if (args.php && !siteTemplate->usesPHP())
