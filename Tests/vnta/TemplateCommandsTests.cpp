@@ -49,7 +49,7 @@ struct FakeWorld {
                                       TemplateExecutor::rollbackStep(),
                                       RecipeProgress::State::running,
                                       {}});
-                            throw *applyFailure;
+                            throw TemplateError(*applyFailure);
                         }
                         progress({index, int(changes.size()), step, RecipeProgress::State::done, {}});
                     }
