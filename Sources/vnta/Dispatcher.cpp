@@ -1,10 +1,9 @@
 #include "vnta/Dispatcher.h"
 
 #include "VintoraCore/Help/CLIHelp.h"
+#include "VintoraCore/Records/FolderRenameJournal.h"
 #include "VintoraCore/Support/Error.h"
 #include "vnta/Output.h"
-
-#include <QFileInfo>
 
 const CommandEntry* entryFor(const QString& word, std::span<const CommandEntry> table)
 {
@@ -44,8 +43,8 @@ int reportingFailures(const std::function<int()>& command)
 
 std::optional<QString> startUpWarning(const Invocation& invocation, const QString& renameJournal)
 {
-    if (invocation.command() == u"rename-folder" || !QFileInfo::exists(renameJournal))
+    if (invocation.command() == u"rename-folder"
+        || std::holds_alternative<FolderRenameJournalStore::None>(FolderRenameJournalStore(renameJournal).state()))
         return std::nullopt;
-    return QStringLiteral("Warning: A folder rename is unfinished. Finish it or roll it back first: "
-                          "vnta rename-folder --finish | --rollback");
+    return "Warning: " + FolderRenameJournalStore::unfinishedMessage;
 }

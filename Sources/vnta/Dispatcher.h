@@ -30,5 +30,5 @@ int dispatch(const Invocation& invocation, std::span<const CommandEntry> table =
 int reportingFailures(const std::function<int()>& command);
 
 // The warning printed before any command but `rename-folder` while a folder rename is unfinished, that is while
-// its journal file exists; nothing otherwise.
+// the journal holds one or cannot be read; nothing otherwise.
 std::optional<QString> startUpWarning(const Invocation& invocation, const QString& renameJournal);

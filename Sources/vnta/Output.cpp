@@ -30,12 +30,12 @@ bool standardOutputIsTerminal()
     return ::isatty(STDOUT_FILENO) == 1;
 }
 
+} // namespace
+
 qsizetype characters(const QString& text)
 {
     return text.toUcs4().size();
 }
-
-} // namespace
 
 void say(const QString& line)
 {

@@ -18,6 +18,8 @@ void writeStdout(const QString& text);
 // One line on standard error, unbuffered.
 void warn(const QString& line);
 
+// How many characters (code points) `text` holds, as a terminal column counts them.
+qsizetype characters(const QString& text);
 // `text` followed by spaces up to `width` characters; a longer text is never cut.
 QString pad(const QString& text, qsizetype width);
 

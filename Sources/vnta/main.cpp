@@ -1,5 +1,5 @@
 #include "VintoraCore/Help/CLIHelp.h"
-#include "VintoraCore/Records/VintoraFolders.h"
+#include "VintoraCore/Records/FolderRenameJournal.h"
 #include "VintoraCore/Sites/BackupManager.h"
 #include "VintoraCore/Support/ThreadHandOff.h"
 #include "vnta/Dispatcher.h"
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     }
     // Saves made by the command are backed up before the program ends.
     const AutomaticBackups backups;
-    if (const auto warning = startUpWarning(invocation, vintoraConfigFile(QStringLiteral("folder-rename.json"))))
+    if (const auto warning = startUpWarning(invocation, FolderRenameJournalStore::defaultPath()))
         warn(*warning);
     return runCommand(invocation);
 }

@@ -2,6 +2,7 @@
 
 #include "Printed.h"
 #include "VintoraCore/Mail/MailpitManager.h"
+#include "VintoraCore/Setup/EnvironmentHealth.h"
 #include "vnta/Dispatcher.h"
 
 #include <gmock/gmock.h>
@@ -10,6 +11,12 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 
 namespace {
+
+// Carries out the recipe's steps on the fake catcher, as the live executor does on the Mac.
+struct FakeExecutor : RecipeExecuting {
+    std::function<void(const RecipeStep&)> step;
+    void execute(const RecipeStep& each) override { step(each); }
+};
 
 struct FakeCatcher {
     bool homebrew = true;
@@ -21,6 +28,26 @@ struct FakeCatcher {
     std::optional<QString> startFailure;
     std::optional<QString> poolFailure;
     QStringList calls;
+    QList<Recipe> recipes;
+
+    // The install recipe's steps: Homebrew's formula, then the wrapper and the agent.
+    void execute(const RecipeStep& step)
+    {
+        if (step.kind() == RecipeStep::Kind::brewInstall) {
+            calls << "install " + step.payload();
+            installed = true;
+            return;
+        }
+        ASSERT_EQ(step.kind(), RecipeStep::Kind::startMailpit);
+        const MailCatcher started = catcher();
+        started.installWrapper();
+        started.start();
+    }
+
+    bool isSatisfied(const RecipeStep& step) const
+    {
+        return step.kind() == RecipeStep::Kind::brewInstall ? installed : loaded;
+    }
 
     MailCatcher catcher()
     {
@@ -30,13 +57,14 @@ struct FakeCatcher {
             .unreadCount = [this] { return unread; },
             .catchingEnabled = [this] { return enabled; },
             .hasHomebrew = [this] { return homebrew; },
-            .isFormulaInstalled = [this](const QString&) { return installed; },
-            .installFormula =
-                [this](const QString& formula) {
-                    calls << "install " + formula;
-                    installed = true;
+            .runRecipe =
+                [this](const Recipe& recipe, const RecipeRunner::Progress& progress) {
+                    recipes << recipe;
+                    FakeExecutor executor;
+                    executor.step = [this](const RecipeStep& step) { execute(step); };
+                    return RecipeRunner::run(
+                        recipe, executor, [this](const RecipeStep& step) { return isSatisfied(step); }, progress);
                 },
-            .isAgentLoaded = [this] { return loaded; },
             .installWrapper =
                 [this] {
                     calls << "wrapper";
@@ -148,6 +176,10 @@ TEST(MailCommand, InstallRunsWhatIsMissingAndUpdatesThePools)
                             "[2/2] Start the mail catcher (Mailpit)...", "[2/2] Start the mail catcher (Mailpit): done",
                             "Mail catcher is running; PHP-FPM pools updated."));
     EXPECT_THAT(fake.calls, ElementsAre("install mailpit", "wrapper", "start", "pools"));
+    EXPECT_THAT(fake.recipes,
+                ElementsAre(Recipe{"mail-install",
+                                   "Install the mail catcher",
+                                   {RecipeStep::brewInstall("mailpit"), RecipeStep(RecipeStep::Kind::startMailpit)}}));
 
     FakeCatcher done;
     EXPECT_THAT(done.run({"mail", "install"}).lines(),
@@ -163,10 +195,11 @@ TEST(MailCommand, InstallStopsAtTheFirstFailure)
     const Printed withoutHomebrew = noBrew.run({"mail", "install"});
     EXPECT_EQ(withoutHomebrew.status, 1);
     ASSERT_EQ(withoutHomebrew.lines().size(), 2);
-    EXPECT_TRUE(withoutHomebrew.lines()[0].startsWith("Error: Homebrew is not installed. Install it from https://"));
-    EXPECT_TRUE(withoutHomebrew.lines()[0].endsWith(" with:"));
-    EXPECT_TRUE(withoutHomebrew.lines()[1].startsWith("  /bin/bash -c "));
+    EXPECT_THAT(withoutHomebrew.lines(),
+                ElementsAre("Error: Homebrew is not installed. Install it from https://brew.sh with:",
+                            "  " + EnvironmentHealth::brewInstallCommand));
     EXPECT_THAT(noBrew.calls, IsEmpty());
+    EXPECT_THAT(noBrew.recipes, IsEmpty());
 
     FakeCatcher refused{.loaded = false, .startFailure = QStringLiteral("Port 1025 is busy")};
     const Printed failed = refused.run({"mail", "install"});

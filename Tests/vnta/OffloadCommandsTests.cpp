@@ -23,6 +23,7 @@ struct FakeEngine {
     TemporaryFolder folder;
     QList<Domain> sites{site("shop.test", "/Users/me/Sites/shop"), site("blog.test", "/Users/me/Sites/shop")};
     QMap<QString, OffloadRecord> records;
+    QList<OffloadRecord> group;
     QSet<QString> running;
     QMap<QString, QString> crashes;
     QStringList calls;
@@ -32,6 +33,7 @@ struct FakeEngine {
         return {
             .sites = [this] { return sites; },
             .records = [this] { return records; },
+            .groupRecords = [this](const OffloadRecord&) { return group; },
             .membersToMove = [this](const Domain&) { return sites; },
             .offload =
                 [this](const Domain& s, const QString& destination, OffloadMode mode,
@@ -91,12 +93,20 @@ TEST(OffloadCommand, ASharedDocrootMovesOnlyWithGroup)
                 ElementsAre("Error: Destination '" + drive + "/missing' does not exist or is not a directory."));
 }
 
-TEST(OffloadCommand, RestoreNeedsARecord)
+TEST(OffloadCommand, RestoreNeedsARecordAndNamesTheGroupItBrings)
 {
     FakeEngine engine;
     const Printed missing = engine.run({"vnta", "restore-site", "shop.test"}, Commands::restoreSite);
     EXPECT_THAT(missing.lines(), ElementsAre("Error: No offload record found for 'shop.test'."));
     EXPECT_EQ(missing.status, 1);
+
+    OffloadRecord shop = external("shop.test", "/Volumes/T7/shop", "0000000a");
+    shop.groupName = "shop";
+    engine.records = {{"shop.test", shop}};
+    engine.group = {external("blog.test", "/Volumes/T7/shop", "0000000a"), shop};
+    EXPECT_THAT(engine.run({"vnta", "restore-site", "shop.test"}, Commands::restoreSite).lines(),
+                ElementsAre("'shop.test' was moved as a group; restoring all of: blog.test, shop.test",
+                            "Restoring 'shop.test' from external drive...", "Done."));
     EXPECT_EQ(engine.run({"vnta", "site-links", "--remove", "extra"}, Commands::siteLinks).lines(),
               QStringList{"Usage: vnta site-links [--remove]"});
 }

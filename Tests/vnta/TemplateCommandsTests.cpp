@@ -19,12 +19,13 @@ struct FakeWorld {
     QList<TemplateOptions> previewed;
     bool applied = false;
     bool committed = false;
+    QList<SiteTemplate> catalog = TemplateCatalog::builtIn();
 
     TemplateWorld world()
     {
         return {
             .phpCatalog = [] { return PHPCatalog::builtIn(); },
-            .templates = [](const QList<PHPVersion>&) { return TemplateCatalog::builtIn(); },
+            .templates = [this](const QList<PHPVersion>&) { return catalog; },
             .sites = [this] { return sites; },
             .isOffloaded = [](const QString&) { return false; },
             .unsupportedReason = [](const SiteTemplate&, bool) { return std::optional<QString>(); },
@@ -48,7 +49,7 @@ struct FakeWorld {
                                       TemplateExecutor::rollbackStep(),
                                       RecipeProgress::State::running,
                                       {}});
-                            throw *applyFailure;
+                            throw TemplateError(*applyFailure);
                         }
                         progress({index, int(changes.size()), step, RecipeProgress::State::done, {}});
                     }
@@ -101,6 +102,14 @@ TEST(TemplateCommand, ListsTheCatalogInColumns)
     EXPECT_EQ(printed.lines().value(2), "static-html  Static HTML  -       A single index.html, no PHP.");
     EXPECT_THAT(fake.run({"template", "list", "extra"}).lines(), ElementsAre("Usage: vnta template list"));
     EXPECT_EQ(fake.run({"template"}).lines().value(0).left(34), "Usage: vnta template list | plan <");
+}
+
+TEST(TemplateCommand, ListCountsCharactersOutsideTheBasicPlaneOnce)
+{
+    FakeWorld fake;
+    fake.catalog = {{.id = "t", .title = "Shop \U0001F6D2", .summary = "Cart."}};
+    EXPECT_THAT(fake.run({"template", "list"}).lines(),
+                ElementsAre("ID  TITLE   PHP     SUMMARY", "t   Shop \U0001F6D2  -       Cart."));
 }
 
 TEST(TemplateCommand, PlanShowsTheChangesAndTheCommandThatAppliesThemAsShown)

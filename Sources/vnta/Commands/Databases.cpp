@@ -1,5 +1,6 @@
 #include "vnta/Commands/Databases.h"
 
+#include "vnta/Commands/SiteLookup.h"
 #include "vnta/Commands/Usage.h"
 #include "vnta/Output.h"
 
@@ -9,12 +10,6 @@
 #include <cstdio>
 
 namespace {
-
-std::optional<Domain> siteNamed(const QList<Domain>& sites, const QString& name)
-{
-    const auto site = std::ranges::find_if(sites, [&](const Domain& domain) { return domain.name == name; });
-    return site == sites.end() ? std::nullopt : std::optional(*site);
-}
 
 QString expandedHome(const QString& word, const QString& home)
 {
@@ -58,9 +53,9 @@ int dump(const Invocation& invocation, const DatabaseServices& services)
         return usage(Usage::dump);
     if (invocation.word(2) == u"--all")
         return dumpEverySite(services);
-    const auto site = siteNamed(services.sites(), invocation.word(2));
+    const auto site = Commands::siteNamed(services.sites(), invocation.word(2));
     if (!site)
-        return sayError("Host '" + invocation.word(2) + "' not found.");
+        return Commands::hostNotFound(invocation.word(2));
     try {
         say("Dump created: " + services.dump(*site));
     } catch (const Error& failure) {
@@ -73,9 +68,9 @@ int importDatabase(const Invocation& invocation, const DatabaseServices& service
 {
     if (invocation.count() != 4)
         return usage(Usage::importDatabase);
-    const auto site = siteNamed(services.sites(), invocation.word(2));
+    const auto site = Commands::siteNamed(services.sites(), invocation.word(2));
     if (!site)
-        return sayError("Host '" + invocation.word(2) + "' not found.");
+        return Commands::hostNotFound(invocation.word(2));
     const QString file = expandedHome(invocation.word(3), services.home());
     try {
         const auto previous = services.importDump(*site, QFileInfo(file).absoluteFilePath());

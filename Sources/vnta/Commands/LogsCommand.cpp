@@ -1,5 +1,6 @@
 #include "vnta/Commands/LogsCommand.h"
 
+#include "vnta/Commands/SiteLookup.h"
 #include "vnta/Commands/Usage.h"
 #include "vnta/Output.h"
 
@@ -105,7 +106,7 @@ int logs(const Invocation& invocation, const SiteLogs& logs)
         return usage(Usage::logs);
     const auto site = siteCalled(logs.sites(), request->site);
     if (!site)
-        return sayError("Host '" + request->site + "' not found.");
+        return Commands::hostNotFound(request->site);
 
     const QList<LogSource> sources = logs.sources(*site, logs.environment(site->name));
     LogTailer tailer(sources, tailBytes(request->lineCount), std::chrono::seconds(1), longestLine);

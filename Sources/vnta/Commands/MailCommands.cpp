@@ -2,10 +2,9 @@
 
 #include "VintoraCore/Mail/MailpitConfig.h"
 #include "VintoraCore/Support/Error.h"
+#include "vnta/Commands/RecipeRuns.h"
 #include "vnta/Commands/Usage.h"
 #include "vnta/Output.h"
-
-#include <QList>
 
 namespace {
 
@@ -28,37 +27,6 @@ int status(const MailCatcher& catcher)
     return installed && running ? 0 : 1;
 }
 
-// A step of the installation: already done on this Mac, or run with a line before and after.
-struct Step {
-    QString title;
-    std::function<bool()> isDone;
-    std::function<void()> run;
-};
-
-// Runs the steps in order as the stack installation reports them, "[n/count] title" with its ending, and stops at
-// the first that fails, with "Step n (title) failed: message".
-bool runSteps(const QList<Step>& steps)
-{
-    for (qsizetype index = 0; index < steps.size(); ++index) {
-        const Step& step = steps[index];
-        const QString counter = QStringLiteral("[%1/%2] ").arg(index + 1).arg(steps.size()) + step.title;
-        if (step.isDone()) {
-            say(counter + ": already done");
-            continue;
-        }
-        say(counter + "...");
-        try {
-            step.run();
-        } catch (const Error& failure) {
-            say(counter + ": failed: " + failure.message());
-            sayError(QStringLiteral("Step %1 (%2) failed: %3").arg(index + 1).arg(step.title, failure.message()));
-            return false;
-        }
-        say(counter + ": done");
-    }
-    return true;
-}
-
 // The pools lose their sendmail path in every save made while the catcher was stopped, and PHP would then hand
 // the sites' mail to the system's sendmail, which delivers it: a catcher that runs must get the pools back.
 int updatePools(const MailCatcher& catcher, const QString& success)
@@ -75,23 +43,14 @@ int updatePools(const MailCatcher& catcher, const QString& success)
 
 int install(const MailCatcher& catcher)
 {
-    if (!catcher.hasHomebrew()) {
-        say("Error: Homebrew is not installed. Install it from https://brew.sh with:");
-        say(R"line(  /bin/bash -c "$(curl -fsSL https://raw.githubusercontent.com/Homebrew/install/HEAD/install.sh)")line");
-        return 1;
-    }
-    const QString formula = QStringLiteral("mailpit");
-    const bool installed = runSteps({
-        {"Install mailpit", [&] { return catcher.isFormulaInstalled(formula); },
-         [&] { catcher.installFormula(formula); }},
-        {"Start the mail catcher (Mailpit)", catcher.isAgentLoaded,
-         [&] {
-             catcher.installWrapper();
-             catcher.start();
-         }},
-    });
-    if (!installed)
-        return 1;
+    if (!catcher.hasHomebrew())
+        return Commands::sayHomebrewMissing();
+    const Recipe recipe{
+        QStringLiteral("mail-install"),
+        QStringLiteral("Install the mail catcher"),
+        {RecipeStep::brewInstall(QStringLiteral("mailpit")), RecipeStep(RecipeStep::Kind::startMailpit)}};
+    if (const auto failure = catcher.runRecipe(recipe, Commands::printProgress))
+        return sayError(failure->message());
     return updatePools(catcher, QStringLiteral("Mail catcher is running; PHP-FPM pools updated."));
 }
 

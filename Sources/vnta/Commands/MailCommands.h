@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VintoraCore/Setup/Recipe.h"
 #include "vnta/Command.h"
 
 #include <QString>
@@ -8,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-// What `vnta mail` reads and changes: the mail catcher's manager, Homebrew and the PHP pools.
+// What `vnta mail` reads and changes: the mail catcher's manager, its install recipe and the PHP pools.
 struct MailCatcher {
     std::function<bool()> isBinaryInstalled;
     std::function<bool()> isRunning;
@@ -16,10 +17,8 @@ struct MailCatcher {
     std::function<bool()> catchingEnabled;
 
     std::function<bool()> hasHomebrew;
-    // Whether Homebrew lists the formula; false when it cannot tell.
-    std::function<bool(const QString& formula)> isFormulaInstalled;
-    std::function<void(const QString& formula)> installFormula;
-    std::function<bool()> isAgentLoaded;
+    // Runs the recipe with the live checks and steps; the failure of the step that stopped it.
+    std::function<std::optional<RecipeError>(const Recipe&, const RecipeRunner::Progress&)> runRecipe;
     // Writes the sendmail wrapper and returns its path.
     std::function<QString()> installWrapper;
     std::function<void()> start;

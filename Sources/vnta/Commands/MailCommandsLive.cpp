@@ -5,6 +5,7 @@
 #include "VintoraCore/Support/Opener.h"
 #include "vnta/Commands/Commands.h"
 #include "vnta/Commands/MailCommands.h"
+#include "vnta/Commands/RecipeRuns.h"
 
 MailCatcher MailCatcher::live()
 {
@@ -15,9 +16,7 @@ MailCatcher MailCatcher::live()
         .unreadCount = [&] { return mailpit.unreadCount(); },
         .catchingEnabled = [] { return ConfigStore::shared().config().mailCatcherEnabled(); },
         .hasHomebrew = [] { return BrewManager::shared().brewPath().has_value(); },
-        .isFormulaInstalled = [](const QString& formula) { return BrewManager::shared().isInstalled(formula); },
-        .installFormula = [](const QString& formula) { BrewManager::shared().install(formula); },
-        .isAgentLoaded = [&] { return mailpit.isAgentLoaded(); },
+        .runRecipe = Commands::runLiveRecipe,
         .installWrapper = [&] { return mailpit.installWrapper(); },
         .start = [&] { mailpit.start(); },
         .stop = [&] { mailpit.stop(); },

@@ -1,6 +1,7 @@
 #include "vnta/Commands/OffloadCommands.h"
 
 #include "VintoraCore/Support/Error.h"
+#include "vnta/Commands/SiteLookup.h"
 #include "vnta/Commands/Usage.h"
 #include "vnta/Output.h"
 
@@ -8,20 +9,6 @@
 #include <QFileInfo>
 
 namespace {
-
-std::optional<Domain> siteNamed(const OffloadCommandServices& services, const QString& name)
-{
-    for (const Domain& site : services.sites()) {
-        if (site.name == name)
-            return site;
-    }
-    return std::nullopt;
-}
-
-int hostNotFound(const QString& name)
-{
-    return sayError(QStringLiteral("Host '%1' not found.").arg(name));
-}
 
 void printProgress(const QString& step)
 {
@@ -82,9 +69,9 @@ int offload(const Invocation& invocation, const OffloadCommandServices& services
     const QString name = invocation.word(2);
     const QString destination = invocation.word(3);
     const bool archive = invocation.has(QStringLiteral("--archive"));
-    const auto site = siteNamed(services, name);
+    const auto site = Commands::siteNamed(services.sites(), name);
     if (!site)
-        return hostNotFound(name);
+        return Commands::hostNotFound(name);
 
     const QList<Domain> members = services.membersToMove(*site);
     if (members.size() > 1) {
@@ -116,20 +103,17 @@ int restoreSite(const Invocation& invocation, const OffloadCommandServices& serv
     if (invocation.count() != 3)
         return usage(Usage::restoreSite);
     const QString name = invocation.word(2);
-    const auto site = siteNamed(services, name);
+    const auto site = Commands::siteNamed(services.sites(), name);
     if (!site)
-        return hostNotFound(name);
+        return Commands::hostNotFound(name);
     const auto records = services.records();
     if (!records.contains(name))
         return sayError(QStringLiteral("No offload record found for '%1'.").arg(name));
     const OffloadRecord& record = records[name];
     if (record.groupName) {
         QStringList group;
-        for (const OffloadRecord& other : records) {
-            if (other.offloadPath == record.offloadPath)
-                group.append(other.domainName);
-        }
-        group.sort();
+        for (const OffloadRecord& member : services.groupRecords(record))
+            group.append(member.domainName);
         say(QStringLiteral("'%1' was moved as a group; restoring all of: %2").arg(name, group.join(", ")));
     }
     say(QStringLiteral("Restoring '%1' from external drive...").arg(name));

@@ -20,6 +20,8 @@ struct OffloadCommandServices {
 
     std::function<QList<Domain>()> sites;
     std::function<QMap<QString, OffloadRecord>()> records;
+    // The records moved together with `record`, by site name.
+    std::function<QList<OffloadRecord>(const OffloadRecord& record)> groupRecords;
     std::function<QList<Domain>(const Domain& site)> membersToMove;
     std::function<void(const Domain& site, const QString& destination, OffloadMode mode, const Progress& progress)>
         offload;

@@ -31,6 +31,8 @@ OffloadCommandServices OffloadCommandServices::live()
                 OffloadEngine::shared().manager().reloadState();
                 return OffloadEngine::shared().manager().records();
             },
+        .groupRecords =
+            [](const OffloadRecord& record) { return OffloadEngine::shared().manager().groupRecords(record); },
         .membersToMove = [](const Domain& site) { return OffloadEngine::shared().membersToMove(site); },
         .offload =
             [](const Domain& site, const QString& destination, OffloadMode mode, const Progress& progress) {

@@ -1,20 +1,13 @@
 #include "vnta/Commands/PHPCommands.h"
 
 #include "vnta/Commands/SettingRollback.h"
+#include "vnta/Commands/SiteLookup.h"
 #include "vnta/Commands/Usage.h"
 #include "vnta/Output.h"
 
 namespace {
 
 const QString legacy = QStringLiteral("legacy");
-
-std::optional<Domain> siteNamed(const QList<Domain>& sites, const QString& name)
-{
-    for (const Domain& site : sites)
-        if (site.name == name)
-            return site;
-    return std::nullopt;
-}
 
 std::optional<PHPVersion> catalogEntry(const QList<PHPVersion>& catalog, const QString& version)
 {
@@ -88,9 +81,9 @@ int php(const Invocation& invocation, const SitePHP& php)
     {
         const auto lock = php.lockSites();
         const QList<Domain> sites = php.sites();
-        site = siteNamed(sites, name);
+        site = Commands::siteNamed(sites, name);
         if (!site)
-            return sayError("Host '" + name + "' not found.");
+            return Commands::hostNotFound(name);
 
         EnvironmentStore& environments = *php.environments;
         environments.reload();

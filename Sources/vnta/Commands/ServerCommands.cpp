@@ -1,6 +1,7 @@
 #include "vnta/Commands/ServerCommands.h"
 
 #include "vnta/Commands/SettingRollback.h"
+#include "vnta/Commands/SiteLookup.h"
 #include "vnta/Commands/Usage.h"
 #include "vnta/Output.h"
 
@@ -53,11 +54,6 @@ SiteEnvironment servedBy(SiteEnvironment environment, SiteEnvironment::Server se
     return environment;
 }
 
-bool listed(const QList<Domain>& sites, const QString& name)
-{
-    return std::ranges::any_of(sites, [&](const Domain& site) { return site.name == name; });
-}
-
 } // namespace
 
 namespace Commands {
@@ -85,8 +81,8 @@ int server(const Invocation& invocation, const ServerChoice& servers)
                         "is not supported.");
     const auto lock = servers.lockSites();
     const QList<Domain> sites = servers.sites();
-    if (!listed(sites, name))
-        return sayError("Host '" + name + "' not found.");
+    if (!Commands::isListed(sites, name))
+        return Commands::hostNotFound(name);
 
     EnvironmentStore& environments = *servers.environments;
     environments.reload();

@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Sites/SiteImport.h"
 #include "VintoraCore/Support/Error.h"
+#include "vnta/Commands/SiteLookup.h"
 #include "vnta/Commands/Usage.h"
 #include "vnta/Output.h"
 
@@ -19,19 +20,6 @@ QString typedName(const QString& word)
 QString typedPath(const QString& word)
 {
     return Domain::normalizedPath(QDir::cleanPath(QDir::current().absoluteFilePath(word)));
-}
-
-bool listed(const QList<Domain>& sites, const QString& name)
-{
-    return std::ranges::any_of(sites, [&](const Domain& site) { return site.name == name; });
-}
-
-std::optional<Domain> siteNamed(const QList<Domain>& sites, const QString& name)
-{
-    for (const Domain& site : sites)
-        if (site.name == name)
-            return site;
-    return std::nullopt;
 }
 
 // The PHP version for a new site, when one is offered and Homebrew has it installed.
@@ -88,7 +76,7 @@ int add(const Invocation& invocation, const SiteChanges& changes)
     } catch (...) {
         // A save can fail after the site was written (Apache refused the restart, say); the site then stays and
         // needs its PHP, so the environment goes only with a site that did not make it into the list.
-        if (storedEnvironment && !listed(changes.sites(), name))
+        if (storedEnvironment && !Commands::isListed(changes.sites(), name))
             changes.environments->remove(name);
         throw;
     }
@@ -134,9 +122,9 @@ int remove(const Invocation& invocation, const SiteChanges& changes)
     {
         const auto lock = changes.lockSites();
         QList<Domain> sites = changes.sites();
-        const auto site = siteNamed(sites, name);
+        const auto site = Commands::siteNamed(sites, name);
         if (!site)
-            return sayError("Host '" + name + "' not found.");
+            return Commands::hostNotFound(name);
         if (changes.offloads().contains(name))
             return sayError("'" + name + "' is offloaded to an external drive. Run 'vnta restore-site " + name
                             + "' first.");

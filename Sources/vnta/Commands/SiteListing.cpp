@@ -1,5 +1,6 @@
 #include "vnta/Commands/SiteListing.h"
 
+#include "vnta/Commands/SiteLookup.h"
 #include "vnta/Commands/Usage.h"
 #include "vnta/Output.h"
 
@@ -137,12 +138,11 @@ int info(const Invocation& invocation, const SiteListing& listing)
     if (invocation.count() != 3)
         return usage(Usage::info);
     const QString name = invocation.word(2);
-    for (const Domain& site : listing.sites())
-        if (site.name == name) {
-            say(listing.vhostConfig(site));
-            return 0;
-        }
-    return sayError("Host '" + name + "' not found.");
+    const auto site = Commands::siteNamed(listing.sites(), name);
+    if (!site)
+        return Commands::hostNotFound(name);
+    say(listing.vhostConfig(*site));
+    return 0;
 }
 
 } // namespace Commands

@@ -1,18 +1,11 @@
 #include "vnta/Commands/SiteSwitches.h"
 
 #include "VintoraCore/Support/ConfigFileManagerErrors.h"
+#include "vnta/Commands/SiteLookup.h"
 #include "vnta/Commands/Usage.h"
 #include "vnta/Output.h"
 
 namespace {
-
-std::optional<Domain> siteNamed(const QList<Domain>& sites, const QString& name)
-{
-    for (const Domain& site : sites)
-        if (site.name == name)
-            return site;
-    return std::nullopt;
-}
 
 // From the restart's own output first, else from a failing configuration test.
 std::optional<RestartDiagnosis> diagnosisOfRestart(const SiteSwitches& switches,
@@ -55,7 +48,7 @@ int ssl(const Invocation& invocation, const SiteSwitches& switches)
     QList<Domain> sites = switches.sites();
     const auto found = std::ranges::find_if(sites, [&](const Domain& site) { return site.name == name; });
     if (found == sites.end())
-        return sayError("Host '" + name + "' not found.");
+        return Commands::hostNotFound(name);
     found->sslEnabled = state == u"on";
     say("Setting SSL " + state + " for '" + name + "'...");
     switches.save(sites);
@@ -68,9 +61,9 @@ int open(const Invocation& invocation, const SiteSwitches& switches)
     if (invocation.count() != 3)
         return usage(Usage::open);
     const QString name = invocation.word(2);
-    const auto site = siteNamed(switches.sites(), name);
+    const auto site = Commands::siteNamed(switches.sites(), name);
     if (!site)
-        return sayError("Host '" + name + "' not found.");
+        return Commands::hostNotFound(name);
 
     const QUrl url((site->sslEnabled ? QStringLiteral("https://") : QStringLiteral("http://")) + site->name,
                    QUrl::StrictMode);

@@ -1,6 +1,7 @@
 #include "vnta/Commands/StackCommands.h"
 
 #include "VintoraCore/Setup/BaseStack.h"
+#include "vnta/Commands/RecipeRuns.h"
 #include "vnta/Commands/Usage.h"
 #include "vnta/Output.h"
 
@@ -36,18 +37,14 @@ int install(const Invocation& invocation, const StackCommands& stack, const QLis
         return sayError("PHP " + version + " is not supported. Choose one of: " + versions.join(QStringLiteral(", "))
                         + '.');
     }
-    if (!stack.brewPath()) {
-        say("Error: Homebrew is not installed. Install it from " + EnvironmentHealth::homebrewSite + " with:");
-        say("  " + EnvironmentHealth::brewInstallCommand);
-        return 1;
-    }
+    if (!stack.brewPath())
+        return Commands::sayHomebrewMissing();
 
     const Recipe recipe = BaseStack::recipe(version, true, catalog);
     if (const auto notice = stack.intelNotice())
         say(*notice);
     say(recipe.title);
-    const auto failure =
-        stack.runRecipe(recipe, [](const RecipeProgress& progress) { say(Commands::progressLine(progress)); });
+    const auto failure = stack.runRecipe(recipe, Commands::printProgress);
     if (failure) {
         say("Error: " + failure->message());
         // Without trust the sites still work, with a browser warning; the rest is recorded as usual.
@@ -67,27 +64,6 @@ int install(const Invocation& invocation, const StackCommands& stack, const QLis
 } // namespace
 
 namespace Commands {
-
-QString progressLine(const RecipeProgress& progress)
-{
-    QString ending;
-    switch (progress.state) {
-    case RecipeProgress::State::running:
-        ending = QStringLiteral("...");
-        break;
-    case RecipeProgress::State::skipped:
-        ending = QStringLiteral(": already done");
-        break;
-    case RecipeProgress::State::done:
-        ending = QStringLiteral(": done");
-        break;
-    case RecipeProgress::State::failed:
-        ending = ": failed: " + progress.message;
-        break;
-    }
-    return '[' + QString::number(progress.index + 1) + '/' + QString::number(progress.total) + "] "
-           + progress.step.title() + ending;
-}
 
 int stack(const Invocation& invocation, const StackCommands& stack)
 {

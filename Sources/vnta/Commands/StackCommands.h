@@ -34,7 +34,4 @@ namespace Commands {
 
 int stack(const Invocation& invocation, const StackCommands& stack);
 
-// "[<n>/<total>] <title>" and the ending of its state; every recipe run of the tool prints this.
-QString progressLine(const RecipeProgress& progress);
-
 } // namespace Commands

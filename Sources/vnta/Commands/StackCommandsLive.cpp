@@ -1,11 +1,11 @@
 #include "VintoraCore/Platform/MachineInfo.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Setup/BaseStack.h"
-#include "VintoraCore/Setup/LiveExecutor.h"
 #include "VintoraCore/Setup/LiveHealthReport.h"
 #include "VintoraCore/Setup/SetupDefaults.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "vnta/Commands/Commands.h"
+#include "vnta/Commands/RecipeRuns.h"
 #include "vnta/Commands/StackCommands.h"
 
 StackCommands StackCommands::live()
@@ -15,13 +15,7 @@ StackCommands StackCommands::live()
         .health = liveHealthReport,
         .brewPath = [] { return BrewManager::shared().brewPath(); },
         .intelNotice = [] { return IntelNotice::text(BrewManager::shared().prefix(), MachineInfo::architecture()); },
-        .runRecipe =
-            [](const Recipe& recipe, const RecipeRunner::Progress& progress) {
-                LiveExecutor executor;
-                const LiveSatisfaction satisfaction;
-                return RecipeRunner::run(
-                    recipe, executor, [&](const RecipeStep& step) { return satisfaction.isSatisfied(step); }, progress);
-            },
+        .runRecipe = Commands::runLiveRecipe,
         .setDefaultPHP =
             [](const QString& version) {
                 ConfigStore::shared().update([&](AppConfiguration& config) { config.defaultPHPVersion = version; });

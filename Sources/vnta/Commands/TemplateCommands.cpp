@@ -3,6 +3,8 @@
 #include "VintoraCore/Support/Quoting.h"
 #include "VintoraCore/Templates/TemplateError.h"
 #include "VintoraCore/Templates/TemplateExecutor.h"
+#include "vnta/Commands/RecipeRuns.h"
+#include "vnta/Commands/SiteLookup.h"
 #include "vnta/Commands/Usage.h"
 #include "vnta/Output.h"
 
@@ -24,8 +26,8 @@ int list(const QList<SiteTemplate>& templates)
     qsizetype idWidth = 0;
     qsizetype titleWidth = 0;
     for (const SiteTemplate& each : templates) {
-        idWidth = std::max(idWidth, each.id.size());
-        titleWidth = std::max(titleWidth, each.title.size());
+        idWidth = std::max(idWidth, characters(each.id));
+        titleWidth = std::max(titleWidth, characters(each.title));
     }
     idWidth = std::max<qsizetype>(idWidth + 2, 4);
     titleWidth = std::max<qsizetype>(titleWidth + 2, 6);
@@ -36,21 +38,6 @@ int list(const QList<SiteTemplate>& templates)
         say(pad(each.id, idWidth) + pad(each.title, titleWidth) + pad(php, phpWidth) + each.summary);
     }
     return 0;
-}
-
-QString progressEnding(const RecipeProgress& progress)
-{
-    switch (progress.state) {
-    case RecipeProgress::State::running:
-        return QStringLiteral("...");
-    case RecipeProgress::State::skipped:
-        return QStringLiteral(": already done");
-    case RecipeProgress::State::done:
-        return QStringLiteral(": done");
-    case RecipeProgress::State::failed:
-        return ": failed: " + progress.message;
-    }
-    return {};
 }
 
 // Numbers the steps as the user sees them, each shown as it happens: the notes of the plan are no steps.
@@ -76,8 +63,7 @@ TemplateWorld::Progress progressPrinter(const QList<PlannedChange>& changes)
             shown -= int(std::count_if(hidden.begin(), hidden.end(), [&](int each) { return each < progress.index; }));
             shownTotal = total - int(hidden.size());
         }
-        sayNow(QStringLiteral("[%1/%2] ").arg(shown).arg(shownTotal) + progress.step.title()
-               + progressEnding(progress));
+        sayNow(Commands::progressLine(progress, shown, shownTotal));
     };
 }
 
@@ -96,10 +82,9 @@ int planOrApply(const QString& action, const QStringList& words, const QList<Sit
     if (!siteTemplate)
         return sayError("Template '" + args.templateId + "' not found. Run `vnta template list`.");
     const QList<Domain> sites = world.sites();
-    const auto site =
-        std::find_if(sites.begin(), sites.end(), [&](const Domain& each) { return each.name == args.site; });
-    if (site == sites.end())
-        return sayError("Host '" + args.site + "' not found.");
+    const auto site = Commands::siteNamed(sites, args.site);
+    if (!site)
+        return Commands::hostNotFound(args.site);
     if (const auto reason = world.unsupportedReason(*siteTemplate, world.isOffloaded(site->name)))
         return sayError(*reason);
     if (args.php && !siteTemplate->usesPHP())
