@@ -4,6 +4,9 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
+#include <atomic>
+#include <thread>
+
 bool processEventsUntil(const std::function<bool()>& done, int maximumMilliseconds)
 {
     QDeadlineTimer deadline(maximumMilliseconds);
@@ -13,4 +16,16 @@ bool processEventsUntil(const std::function<bool()>& done, int maximumMillisecon
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     }
     return true;
+}
+
+bool onWorkerThread(const std::function<void()>& work, int maximumMilliseconds)
+{
+    std::atomic<bool> finished = false;
+    std::thread worker([&] {
+        work();
+        finished = true;
+    });
+    const bool inTime = processEventsUntil([&] { return finished.load(); }, maximumMilliseconds);
+    worker.join();
+    return inTime;
 }

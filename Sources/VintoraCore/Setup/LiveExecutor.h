@@ -9,7 +9,8 @@
 
 // Carries out each step of a recipe on this Mac, mostly by handing it to the service that owns the work. Keeps no
 // state: every step reads Homebrew, the configuration and the root helper afresh. Blocks for as long as a step
-// takes, prompts included; keep it off the main thread.
+// takes, prompts included; keep it off the main thread, and never let the main thread wait for it: the live
+// system's prompts run there.
 class LiveExecutor final : public RecipeExecuting {
 public:
     struct Timing {

@@ -3,6 +3,7 @@
 #include "VintoraCore/Apache/ApacheBaseConfig.h"
 #include "VintoraCore/Apache/ApacheModules.h"
 #include "VintoraCore/Certificates/CertificateSetup.h"
+#include "VintoraCore/Databases/MainRunLoop.h"
 #include "VintoraCore/Mail/MailpitManager.h"
 #include "VintoraCore/Platform/MachineInfo.h"
 #include "VintoraCore/Privileged/AdminTrust.h"
@@ -40,11 +41,30 @@ void touchWithoutFollowing(const QString& path)
     ::close(file);
 }
 
+// Each call of `function` runs on the main thread.
+template <typename Result, typename... Arguments>
+std::function<Result(Arguments...)> onMainThread(std::function<Result(Arguments...)> function)
+{
+    return [function = std::move(function)](Arguments... arguments) {
+        return MainRunLoop::runAndWait([&] { return function(arguments...); });
+    };
+}
+
 } // namespace
+
+SetupSystem SetupSystem::promptingOnMainThread(SetupSystem system)
+{
+    system.helperStatus = onMainThread(std::move(system.helperStatus));
+    system.installHelper = onMainThread(std::move(system.installHelper));
+    system.administrator = onMainThread(std::move(system.administrator));
+    system.trustCertificates = onMainThread(std::move(system.trustCertificates));
+    system.announceInstall = onMainThread(std::move(system.announceInstall));
+    return system;
+}
 
 SetupSystem& SetupSystem::live()
 {
-    static SetupSystem system{
+    static SetupSystem system = promptingOnMainThread({
         .runner = &ShellRunner::shared(),
         .brew = &BrewManager::shared(),
         .clock = &Clock::system(),
@@ -98,6 +118,6 @@ SetupSystem& SetupSystem::live()
             },
         .bundledTool = [] { return CLIManager::shared().bundledPath(); },
         .recheckToolLink = [] { CLIManager::shared().checkInstallation(); },
-    };
+    });
     return system;
 }

@@ -75,6 +75,10 @@ struct SetupSystem {
 
     static SetupSystem& live();
 
+    // `system` with its password and trust prompts, the status read before the helper's installation and the
+    // refresh notice run on the main thread, which the caller waits for from any other.
+    static SetupSystem promptingOnMainThread(SetupSystem system);
+
     // The Homebrew prefix that `brew` is found under; nothing without Homebrew.
     std::optional<QString> prefix() const { return brew->prefix(); }
 };

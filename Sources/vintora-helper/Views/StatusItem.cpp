@@ -1,5 +1,6 @@
 #include "vintora-helper/Views/StatusItem.h"
 
+#include "VintoraCore/Databases/MainRunLoop.h"
 #include "vintora-helper/Views/HelperIcons.h"
 
 #include <QCursor>
@@ -10,6 +11,7 @@ StatusItem::StatusItem(HelperController& controller, MenuView::Choices choices, 
     , m_choices(std::move(choices))
 {
     m_menu.setAccessibleName(QStringLiteral("Vintora drives"));
+    MainRunLoop::holdWhileOpen(m_menu);
     connect(&m_menu, &QMenu::aboutToShow, this, &StatusItem::rebuild);
     connect(&m_controller, &HelperController::attentionChanged, this, &StatusItem::showAttention);
     // The menu hangs from the item, as a menu-bar menu does.

@@ -1,6 +1,7 @@
 #include "vintora/App/AppMenus.h"
 
 #include "VintoraCore/Appearance/TextScale.h"
+#include "VintoraCore/Databases/MainRunLoop.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "vintora/App/ShellParts.h"
 #include "vintora/MainWindow/MainWindow.h"
@@ -60,7 +61,9 @@ QMenu* menuNamed(QMenuBar& bar, const QString& title)
         if (action->menu() && action->menu()->title() == title)
             return action->menu();
     }
-    return bar.addMenu(title);
+    QMenu* menu = bar.addMenu(title);
+    MainRunLoop::holdWhileOpen(*menu);
+    return menu;
 }
 
 // Settings, Quit and the rest of what the application menu holds on a Mac.

@@ -1,5 +1,6 @@
 #include "vintora/App/AppShell.h"
 
+#include "VintoraCore/Databases/MainRunLoop.h"
 #include "VintoraCore/Records/LicenseAgreement.h"
 #include "VintoraCore/Sites/ApacheStatusMonitor.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
@@ -31,6 +32,7 @@ AppShell::AppShell(MainWindow& window, SiteSaves& saves, ShellParts parts)
 {
     installMenus(*window.menuBar(), window, m_parts);
     new QuitGuard(window, saves, [] { QApplication::quit(); });
+    MainRunLoop::holdWhileOpen(*m_dockMenu);
     connect(m_dockMenu, &QMenu::aboutToShow, this,
             [this] { fillDockMenu(*m_dockMenu, ConfigFileManager::shared().parseDomains()); });
     watchActivation();

@@ -1,6 +1,7 @@
 #include "vintora/Detail/SiteDetailPane.h"
 
 #include "VintoraCore/Apache/VhostRenderer.h"
+#include "VintoraCore/Databases/MainRunLoop.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/EnvironmentStore.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
@@ -75,6 +76,7 @@ QAction* item(QMenu* menu, const QString& title, bool enabled, const QString& he
 QMenu* siteMoreMenu(const QList<SiteTemplate>& templates, bool isOffloaded, bool supportsFPM, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
+    MainRunLoop::holdWhileOpen(*menu);
     menu->setToolTipsVisible(true);
     QMenu* apply = menu->addMenu(menuSymbol(u"wand.and.stars"), QStringLiteral("Apply Template…"));
     apply->setToolTipsVisible(true);
@@ -211,6 +213,7 @@ void SiteDetailPane::buildHeader(QVBoxLayout* layout)
     m_certificate->setAutoRaise(true);
     m_certificate->setPopupMode(QToolButton::InstantPopup);
     auto* certificates = new QMenu(m_certificate);
+    MainRunLoop::holdWhileOpen(*certificates);
     certificates->addAction(QStringLiteral("Regenerate Certificate"), this,
                             &SiteDetailPane::regenerateCertificateRequested);
     certificates->addAction(QStringLiteral("Reveal Certificate in Finder"), this,

@@ -1,5 +1,6 @@
 #include "vintora/MainWindow/MainWindow.h"
 
+#include "VintoraCore/Databases/MainRunLoop.h"
 #include "VintoraCore/Offload/OffloadManager.h"
 #include "VintoraCore/Platform/Volumes.h"
 #include "VintoraCore/Privileged/PrivilegedAccess.h"
@@ -589,6 +590,7 @@ void MainWindow::buildToolbar()
     more->setObjectName(QStringLiteral("ellipsis.circle"));
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
+    MainRunLoop::holdWhileOpen(*menu);
     const auto item = [this, menu](const QString& symbol, const QString& title, Command command) {
         QAction* action = menu->addAction(title, this, [this, command] { handleCommand(command); });
         action->setObjectName(symbol);
@@ -755,6 +757,7 @@ void MainWindow::showSiteMenu(const QString& name, const QPoint& at)
         return;
     const Domain site = *found;
     QMenu menu;
+    MainRunLoop::holdWhileOpen(menu);
     fillSiteMenu(menu, site, OffloadRecordStore::shared().records().contains(site.name),
                  {.togglePin = [this, name] { togglePin(name); },
                   .edit =
@@ -789,6 +792,7 @@ void MainWindow::showUnmanagedMenu(const QString& id, const QPoint& at)
     if (m_parts.importSites && !SiteImport::problem(site, m_domains, SiteImport::PHPSupport::current()))
         import = [this, name = site.name] { m_parts.importSites(this, name); };
     QMenu menu;
+    MainRunLoop::holdWhileOpen(menu);
     fillUnmanagedMenu(menu, site, std::move(import));
     if (!menu.isEmpty())
         menu.exec(m_list->viewport()->mapToGlobal(at));

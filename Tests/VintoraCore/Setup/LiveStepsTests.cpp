@@ -1,4 +1,5 @@
 #include "FakeSystem.h"
+#include "Kit/EventLoop.h"
 #include "Kit/FailureOf.h"
 #include "Kit/Matchers.h"
 #include "Kit/Printing.h"
@@ -8,6 +9,9 @@
 #include "VintoraCore/Setup/MariaDBService.h"
 #include "VintoraCore/Setup/SetupPreparation.h"
 #include "VintoraCore/Support/CommandFailed.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 #include <gmock/gmock.h>
 
@@ -277,4 +281,44 @@ TEST(MariaDBService, ChecksThroughTheRoutersSocketWhenItIsLive)
                      QStringLiteral("/opt/homebrew"), silent, 0, [&] { ++pauses; }, none),
                  MariaDBService::NotAnswering);
     EXPECT_EQ(silent.commandsWith(QStringLiteral("ping")).size(), 0);
+}
+
+TEST(LiveExecutor, PromptsOnTheMainThreadWhileTheRecipeRunsOnAnother)
+{
+    FakeSystem mac;
+    mac.helper = PrivilegedAccess::Status::notInstalled;
+    mac.runner.failOn(QStringLiteral("mkcert"), QString());
+    QSet<QThread*> threads;
+    const auto record = [&] { threads.insert(QThread::currentThread()); };
+    mac.system.helperStatus = [&] {
+        record();
+        return mac.helper;
+    };
+    mac.system.installHelper = [&](std::optional<bool>, const QStringList&, bool, const QString&) {
+        record();
+        throw Error(QStringLiteral("User cancelled."));
+    };
+    mac.system.administrator = [&](const QString&, const std::optional<QString>&) {
+        record();
+        return QString();
+    };
+    mac.system.trustCertificates = [&](const QList<Certificate>&) { record(); };
+    mac.system.announceInstall = record;
+    const SetupSystem system = SetupSystem::promptingOnMainThread(mac.system);
+    LiveExecutor executor(system);
+
+    std::optional<RecipeError> failure;
+    EXPECT_TRUE(onWorkerThread([&] {
+        system.administrator(QStringLiteral("true"), std::nullopt);
+        system.trustCertificates({});
+        system.announceInstall();
+        const Recipe recipe{.id = QStringLiteral("base"),
+                            .title = QStringLiteral("Base"),
+                            .steps = {RecipeStep(Kind::administratorAccess)}};
+        failure =
+            RecipeRunner::run(recipe, executor, [](const RecipeStep&) { return false; }, [](const RecipeProgress&) {});
+    }));
+    EXPECT_EQ(threads, QSet<QThread*>{QCoreApplication::instance()->thread()});
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->failure(), "User cancelled.");
 }

@@ -1,10 +1,12 @@
 #include "Kit/EventLoop.h"
+#include "VintoraCore/Databases/MainRunLoop.h"
 #include "vintora-helper/Views/AlertQueue.h"
 #include "vintora-helper/Views/MenuView.h"
 #include "vintora-helper/Views/RecentSiteRow.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -140,4 +142,34 @@ TEST(RecentSiteRow, OpensTheLinkAndOnlyAFolderItHas)
     row.button(0)->click();
     EXPECT_THAT(opened, ElementsAre("link file:///Users/alice/Sites/shop/index.html", "folder /Users/alice/Sites/shop",
                                     "terminal /Users/alice/Sites/shop", "link https://shop.test/"));
+}
+
+TEST(MainRunLoop, HoldsWorkWhileAMenuIsOpen)
+{
+    QStringList ran;
+    const auto deliverWhatIsPosted = [] {
+        bool delivered = false;
+        QMetaObject::invokeMethod(qApp, [&] { delivered = true; }, Qt::QueuedConnection);
+        return processEventsUntil([&] { return delivered; });
+    };
+    QMenu menu;
+    menu.addAction(QStringLiteral("Eject"));
+    MainRunLoop::holdWhileOpen(menu);
+    menu.popup(QPoint(10, 10));
+    MainRunLoop::perform([&] { ran << "while open"; });
+    ASSERT_TRUE(deliverWhatIsPosted());
+    EXPECT_TRUE(ran.isEmpty());
+    menu.hide();
+    EXPECT_TRUE(processEventsUntil([&] { return ran.size() == 1; }));
+
+    // A menu that goes away open lets the work through too.
+    auto* gone = new QMenu;
+    gone->addAction(QStringLiteral("Quit"));
+    MainRunLoop::holdWhileOpen(*gone);
+    gone->popup(QPoint(10, 10));
+    MainRunLoop::perform([&] { ran << "after it went away"; });
+    ASSERT_TRUE(deliverWhatIsPosted());
+    EXPECT_EQ(ran.size(), 1);
+    delete gone;
+    EXPECT_TRUE(processEventsUntil([&] { return ran.size() == 2; }));
 }
