@@ -11,8 +11,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-using testing::ElementsAre;
-
 namespace {
 
 class WriteRoutesTest : public testing::Test {
