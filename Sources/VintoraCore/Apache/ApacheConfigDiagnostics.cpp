@@ -50,6 +50,9 @@ std::optional<QString> siteHolding(const QString& path, const QList<Domain>& dom
     return std::nullopt;
 }
 
+constexpr int shellNotExecutable = 126;
+constexpr int shellNotFound = 127;
+
 } // namespace
 
 std::optional<QString> configTestCommand(const QString& restartCommand)
@@ -78,7 +81,12 @@ std::optional<TestResult> configTest(const QString& restartCommand)
     }
     try {
         const ChildOutput test = runChild("/bin/sh", {"-c", command->toUtf8()});
-        return TestResult{WIFEXITED(test.status) && WEXITSTATUS(test.status) == 0, QString::fromUtf8(test.output)};
+        const int status = WIFEXITED(test.status) ? WEXITSTATUS(test.status) : -1;
+        // The shell's own statuses for a program that is not there or cannot run: Apache was never asked, as on a
+        // Mac whose stack is not set up yet.
+        if (status == shellNotFound || status == shellNotExecutable)
+            return std::nullopt;
+        return TestResult{status == 0, QString::fromUtf8(test.output)};
     } catch (const SystemFailure&) {
         return std::nullopt;
     }

@@ -38,7 +38,8 @@ struct TestResult {
 
 // Runs the test command of `restartCommand` with /bin/sh, standard output and error together, and blocks until it
 // ends. A Homebrew Apache converted for several accounts is tested through its test copy. Nothing when there is no
-// test command or it cannot be started. Bytes that are not UTF-8 become U+FFFD, so that no output is lost.
+// test command or it cannot be started, also when its program is not installed. Bytes that are not UTF-8 become U+FFFD,
+// so that no output is lost.
 std::optional<TestResult> configTest(const QString& restartCommand);
 
 // What the advice refers to besides the output itself.

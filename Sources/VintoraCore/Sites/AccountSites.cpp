@@ -176,3 +176,13 @@ std::optional<QString> AccountSites::nginxRefusal(bool usesNginx, const std::opt
                "nginx sites need the %1 account for now. Switch the site's server to Apache, or add it there.")
         .arg(*homebrewOwner);
 }
+
+std::optional<QString> AccountSites::apacheRefusal(const QString& jobOutput)
+{
+    static const QString refusal = QStringLiteral("Apache rejected the configuration; the previous sites stay live");
+    const QString output = jobOutput.trimmed();
+    if (output != refusal && !output.endsWith(u'\n' + refusal))
+        return std::nullopt;
+    const QString said = output.chopped(refusal.size()).trimmed();
+    return said.isEmpty() ? QStringLiteral("no output") : said;
+}

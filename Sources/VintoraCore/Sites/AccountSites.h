@@ -70,6 +70,9 @@ public:
     // Why the list cannot be saved by this account: nginx sites are served only from the Homebrew owner's account.
     static std::optional<QString> nginxRefusal(bool usesNginx, const std::optional<QString>& homebrewOwner,
                                                const QString& me);
+    // What Apache said when the activate job's configuration test refused the list: the lines before the job's
+    // own last line, or "no output". Nothing when the job failed for another reason.
+    static std::optional<QString> apacheRefusal(const QString& jobOutput);
 
     static QString defaultTemporaryFolder();
 

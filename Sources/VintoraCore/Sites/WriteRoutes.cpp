@@ -76,9 +76,7 @@ std::exception_ptr WriteRoutes::writeOwnList(const QString& listPath, const QByt
         if (!active || *active == m_setting.userName) {
             AccountSites::activateStaged(
                 vhosts, hosts,
-                [this](const QString& vhostsFile, const QString& hostsFile) {
-                    m_setting.root->activate(vhostsFile, hostsFile);
-                },
+                [this](const QString& vhostsFile, const QString& hostsFile) { activate(vhostsFile, hostsFile); },
                 m_setting.temporaryFolder);
         } else {
             notice = std::make_exception_ptr(SavedNotLive(*active));
@@ -89,6 +87,17 @@ std::exception_ptr WriteRoutes::writeOwnList(const QString& listPath, const QByt
     }
     m_setting.installed();
     return notice;
+}
+
+void WriteRoutes::activate(const QString& vhostsFile, const QString& hostsFile)
+{
+    try {
+        m_setting.root->activate(vhostsFile, hostsFile);
+    } catch (const PrivilegedHelperFailed& failure) {
+        if (const auto output = AccountSites::apacheRefusal(failure.detail()))
+            throw ApacheRestartFailed(*output);
+        throw;
+    }
 }
 
 bool WriteRoutes::saveWithoutPassword(const Rendered& rendered, const QByteArray& hosts, const QByteArray& vhosts)

@@ -73,6 +73,9 @@ public:
 
 private:
     std::exception_ptr writeOwnList(const QString& listPath, const QByteArray& vhosts, const QByteArray& hosts);
+    // The helper's activate job; Apache's refusal of the list is told as a failed restart, as the other routes tell
+    // it, so that what Apache said reaches the diagnosis.
+    void activate(const QString& vhostsFile, const QString& hostsFile);
     bool saveWithoutPassword(const Rendered& rendered, const QByteArray& hosts, const QByteArray& vhosts);
     void saveWithPassword(const Rendered& rendered, const QByteArray& hosts, const QByteArray& vhosts, bool restart);
     void restartAfterHelper();

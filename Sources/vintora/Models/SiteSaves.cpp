@@ -54,14 +54,15 @@ SiteSaves::SiteSaves(SiteFiles& files, QObject* parent)
 SaveOutcome SiteSaves::run(SiteFiles& files, const SiteChange& change)
 {
     SaveOutcome outcome;
-    // The PHP-FPM and nginx failures stop the save as they would without a callback; the notice of an account
-    // whose administrator access is not ready must reach the user instead of a standard output nobody reads.
+    // The PHP-FPM and nginx failures stop the save as they would without a callback; the notice of a list that was
+    // saved but did not go live, for want of administrator access or because another account's sites are live,
+    // must reach the user instead of a standard output nobody reads.
     std::exception_ptr firstSyncFailure;
     SaveOptions options{.restart = true, .authoritative = change.authoritative};
     options.syncWarning = [&](const Error& error) {
-        if (dynamic_cast<const AccountSites::AdminUpdateNeeded*>(&error))
+        if (dynamic_cast<const AccountSites::AdminUpdateNeeded*>(&error) || dynamic_cast<const SavedNotLive*>(&error))
             outcome.notLive = error.message();
-        else if (!dynamic_cast<const SavedNotLive*>(&error) && !firstSyncFailure)
+        else if (!firstSyncFailure)
             firstSyncFailure = thrown(error);
     };
     if (change.reportCertificate)

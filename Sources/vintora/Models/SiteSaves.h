@@ -49,7 +49,8 @@ struct SaveOutcome {
     // What Apache said when it refused to restart: the failure is then the status chip's to show.
     std::optional<QString> restartOutput;
     std::optional<QString> certificateWarning;
-    // The list was stored but cannot go live until administrator access is updated.
+    // The list was stored but is not live: administrator access needs an update, or another account's sites are
+    // live.
     std::optional<QString> notLive;
 
     // A save that never started because its window closed: nothing was written.

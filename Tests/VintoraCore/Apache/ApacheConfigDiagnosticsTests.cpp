@@ -123,3 +123,11 @@ TEST(ApacheConfigDiagnostics, RunsTheTestOfTheRestartCommand)
     EXPECT_EQ(result->output, QStringLiteral("args: -t\nAH00526: bad \uFFFD\n"));
     EXPECT_EQ(configTest("brew services restart httpd"), std::nullopt);
 }
+
+TEST(ApacheConfigDiagnostics, AProgramThatIsNotInstalledTestsNothing)
+{
+    TemporaryFolder folder;
+    const QString unusable = folder.write("bin/apachectl", "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(configTest(folder.file("missing/apachectl") + " restart"), std::nullopt);
+    EXPECT_EQ(configTest(unusable + " restart"), std::nullopt);
+}

@@ -112,3 +112,13 @@ TEST(AccountSites, RefusesNginxSitesOutsideTheHomebrewOwnersAccount)
     EXPECT_EQ(AccountSites::nginxRefusal(false, "alice", "bob"), std::nullopt);
     EXPECT_EQ(AccountSites::nginxRefusal(true, std::nullopt, "bob"), std::nullopt);
 }
+
+TEST(AccountSites, ReadsApachesRefusalOnlyFromTheActivateJobsLastLine)
+{
+    const QString refusal = "Apache rejected the configuration; the previous sites stay live";
+    EXPECT_EQ(AccountSites::apacheRefusal("AH00526: bad\nline two\n" + refusal + "\n"), "AH00526: bad\nline two");
+    EXPECT_EQ(AccountSites::apacheRefusal(refusal), "no output");
+    EXPECT_EQ(AccountSites::apacheRefusal("cannot install the vhosts"), std::nullopt);
+    EXPECT_EQ(AccountSites::apacheRefusal(refusal + "\nApache stopped after the restart"), std::nullopt);
+    EXPECT_EQ(AccountSites::apacheRefusal("not " + refusal), std::nullopt);
+}

@@ -22,6 +22,8 @@ public:
     QByteArray installedHosts;
     // Does a job's work when the helper is ready, or refuses it by throwing.
     std::function<void(const QStringList&)> onJob = [](const QStringList&) {};
+    // Does the activate job's work, or refuses it by throwing.
+    std::function<void()> onActivate = [] {};
     // Answers the password dialog; the default accepts and prints nothing.
     std::function<QString(const QString&)> answer = [](const QString&) { return QString(); };
 
@@ -47,6 +49,7 @@ public:
     void activate(const QString& vhostsFile, const QString& hostsFile) override
     {
         activations << QStringList{vhostsFile, hostsFile};
+        onActivate();
     }
     std::optional<QString> activeAccount() override { return liveAccount; }
     QString administrator(const QString& script) override

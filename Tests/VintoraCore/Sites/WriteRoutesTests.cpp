@@ -11,8 +11,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-using testing::ElementsAre;
-
 namespace {
 
 class WriteRoutesTest : public testing::Test {
@@ -170,4 +168,38 @@ TEST(WriteRoutesAccounts, SavesTheOwnListAndMakesItLiveOnlyWhenNoOtherAccountIs)
     ready = false;
     accounts.refresh();
     EXPECT_THROW(std::rethrow_exception(routes.write(list, true)), AccountSites::AdminUpdateNeeded);
+}
+
+TEST(WriteRoutesAccounts, TellsApachesRefusalOfTheOwnListAsAFailedRestart)
+{
+    TemporaryFolder prefix;
+    prefix.write("etc/httpd/httpd.conf", "# VINTORA ACCOUNTS BEGIN\n");
+    TemporaryFolder temporary;
+    FakeClock clock;
+    AccountSites accounts({.brewPrefix = [&] { return std::optional(prefix.path()); },
+                           .vhostsPath = [&] { return prefix.file("etc/httpd/extra/httpd-vhosts.conf"); },
+                           .rootHelperReady = [] { return true; },
+                           .clock = &clock});
+    FakeRoot root;
+    WriteRoutes routes({.root = &root,
+                        .accounts = &accounts,
+                        .userName = "alice",
+                        .temporaryFolder = temporary.path(),
+                        .clock = &clock,
+                        .installed = [] {}});
+    const WriteRoutes::Rendered list{.vhostsPath = temporary.file("own/vhosts.conf"), .newVhosts = "mine\n"};
+
+    root.onActivate = [] {
+        throw PrivilegedHelperFailed("AH00526: Syntax error on line 3\n"
+                                     "Apache rejected the configuration; the previous sites stay live");
+    };
+    try {
+        routes.write(list, true);
+        ADD_FAILURE() << "the refusal was not thrown";
+    } catch (const ApacheRestartFailed& failure) {
+        EXPECT_EQ(failure.restartOutput(), "AH00526: Syntax error on line 3");
+    }
+
+    root.onActivate = [] { throw PrivilegedHelperFailed("cannot install the vhosts"); };
+    EXPECT_THROW(routes.write(list, true), PrivilegedHelperFailed);
 }

@@ -2,6 +2,7 @@
 #include "Kit/FileLocks.h"
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Sites/AccountSites.h"
+#include "VintoraCore/Sites/WriteRoutes.h"
 #include "VintoraCore/Support/ConfigFileManagerErrors.h"
 #include "vintora/Kit/AwaitTask.h"
 #include "vintora/Models/CommandBus.h"
@@ -13,6 +14,7 @@
 
 #include <gmock/gmock.h>
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -70,7 +72,8 @@ public:
     std::mutex mutex;
     QList<Domain> onDisk;
     std::exception_ptr failure;
-    std::optional<AccountSites::AdminUpdateNeeded> notice;
+    // A save notice handed to the sync callback: the list was stored but is not live.
+    std::shared_ptr<Error> notice;
     // Another program's change, made once right after the next save.
     std::function<void(QList<Domain>&)> afterSave;
     int running = 0;
@@ -173,11 +176,17 @@ TEST(SiteSaves, TellsARefusedRestartAndAListThatIsNotLiveApart)
     EXPECT_EQ(refused.restartOutput, "AH00526: Syntax error");
 
     files.failure = nullptr;
-    files.notice.emplace();
+    files.notice = std::make_shared<AccountSites::AdminUpdateNeeded>();
     const SaveOutcome stored = awaitTask(saves.save({}));
     EXPECT_TRUE(stored.saved);
     ASSERT_TRUE(stored.notLive);
     EXPECT_THAT(stored.notLive->toStdString(), testing::HasSubstr("Saved to your site list."));
+
+    files.notice = std::make_shared<SavedNotLive>("bob");
+    const SaveOutcome elsewhere = awaitTask(saves.save({}));
+    EXPECT_TRUE(elsewhere.saved);
+    EXPECT_FALSE(elsewhere.failure);
+    EXPECT_EQ(elsewhere.notLive, "Saved. Your sites go live when this account is in front; bob's sites are live now.");
 }
 
 TEST(SiteActions, ADeletionThatFailsKeepsThePinAndTheMail)

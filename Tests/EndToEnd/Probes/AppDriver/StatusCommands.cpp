@@ -4,6 +4,7 @@
 //   wait-chip TEXT [SECONDS]                 until the chip's line begins with TEXT (30 s); the line
 //   banner                                   the Apache failure banner's title, or "none"
 //   wait-banner TEXT [SECONDS]               until the banner's title begins with TEXT, or it is gone for "none" (30 s)
+//   setup-banner                             the setup banner's text, or "none"
 //   popover                                  opens the server popover from the chip; its texts, one " | " apart
 //   popover-text                             the texts of the open server popover
 //   popover-click TEXT                       clicks the button titled TEXT in the open server popover
@@ -25,6 +26,7 @@
 //   inbox-run SCRIPT                         runs SCRIPT in the inbox page, as a page's own script
 #include "Driver.h"
 #include "vintora/Logs/LogPane.h"
+#include "vintora/Setup/SetupBanner.h"
 #include "vintora/Status/ApacheFailureBanner.h"
 #include "vintora/Status/ApacheStatusChip.h"
 #include "vintora/Status/ServerControlPopover.h"
@@ -86,6 +88,12 @@ QString bannerTitle(const Driver& driver)
             return label->text();
     }
     return QStringLiteral("a banner without a title");
+}
+
+QString setupBannerText(const Driver& driver)
+{
+    auto* banner = driver.window().findChild<SetupBanner*>();
+    return banner && banner->isVisible() ? banner->text() : QStringLiteral("none");
 }
 
 QString waitBanner(const Driver& driver, const QString& wanted, int limit)
@@ -323,6 +331,7 @@ void addStatusCommands(Driver& driver)
         return waitChip(*d, text, limit);
     });
     driver.add("banner", [d](const QString&) { return Driver::ok(bannerTitle(*d)); });
+    driver.add("setup-banner", [d](const QString&) { return Driver::ok(setupBannerText(*d)); });
     driver.add("wait-banner", [d](const QString& a) {
         const auto [text, limit] = textAndLimit(a, 30);
         return waitBanner(*d, text, limit);
