@@ -227,11 +227,6 @@ void MailpitManager::install() const
                           + shellQuoted(*prefix + QStringLiteral("/bin/brew")) + QStringLiteral(" install mailpit"));
 }
 
-bool MailpitManager::isAgentLoaded() const
-{
-    return m_agents.description(agentLabel).has_value();
-}
-
 std::optional<qint64> MailpitManager::agentPID() const
 {
     return m_agents.pid(agentLabel);

@@ -97,7 +97,6 @@ public:
     // Installs Mailpit with Homebrew. Throws `MailpitError::brewMissing`, or the failure of `brew`.
     void install() const;
 
-    bool isAgentLoaded() const;
     // The process that the agent runs now; nothing when it is not loaded or not running.
     std::optional<qint64> agentPID() const;
 

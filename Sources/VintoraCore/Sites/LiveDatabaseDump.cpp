@@ -1,13 +1,12 @@
 #include "VintoraCore/Sites/LiveDatabaseDump.h"
 
 #include "VintoraCore/Databases/SitePaths.h"
+#include "VintoraCore/Records/FolderRenameJournal.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
-#include "VintoraCore/Records/VintoraFolders.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Sites/MultisiteDetector.h"
-#include "VintoraCore/Support/JsonFile.h"
 
-#include <QFileInfo>
+#include <QDir>
 
 namespace {
 
@@ -25,34 +24,7 @@ QList<Domain> membersToMove(const Domain& site)
     return members;
 }
 
-bool covers(const QString& held, const QString& path)
-{
-    const QString folder = Domain::normalizedPath(held);
-    const QString candidate = Domain::normalizedPath(path);
-    return !folder.isEmpty() && (candidate == folder || candidate.startsWith(folder + u'/'));
-}
-
 } // namespace
-
-void requireNotHeldByRename(const QString& path, const QString& journal)
-{
-    if (!QFileInfo::exists(journal))
-        return;
-    bool held = true;
-    try {
-        const QJsonObject pending = readJsonObject(journal);
-        const QString from = pending.value(QStringLiteral("from")).toString();
-        const QString to = pending.value(QStringLiteral("to")).toString();
-        if (!from.isEmpty() && !to.isEmpty())
-            held = covers(from, path) || covers(to, path);
-    } catch (const Error&) {
-        held = true; // a journal that cannot be read holds every path
-    }
-    if (held)
-        throw Error(QStringLiteral("A folder rename is unfinished. Finish it or roll it back first: vnta rename-folder "
-                                   "--finish | --rollback"),
-                    Error::Written::nothing);
-}
 
 DatabaseDump& liveDatabaseDump()
 {
@@ -70,10 +42,7 @@ DatabaseDump& liveDatabaseDump()
                 },
             .membersToMove = membersToMove,
             .projectName = [](const QString& root) { return MultisiteDetector::projectName(root); },
-            .requireNotHeld =
-                [](const QString& path) {
-                    requireNotHeldByRename(path, vintoraConfigFile(QStringLiteral("folder-rename.json")));
-                },
+            .requireNotHeld = [](const QString& path) { FolderRenameJournalStore().requireNotHeld(path); },
         },
     });
     return dumps;
