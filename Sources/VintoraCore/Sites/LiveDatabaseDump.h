@@ -4,4 +4,3 @@
 
 // The dump service of this process, over the saved site list, its project folders and the folder-rename journal.
 DatabaseDump& liveDatabaseDump();
-
