@@ -611,9 +611,9 @@ bool OffloadProcedure::leftByUnfinishedAttempt(const Run& run, const QString& na
         for (const QString& file : QDir(run.offloadFolder + u'/' + folder).entryList(QDir::Files))
             exported |= file.startsWith(name + u'_') && file.endsWith(ending);
     }
-    // A restore cut short after the copy back leaves no dump, only the Mac's copy, as whole as the drive's.
-    const qint64 local = m_databases.tableCount(name, std::nullopt);
-    if (local == 0 || (!exported && local != m_databases.tableCount(name, run.serverID)))
+    // Only that attempt's own dump tells its import from another site's database of the same name: equal table
+    // counts do not, since sites built on one application share their tables. The Mac's copy must still be whole.
+    if (!exported || m_databases.tableCount(name, std::nullopt) == 0)
         return false;
 
     const auto records = m_manager.records();

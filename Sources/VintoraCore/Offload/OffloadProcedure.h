@@ -39,10 +39,9 @@ private:
     void clearLocalFolder(Run& run);
     void finish(Run& run);
 
-    // Whether the drive server's database `name` is what an offload or a restore of this site left when cut short:
-    // no record and no offload.json beside it keeps the database on this server, and the Mac still has it with its
-    // tables, either with the dump of an earlier attempt at this offload still in the offload folder or with as many
-    // tables as the drive, as a restore copied it back. It is then only a copy.
+    // Whether the drive server's database `name` is what an earlier offload of this site left when cut short: the
+    // dump of that attempt is still in the offload folder, no record and no offload.json beside it keeps the database
+    // on this server, and the Mac still has it with its tables. It is then only a copy.
     bool leftByUnfinishedAttempt(const Run& run, const QString& name);
     // Takes back a switch-over that has not yet been saved, and then what the run wrote to the drive.
     void undoSwitchOver(Run& run);

@@ -89,10 +89,12 @@ void RestoreProcedure::restore(const Domain& site)
             copyDatabasesBack(run);
         for (const OffloadRecord& member : run.members)
             OffloadPages::removePlaceholder(member.originalPath);
-        if (run.external())
+        if (run.external()) {
             restoreFiles(run);
-        else
+            dropDriveDatabases(run);
+        } else {
             unpackArchive(run);
+        }
         forgetRecords(run);
         tidyDrive(run);
     });
@@ -160,11 +162,17 @@ void RestoreProcedure::planDatabases(Run& run)
         if (localTables == 0)
             continue;
         // Dropping the Mac's database is good advice only while the drive really holds the copy to bring back.
-        if (run.external() && !driveServerHolds(run, entry.name))
+        if (run.external() && !driveServerHolds(run, entry.name)) {
+            // An earlier run that got as far as dropping the drive's copy had pointed the sites home first.
+            if (pointedHome(run)) {
+                entry.keepLocal = true;
+                continue;
+            }
             throw OffloadError::databaseImportFailed(
                 QStringLiteral("A local database '%1' with tables already exists, and the drive's database server "
                                "has no copy of it: the Mac's database is the only one. Keep it; do not drop it.")
                     .arg(entry.name));
+        }
         throw OffloadError::databaseImportFailed(
             QStringLiteral("A local database '%1' with tables already exists. Drop or rename it, then restore again.")
                 .arg(entry.name));
@@ -292,6 +300,21 @@ void RestoreProcedure::unpackArchive(Run& run)
     }
 }
 
+void RestoreProcedure::dropDriveDatabases(Run& run)
+{
+    // While the records still name the drive's copies, so that a run cut short here is run again to its end, and
+    // never leaves them to look like another site's databases to the next offload.
+    if (!run.serverID)
+        return;
+    for (const DatabaseEntry& entry : run.databases) {
+        if (entry.keepLocal)
+            continue;
+        startDriveServer(run);
+        m_databases.dropDatabase(entry.name, run.serverID);
+    }
+    OffloadTransfer::flushToDisk(run.offloadFolder);
+}
+
 void RestoreProcedure::forgetRecords(Run& run)
 {
     // The point of no return: until this is saved, the drive's copy is what the records say is the site. The
@@ -312,12 +335,6 @@ void RestoreProcedure::tidyDrive(Run& run)
     for (const OffloadRecord& member : run.members)
         OffloadPages::removeOfflineNotice(member.domainName, m_manager.offlineFolder());
 
-    if (run.external() && run.serverID) {
-        for (const DatabaseEntry& entry : run.databases) {
-            if (!entry.keepLocal)
-                ignoring([&] { m_databases.dropDatabase(entry.name, run.serverID); });
-        }
-    }
     // Then what names the copy an offload: should the rest stop halfway, what is left is what an unfinished offload
     // leaves, which the next offload into this folder replaces.
     const bool ours = run.offloadFolder.split(u'/', Qt::SkipEmptyParts).size() >= 2
@@ -372,6 +389,17 @@ void RestoreProcedure::putLinkBack(const Run& run)
 {
     if (m_surroundings.linkSites())
         SiteLink::create(run.restoreRoot, run.driveCopy());
+}
+
+bool RestoreProcedure::pointedHome(const Run& run) const
+{
+    const QList<Domain> sites = m_surroundings.sites();
+    return std::all_of(run.members.begin(), run.members.end(), [&](const OffloadRecord& member) {
+        return std::any_of(sites.begin(), sites.end(), [&](const Domain& site) {
+            return site.name == member.domainName
+                   && Domain::normalizedPath(site.path) == Domain::normalizedPath(member.originalPath);
+        });
+    });
 }
 
 bool RestoreProcedure::serverStillUsed(const QString& id) const

@@ -10,8 +10,9 @@
 // Brings an offloaded site back from its drive, with every site of its group: the files into the project folder,
 // the databases into the Mac's server, and then lets go of the records and of the copy on the drive.
 //
-// Until the records are saved without the group, the drive's copy and the records stay whole, so a failed restore
-// can simply be run again; only then is anything on the drive removed, and from there on nothing fails.
+// Until the records are saved without the group, the drive's files and the records stay whole, so a failed restore
+// can simply be run again; the drive's databases go just before, once the sites are served from the Mac, and the
+// rest of the drive's copy only after, when nothing fails any more.
 class RestoreProcedure {
 public:
     RestoreProcedure(OffloadManager& manager, OffloadDatabases& databases, CommandRunning& runner,
@@ -29,10 +30,13 @@ private:
     void copyDatabasesBack(Run& run);
     void restoreFiles(Run& run);
     void unpackArchive(Run& run);
+    void dropDriveDatabases(Run& run);
     void forgetRecords(Run& run);
     void tidyDrive(Run& run);
 
     void putLinkBack(const Run& run);
+    // Whether every member is saved as served from its folder on the Mac again.
+    bool pointedHome(const Run& run) const;
     bool serverStillUsed(const QString& id) const;
 
     OffloadManager& m_manager;

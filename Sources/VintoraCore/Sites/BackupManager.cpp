@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <thread>
@@ -92,10 +93,15 @@ BackupData BackupData::fromJson(const QByteArray& json)
             throw Error(QStringLiteral("The backup has no \"%1\".").arg(QLatin1String(key)), Error::Written::nothing);
 
     BackupData backup;
+    if (!object.value(QStringLiteral("version")).isString())
+        throw Error(QStringLiteral("The backup's version is not a text."), Error::Written::nothing);
     backup.version = object.value(QStringLiteral("version")).toString();
+    // An internet date-time: without its zone the moment would be read in this Mac's own.
+    static const QRegularExpression internetTime(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(Z|[+-][0-9]{2}:[0-9]{2})")));
     const QString stamp = object.value(QStringLiteral("timestamp")).toString();
     backup.timestamp = QDateTime::fromString(stamp, Qt::ISODate);
-    if (!stamp.contains(u'T') || !backup.timestamp.isValid())
+    if (!internetTime.match(stamp).hasMatch() || !backup.timestamp.isValid())
         throw Error(QStringLiteral("The backup's timestamp is not a date and time."), Error::Written::nothing);
     if (!object.value(QStringLiteral("domains")).isArray())
         throw Error(QStringLiteral("The backup's sites are not a list."), Error::Written::nothing);
@@ -123,6 +129,7 @@ BackupManager& BackupManager::shared()
             },
         .configuration = [] { return ConfigStore::shared().config(); },
         .installConfiguration = [](const AppConfiguration& config) { ConfigStore::shared().setConfig(config); },
+        .saveConfiguration = [] { ConfigStore::shared().update([](AppConfiguration&) {}); },
         .siteProblem = configProblem,
         .saveSites =
             [](const QList<Domain>& sites, const std::function<void(const Error&)>& notice) {
@@ -175,6 +182,7 @@ void BackupManager::restore(const BackupData& backup, const std::function<void(c
     config.apacheRestartCommand = here.apacheRestartCommand;
     config.mysqlDataPath = here.mysqlDataPath;
     m_setting.installConfiguration(config);
+    m_setting.saveConfiguration();
     m_setting.saveSites(backup.domains, notice);
 }
 

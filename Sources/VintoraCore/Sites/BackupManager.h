@@ -37,7 +37,10 @@ public:
         // The site list; throws when the vhosts file is there but cannot be read.
         std::function<QList<Domain>()> sites;
         std::function<AppConfiguration()> configuration;
+        // Stores the configuration and saves it; the save takes an automatic backup.
         std::function<void(const AppConfiguration&)> installConfiguration;
+        // Saves the stored configuration once more, with its automatic backup.
+        std::function<void()> saveConfiguration;
         std::function<std::optional<QString>(const QList<Domain>&)> siteProblem;
         std::function<void(const QList<Domain>&, const std::function<void(const Error&)>& notice)> saveSites;
         QString folder;
@@ -51,8 +54,8 @@ public:
     // Writes a fresh snapshot to `file`, replacing it. Throws.
     void exportBackup(const QString& file) const;
     static BackupData importBackup(const QString& file);
-    // Checks the sites, installs the configuration with this Mac's paths and restart command, and saves the sites.
-    // The save's notices go to `notice`.
+    // Checks the sites, installs the configuration with this Mac's paths and restart command, saves it a second
+    // time, and saves the sites: three automatic backups. The save's notices go to `notice`.
     void restore(const BackupData& backup, const std::function<void(const Error&)>& notice = {}) const;
 
     // One automatic backup and the rotation to five; a failure is printed and rotates nothing.

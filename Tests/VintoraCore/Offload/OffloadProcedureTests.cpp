@@ -309,7 +309,7 @@ TEST_F(Offload, RefusesBeforeWritingAnything)
     }
 }
 
-TEST_F(Offload, ADriveDatabaseIsReplacedOnlyWhenACutShortOffloadOrRestoreLeftIt)
+TEST_F(Offload, ADriveDatabaseIsReplacedOnlyWhenTheCutShortAttemptsOwnDumpShowsItLeftIt)
 {
     const QString inTheWay = "Command failed: A database named 'shop' already exists on this drive's database server "
                              "(another offloaded site or a leftover). Restore that site first, or pick another folder.";
@@ -331,8 +331,9 @@ TEST_F(Offload, ADriveDatabaseIsReplacedOnlyWhenACutShortOffloadOrRestoreLeftIt)
              Case{"another offload.json keeps it", true, keptByAnother, inTheWay},
              Case{"the Mac has no tables of it", true, [](OffloadWorld& t) { t.databases.create("shop", 0); },
                   inTheWay},
-             Case{"a restore copied it back whole", false, [](OffloadWorld& t) { t.databases.create("shop", 3); }, ""},
-             Case{"a copied-back database another offload.json keeps", false,
+             Case{"another site's database of the same name and size", false,
+                  [](OffloadWorld& t) { t.databases.create("shop", 3); }, inTheWay},
+             Case{"one of the same size that another offload.json keeps", false,
                   [&](OffloadWorld& t) {
                       t.databases.create("shop", 3);
                       keptByAnother(t);

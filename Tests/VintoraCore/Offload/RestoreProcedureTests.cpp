@@ -167,10 +167,14 @@ TEST(Restore, RefusesBeforeChangingAnything)
     }
 }
 
-TEST(Restore, AFailedSaveOfTheRecordsStopsBeforeTheDrive)
+// The drive's databases go before the records do, so a run stopped between the two is still recorded, and its rerun
+// keeps the Mac's copy and finishes.
+TEST(Restore, AFailedSaveOfTheRecordsStopsBeforeTheDriveFilesAndARerunFinishes)
 {
     OffloadWorld world;
+    const auto original = treeOf(world.project);
     world.offload(OffloadMode::external);
+    const QString id = ExternalDatabase::instanceID(world.drive);
     const auto drive = treeOf(world.drive);
     auto owner = world.manager();
     const QString blocked = world.folder.write("blocker", "") + "/offload-states.json";
@@ -190,6 +194,21 @@ TEST(Restore, AFailedSaveOfTheRecordsStopsBeforeTheDrive)
               "");
     EXPECT_EQ(treeOf(world.drive), drive);
     EXPECT_TRUE(world.store.records().contains("shop.test"));
+    EXPECT_FALSE(world.databases.databaseExists("shop", id));
+
+    EXPECT_EQ(failureOf([&] { world.restore(); }), "");
+    expectBackHome(world, original);
+}
+
+TEST(Restore, AFailedDropOnTheDriveKeepsTheSiteRecorded)
+{
+    OffloadWorld world;
+    world.offload(OffloadMode::external);
+    world.databases.failing.insert("drop:shop");
+    EXPECT_THAT(failureOf([&] { world.restore(); }), ContainsText("planted failure of drop:shop"));
+    EXPECT_TRUE(recordsIn(world.recordsFile).contains("shop.test"));
+    EXPECT_TRUE(QFileInfo::exists(OffloadMetadata::fileIn(world.offloadFolder())));
+    EXPECT_TRUE(world.databases.databaseExists("shop", ExternalDatabase::instanceID(world.drive)));
 }
 
 TEST(Restore, KeepsWhatTheUserPutAtTheOldPathAndWhatOthersStillUse)

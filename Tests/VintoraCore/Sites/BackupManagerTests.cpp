@@ -19,6 +19,8 @@ struct BackupFixture {
     bool unreadable = false;
     AppConfiguration installed;
     QList<Domain> saved;
+    // Each save that takes an automatic backup, in order.
+    QStringList saves;
     BackupManager backups{{
         .sites =
             [this] {
@@ -27,9 +29,18 @@ struct BackupFixture {
                 return sites;
             },
         .configuration = [] { return AppConfiguration::defaultAppleSilicon(); },
-        .installConfiguration = [this](const AppConfiguration& config) { installed = config; },
+        .installConfiguration =
+            [this](const AppConfiguration& config) {
+                installed = config;
+                saves.append(QStringLiteral("configuration"));
+            },
+        .saveConfiguration = [this] { saves.append(QStringLiteral("configuration")); },
         .siteProblem = [](const QList<Domain>&) { return std::optional<QString>(); },
-        .saveSites = [this](const QList<Domain>& list, const auto&) { saved = list; },
+        .saveSites =
+            [this](const QList<Domain>& list, const auto&) {
+                saved = list;
+                saves.append(QStringLiteral("sites"));
+            },
         .folder = folder.path(),
         .clock = &clock,
     }};
@@ -50,8 +61,33 @@ TEST(BackupManager, WritesMembersInFieldOrderAndReadsThemBack)
     const BackupData back = BackupData::fromJson(json);
     EXPECT_EQ(back.domains.first().name, u"shop.test");
     EXPECT_EQ(back.domains.first().id, fixture.sites.first().id);
-    EXPECT_THROW(BackupData::fromJson(QByteArray(json).replace("\"timestamp\": \"", "\"timestamp\": 1, \"x\": \"")),
-                 Error);
+}
+
+TEST(BackupManager, RefusesADocumentThatIsNoBackup)
+{
+    BackupFixture fixture;
+    const QByteArray json = fixture.backups.createBackup().toJson();
+    const QString stamp = QString::fromUtf8(json).section(u'"', 7, 7);
+    ASSERT_TRUE(stamp.endsWith(u'Z')) << stamp.toStdString();
+    for (const auto& [from, to] : QList<std::pair<QByteArray, QByteArray>>{
+             {"\"timestamp\": \"" + stamp.toUtf8() + '"', "\"timestamp\": 1"},
+             {stamp.toUtf8(), stamp.left(10).toUtf8()},
+             {stamp.toUtf8(), stamp.chopped(1).toUtf8()},
+             {stamp.toUtf8(), stamp.chopped(4).toUtf8() + ".5Z"},
+             {"\"version\": \"1.0\"", "\"version\": 1"},
+             {"\"version\": \"1.0\"", "\"version\": {}"},
+             {"\"domains\": [", "\"sites\": ["},
+             {"\"domains\": [", "\"domains\": {\"a\": 1}, \"x\": ["},
+         }) {
+        SCOPED_TRACE(to.toStdString());
+        const QByteArray changed = QByteArray(json).replace(from, to);
+        ASSERT_NE(changed, json);
+        EXPECT_THROW(BackupData::fromJson(changed), Error);
+    }
+    for (const QByteArray& zone : {"+02:00", "-05:30"})
+        EXPECT_NO_THROW(
+            BackupData::fromJson(QByteArray(json).replace(stamp.toUtf8(), stamp.chopped(1).toUtf8() + zone)));
+    EXPECT_EQ(BackupData::fromJson(QByteArray(json).replace("\"1.0\"", "\"\"")).version, u"");
 }
 
 TEST(BackupManager, RestoreKeepsThisMacsPathsAndRestartCommand)
@@ -65,6 +101,7 @@ TEST(BackupManager, RestoreKeepsThisMacsPathsAndRestartCommand)
     EXPECT_EQ(fixture.installed.apacheRestartCommand, AppConfiguration::defaultAppleSilicon().apacheRestartCommand);
     EXPECT_EQ(fixture.installed.defaultPHPVersion, u"8.1");
     EXPECT_EQ(fixture.saved, other.domains);
+    EXPECT_EQ(fixture.saves, QStringList({"configuration", "configuration", "sites"}));
 }
 
 TEST(BackupManager, KeepsTheFiveNewestAutomaticBackupsAndRotatesNothingAfterAFailure)
