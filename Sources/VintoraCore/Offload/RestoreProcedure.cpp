@@ -161,13 +161,14 @@ void RestoreProcedure::planDatabases(Run& run)
         }
         if (localTables == 0)
             continue;
+        // An earlier run cut short after it pointed the sites home had copied this database back whole first: the
+        // sites use the Mac's copy since, and the drive's, where it is still there, is only left to drop.
+        if (run.external() && pointedHome(run)) {
+            entry.keepLocal = true;
+            continue;
+        }
         // Dropping the Mac's database is good advice only while the drive really holds the copy to bring back.
         if (run.external() && !driveServerHolds(run, entry.name)) {
-            // An earlier run that got as far as dropping the drive's copy had pointed the sites home first.
-            if (pointedHome(run)) {
-                entry.keepLocal = true;
-                continue;
-            }
             throw OffloadError::databaseImportFailed(
                 QStringLiteral("A local database '%1' with tables already exists, and the drive's database server "
                                "has no copy of it: the Mac's database is the only one. Keep it; do not drop it.")
@@ -307,10 +308,8 @@ void RestoreProcedure::dropDriveDatabases(Run& run)
     if (!run.serverID)
         return;
     for (const DatabaseEntry& entry : run.databases) {
-        if (entry.keepLocal)
-            continue;
-        startDriveServer(run);
-        m_databases.dropDatabase(entry.name, run.serverID);
+        if (driveServerHolds(run, entry.name))
+            m_databases.dropDatabase(entry.name, run.serverID);
     }
     OffloadTransfer::flushToDisk(run.offloadFolder);
 }

@@ -209,6 +209,13 @@ TEST(Restore, AFailedDropOnTheDriveKeepsTheSiteRecorded)
     EXPECT_TRUE(recordsIn(world.recordsFile).contains("shop.test"));
     EXPECT_TRUE(QFileInfo::exists(OffloadMetadata::fileIn(world.offloadFolder())));
     EXPECT_TRUE(world.databases.databaseExists("shop", ExternalDatabase::instanceID(world.drive)));
+
+    // The sites are served from the Mac's copy by then: the rerun keeps it and drops the drive's.
+    world.databases.failing.clear();
+    EXPECT_EQ(failureOf([&] { world.restore(); }), "");
+    EXPECT_FALSE(world.databases.databaseExists("shop", ExternalDatabase::instanceID(world.drive)));
+    EXPECT_GT(world.databases.tableCount("shop", std::nullopt), 0);
+    EXPECT_FALSE(recordsIn(world.recordsFile).contains("shop.test"));
 }
 
 TEST(Restore, KeepsWhatTheUserPutAtTheOldPathAndWhatOthersStillUse)
