@@ -5,6 +5,23 @@
 
 #include <QPointer>
 
+#include <exception>
+#include <optional>
+
+namespace {
+
+// What the check saw, or nothing where the check itself could not run: that says nothing about the stack.
+QCoro::Task<std::optional<QList<StackCheck::Item>>> look(std::function<QList<StackCheck::Item>()> items)
+{
+    try {
+        co_return co_await background(std::move(items));
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace
+
 StackStatusServices StackStatusServices::live()
 {
     return {.applies = [] { return StackCheck::applies(); },
@@ -28,12 +45,17 @@ QCoro::Task<> StackStatusModel::refresh()
         co_return;
     }
     QPointer<StackStatusModel> self(this);
-    const auto items = co_await background(m_services.items);
+    const auto items = co_await look(m_services.items);
     if (!self)
         co_return;
-    const auto essential = StackCheck::missingEssentials(items);
-    publish(StackCheck::withoutStartingServices(essential, m_services.uptime()));
     m_recheck.stop();
+    if (!items) {
+        // What is shown stays until a check gets through.
+        m_recheck.start();
+        co_return;
+    }
+    const auto essential = StackCheck::missingEssentials(*items);
+    publish(StackCheck::withoutStartingServices(essential, m_services.uptime()));
     if (!essential.isEmpty())
         m_recheck.start();
 }

@@ -22,7 +22,8 @@ struct StackStatusServices {
 };
 
 // The essential base-stack steps that this Mac still lacks, for the main window's setup banner. While any is
-// missing, a service that may still be starting after boot included, it looks again on its own. Main thread only.
+// missing, a service that may still be starting after boot included, or while the check itself fails, it looks again on
+// its own. Main thread only.
 class StackStatusModel : public QObject {
     Q_OBJECT
 

@@ -101,6 +101,35 @@ TEST(StackStatusModel, HidesStartingServicesJustAfterBootButKeepsLooking)
     EXPECT_EQ(stack.looks, looks);
 }
 
+TEST(StackStatusModel, ACheckThatThrowsKeepsWhatIsShownAndLooksAgain)
+{
+    Stack stack;
+    stack.items = undone({RecipeStep(Kind::configureApache)});
+    std::atomic<int> failures = 0;
+    StackStatusServices services = stack.services();
+    services.items = [&failures, items = services.items] {
+        if (failures.fetch_sub(1) > 0)
+            throw Error("launchctl did not answer.");
+        return items();
+    };
+    StackStatusModel model(services);
+
+    failures = 1;
+    awaitTask(ended(model.refresh()));
+    EXPECT_TRUE(model.missing().isEmpty());
+    EXPECT_TRUE(model.rechecking());
+
+    awaitTask(ended(model.refresh()));
+    ASSERT_EQ(model.missing(), QList{RecipeStep(Kind::configureApache)});
+
+    failures = 1;
+    QSignalSpy changes(&model, &StackStatusModel::changed);
+    awaitTask(ended(model.refresh()));
+    EXPECT_EQ(model.missing(), QList{RecipeStep(Kind::configureApache)});
+    EXPECT_EQ(changes.size(), 0);
+    EXPECT_TRUE(model.rechecking());
+}
+
 TEST(SetupBanner, CountsTheStepsLeftAndOnlyAsksToContinue)
 {
     SetupBanner banner;
