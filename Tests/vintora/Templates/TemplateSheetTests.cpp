@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <future>
+
 using Phase = TemplateSheetModel::Phase;
 using Preview = TemplateApplyService::Preview;
 
@@ -137,15 +139,20 @@ TEST(TemplatePreviewSheet, OffersOnlyCloseOnceRefusedAndCannotBeClosedWhilePlann
 {
     int applied = 0;
     QWidget window;
-    TemplatePreviewSheet sheet(
-        request(false, false), {}, &window,
-        planning("This site is offloaded to an external drive. Restore it before applying a template.",
-                 [] { return planned({}); }),
-        running(&applied));
+    // The plan waits until the sheet has been asked to close, however soon the machine could finish it.
+    std::promise<void> closing;
+    TemplatePlanServices services = planning({}, [] { return planned({}); });
+    services.unsupported = [asked = closing.get_future().share()](const auto&, const auto&) {
+        asked.wait();
+        return std::optional<QString>("This site is offloaded to an external drive. Restore it before applying a "
+                                      "template.");
+    };
+    TemplatePreviewSheet sheet(request(false, false), {}, &window, services, running(&applied));
     sheet.open();
     EXPECT_EQ(sheet.model().phase(), Phase::planning);
     sheet.reject();
     EXPECT_TRUE(sheet.isVisible());
+    closing.set_value();
     ASSERT_TRUE(processEventsUntil([&] { return sheet.model().phase() == Phase::refused; }));
     EXPECT_EQ(shownButtonTitles(sheet), QStringList{"Close"});
 }
