@@ -67,7 +67,8 @@ TEST(DriveDatabaseLifecycle, LeavesTheDrivesToTheHelperWhileItRuns)
     drives.helper = false;
     lifecycle.volumeWillUnmount("/Volumes/Work");
     lifecycle.volumeUnmounted("/Volumes/Work Drive");
-    ASSERT_TRUE(processEventsUntil([&] { return !drives.warnings.isEmpty(); }));
+    // The stop and the warning come from work of their own, in either order.
+    ASSERT_TRUE(processEventsUntil([&] { return !drives.warnings.isEmpty() && *drives.stops > 0; }));
     EXPECT_EQ(*drives.stops, 1);
     EXPECT_EQ(drives.warnings[0].first, "Work Drive was disconnected without ejecting");
 }
