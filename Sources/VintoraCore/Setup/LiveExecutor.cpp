@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Apache/ApacheTestConfig.h"
 #include "VintoraCore/Certificates/CertificateTrust.h"
+#include "VintoraCore/Databases/MainRunLoop.h"
 #include "VintoraCore/Setup/BaseStack.h"
 #include "VintoraCore/Setup/HomebrewInstaller.h"
 #include "VintoraCore/Setup/MariaDBService.h"
@@ -126,8 +127,11 @@ void LiveExecutor::setUpAdministratorAccess() const
         ignoringFailure("softwareupdate then only offers no Command Line Tools, which the tools wait survives",
                         [&] { m_system.touch(SetupPreparation::onDemandFlag); });
 
-    const bool helperInstalled = m_system.helperStatus() != PrivilegedAccess::Status::notInstalled;
-    m_system.installHelper(PrivilegedAccess::everyAccountChoice({}, helperInstalled), setup, trustNow, setupPrompt);
+    // The status read that decides the question belongs with the installation it asks about, on the main thread.
+    MainRunLoop::runAndWait([&] {
+        const bool helperInstalled = m_system.helperStatus() != PrivilegedAccess::Status::notInstalled;
+        m_system.installHelper(PrivilegedAccess::everyAccountChoice({}, helperInstalled), setup, trustNow, setupPrompt);
+    });
     m_system.recheckToolLink();
 }
 

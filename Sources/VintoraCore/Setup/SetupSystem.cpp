@@ -54,7 +54,6 @@ std::function<Result(Arguments...)> onMainThread(std::function<Result(Arguments.
 
 SetupSystem SetupSystem::promptingOnMainThread(SetupSystem system)
 {
-    system.helperStatus = onMainThread(std::move(system.helperStatus));
     system.installHelper = onMainThread(std::move(system.installHelper));
     system.administrator = onMainThread(std::move(system.administrator));
     system.trustCertificates = onMainThread(std::move(system.trustCertificates));

@@ -75,8 +75,8 @@ struct SetupSystem {
 
     static SetupSystem& live();
 
-    // `system` with its password and trust prompts, the status read before the helper's installation and the
-    // refresh notice run on the main thread, which the caller waits for from any other.
+    // `system` with its password and trust prompts and the refresh notice run on the main thread, which the caller
+    // waits for from any other. The status reads stay where they are asked: the stack checks ask them often.
     static SetupSystem promptingOnMainThread(SetupSystem system);
 
     // The Homebrew prefix that `brew` is found under; nothing without Homebrew.
