@@ -186,10 +186,7 @@ QCoro::Task<> SiteSizeStore::measureDatabase(Domain domain, std::optional<int> g
 
 QString SiteSizeStore::folderOf(const QString& path) const
 {
-    auto found = m_folders.constFind(path);
-    if (found == m_folders.cend())
-        found = m_folders.insert(path, resolved(path));
-    return *found;
+    return m_folders.resolved(path);
 }
 
 void SiteSizeStore::refresh(const QList<Domain>& domains)

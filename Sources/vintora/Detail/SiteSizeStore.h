@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Records/Domain.h"
 #include "VintoraCore/Records/OffloadRecord.h"
+#include "VintoraCore/Sites/FolderResolver.h"
 #include "VintoraCore/Sites/MultisiteDetector.h"
 
 #include <QDir>
@@ -106,7 +107,7 @@ private:
     bool needsDatabase(const Domain& domain) const;
     void invalidate(const QList<Domain>& domains);
     // The resolved folder of a site's path, resolved once per plan: the list's paints and a pass's steps ask for
-    // every site's folder again and again, and each resolution walks the path on disk.
+    // every site's folder again and again.
     QString folderOf(const QString& path) const;
     QString displayPath(const QString& path) const;
     void setProgress(std::optional<Progress> progress);
@@ -132,5 +133,5 @@ private:
     std::optional<QSet<QString>> m_lastOffloaded;
     // Forgotten whenever the folders may have changed: at each plan, at each measurement asked for, and when a folder
     // is renamed.
-    mutable QHash<QString, QString> m_folders;
+    mutable FolderResolver m_folders;
 };
