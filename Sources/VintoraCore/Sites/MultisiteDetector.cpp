@@ -1,6 +1,7 @@
 #include "VintoraCore/Sites/MultisiteDetector.h"
 
 #include "VintoraCore/Databases/SitePaths.h"
+#include "VintoraCore/Sites/FolderResolver.h"
 #include "VintoraCore/Support/AtomicFile.h"
 #include "VintoraCore/Support/Error.h"
 
@@ -86,8 +87,9 @@ QList<MultisiteGroup> MultisiteDetector::groups(const QList<Domain>& sites, cons
 {
     QStringList folders;
     QHash<QString, QList<const Domain*>> members;
+    FolderResolver resolver;
     for (const Domain& site : sites) {
-        const QString folder = normalizedRoot(site.path);
+        const QString folder = resolver.resolved(site.path);
         if (!members.contains(folder))
             folders.append(folder);
         members[folder].append(&site);

@@ -81,10 +81,10 @@ std::optional<OffloadRecord> SiteSizeStore::record(const Domain& domain) const
 
 std::optional<qint64> SiteSizeStore::storedFiles(const Domain& domain) const
 {
-    if (const auto found = m_fileBytes.constFind(resolved(domain.path)); found != m_fileBytes.cend())
+    if (const auto found = m_fileBytes.constFind(folderOf(domain.path)); found != m_fileBytes.cend())
         return *found;
     if (const auto offloaded = record(domain)) {
-        if (const auto found = m_fileBytes.constFind(resolved(offloaded->originalPath)); found != m_fileBytes.cend())
+        if (const auto found = m_fileBytes.constFind(folderOf(offloaded->originalPath)); found != m_fileBytes.cend())
             return *found;
     }
     return std::nullopt;
@@ -110,7 +110,7 @@ bool SiteSizeStore::databaseMeasurable(const Domain& domain) const
 
 bool SiteSizeStore::needsFiles(const Domain& domain) const
 {
-    if (!filesMeasurable(domain) || m_measured.contains(filesMark(resolved(domain.path))))
+    if (!filesMeasurable(domain) || m_measured.contains(filesMark(folderOf(domain.path))))
         return false;
     return !m_initialPassDone || !storedFiles(domain);
 }
@@ -140,7 +140,7 @@ QSet<QString> SiteSizeStore::nestedProjectDirs(const QString& root, const QList<
 QCoro::Task<> SiteSizeStore::measureFiles(Domain domain, QList<Domain> domains, std::optional<int> generation)
 {
     QPointer<SiteSizeStore> self(this);
-    const QString root = resolved(domain.path);
+    const QString root = folderOf(domain.path);
     const auto walk = m_services.folderBytes;
     // Finding the nested projects resolves every site's folder: off the interface thread, which would otherwise do
     // it once per site measured.
@@ -184,16 +184,22 @@ QCoro::Task<> SiteSizeStore::measureDatabase(Domain domain, std::optional<int> g
     emit changed();
 }
 
+QString SiteSizeStore::folderOf(const QString& path) const
+{
+    return m_folders.resolved(path);
+}
+
 void SiteSizeStore::refresh(const QList<Domain>& domains)
 {
     const int generation = ++m_generation;
+    m_folders.clear();
     if (!m_lastOffloaded)
         return;
     QSet<QString> folders;
     int databases = 0;
     for (const Domain& site : domains) {
         if (needsFiles(site))
-            folders.insert(resolved(site.path));
+            folders.insert(folderOf(site.path));
         if (needsDatabase(site))
             ++databases;
     }
@@ -214,7 +220,7 @@ QCoro::Task<> SiteSizeStore::pass(QList<Domain> domains, int total, int generati
         if (!self || !current(generation))
             co_return;
         if (needsFiles(site)) {
-            setProgress(Progress{done, total, displayPath(resolved(site.path))});
+            setProgress(Progress{done, total, displayPath(folderOf(site.path))});
             co_await measureFiles(site, domains, generation);
             ++done;
             if (!self || !current(generation))
@@ -242,6 +248,7 @@ void SiteSizeStore::recalculateAll(const QList<Domain>& domains)
 
 void SiteSizeStore::offloadStateChanged(const QSet<QString>& offloaded, const QList<Domain>& domains)
 {
+    m_folders.clear();
     if (m_lastOffloaded) {
         const QSet<QString> changedNames = (*m_lastOffloaded - offloaded) + (offloaded - *m_lastOffloaded);
         QList<Domain> moved;
@@ -257,7 +264,7 @@ void SiteSizeStore::offloadStateChanged(const QSet<QString>& offloaded, const QL
 void SiteSizeStore::invalidate(const QList<Domain>& domains)
 {
     for (const Domain& site : domains) {
-        m_measured.remove(filesMark(resolved(site.path)));
+        m_measured.remove(filesMark(folderOf(site.path)));
         m_measured.remove(databaseMark(site.name));
     }
 }
@@ -265,7 +272,8 @@ void SiteSizeStore::invalidate(const QList<Domain>& domains)
 QCoro::Task<> SiteSizeStore::measure(Domain domain, QList<Domain> domains)
 {
     QPointer<SiteSizeStore> self(this);
-    if (filesMeasurable(domain) && !m_measured.contains(filesMark(resolved(domain.path))))
+    m_folders.clear();
+    if (filesMeasurable(domain) && !m_measured.contains(filesMark(folderOf(domain.path))))
         co_await measureFiles(domain, domains, std::nullopt);
     if (!self)
         co_return;
@@ -283,6 +291,7 @@ void SiteSizeStore::relocate(const QString& from, const QString& to)
     for (auto it = m_fileBytes.cbegin(); it != m_fileBytes.cend(); ++it)
         moved.insert(SpacedPath::rebase(it.key(), from, to).value_or(it.key()), it.value());
     m_fileBytes = moved;
+    m_folders.clear();
     emit changed();
     save();
 }

@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Records/Domain.h"
 #include "VintoraCore/Records/OffloadRecord.h"
+#include "VintoraCore/Sites/FolderResolver.h"
 #include "VintoraCore/Sites/MultisiteDetector.h"
 
 #include <QDir>
@@ -105,6 +106,9 @@ private:
     bool needsFiles(const Domain& domain) const;
     bool needsDatabase(const Domain& domain) const;
     void invalidate(const QList<Domain>& domains);
+    // The resolved folder of a site's path, resolved once per plan: the list's paints and a pass's steps ask for
+    // every site's folder again and again.
+    QString folderOf(const QString& path) const;
     QString displayPath(const QString& path) const;
     void setProgress(std::optional<Progress> progress);
 
@@ -127,4 +131,7 @@ private:
     // A pass runs while its generation is the current one; a new refresh makes the running pass stale.
     int m_generation = 0;
     std::optional<QSet<QString>> m_lastOffloaded;
+    // Forgotten whenever the folders may have changed: at each plan, at each measurement asked for, and when a folder
+    // is renamed.
+    mutable FolderResolver m_folders;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -55,11 +56,17 @@ QList<Domain> passing(const QList<Domain>& domains, const SiteFilter& filter)
 
 QList<Domain> sortedByName(const QList<Domain>& domains)
 {
-    // Equal names keep their list order. (libstdc++'s stable_sort trips a deprecation under Clang.)
+    // Each name's sort key is made once: comparing keys is much cheaper than comparing names, which a sort does
+    // some ten times per name. Equal names keep their list order. (libstdc++'s stable_sort trips a deprecation under
+    // Clang.)
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(domains.size());
+    for (const Domain& site : domains)
+        keys.push_back(nameCollator().sortKey(site.name));
     QList<qsizetype> order(domains.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const int by = compareSiteNames(domains[a].name, domains[b].name);
+        const int by = keys[a].compare(keys[b]);
         return by != 0 ? by < 0 : a < b;
     });
     QList<Domain> sorted;

@@ -6,6 +6,7 @@
 #include "vintora/Kit/AwaitTask.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -253,4 +254,26 @@ TEST(SiteSizeStore, AWalkOfAStalePassStoresNothing)
     f.gate->release();
     settle(store);
     EXPECT_FALSE(store.fileBytes().isEmpty());
+}
+
+TEST(SiteSizeStore, APathThatComesToPointElsewhereIsMeasuredAtItsNewFolderAtTheNextPass)
+{
+    Fixture f;
+    const QString real = f.folder("Sites/real");
+    const QString other = f.folder("Sites/other");
+    const QString link = f.home.file("Sites/link");
+    ASSERT_TRUE(QFile::link(real, link));
+    const Domain site{.name = "shop.test", .path = link};
+    SiteSizeStore store(f.services());
+    store.offloadStateChanged({}, {site});
+    settle(store);
+    ASSERT_EQ(store.snapshot(site).files, MultisiteDetector::normalizedRoot(real).size() * 100);
+
+    // The folders are resolved again for each plan, not kept from the last one.
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(other, link));
+    store.refresh({site});
+    settle(store);
+    EXPECT_EQ(*f.walks, 2);
+    EXPECT_THAT(store.fileBytes().keys(), testing::Contains(MultisiteDetector::normalizedRoot(other)));
 }

@@ -1,0 +1,48 @@
+#include "VintoraCore/Sites/FolderResolver.h"
+
+#include "VintoraCore/Sites/MultisiteDetector.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Whether resolving `path` comes to resolving its parent folder and naming its last entry: an absolute path written
+// plainly, whose last entry is no link. Anything else ("..", a link, a relative path) is resolved as a whole.
+bool resolvedThroughParent(const QString& path)
+{
+    if (!path.startsWith(u'/') || path.size() < 2 || QDir::cleanPath(path) != path)
+        return false;
+    struct stat entry{};
+    // An entry that is not there resolves to its parent's resolution and its name, as does a plain folder.
+    return ::lstat(QFile::encodeName(path).constData(), &entry) != 0 || !S_ISLNK(entry.st_mode);
+}
+
+} // namespace
+
+QString FolderResolver::resolved(const QString& path)
+{
+    if (const auto found = m_paths.constFind(path); found != m_paths.cend())
+        return *found;
+    QString root;
+    if (resolvedThroughParent(path)) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString parent = slash == 0 ? QStringLiteral("/") : path.left(slash);
+        auto folder = m_parents.constFind(parent);
+        if (folder == m_parents.cend())
+            folder = m_parents.insert(parent, MultisiteDetector::normalizedRoot(parent));
+        root = (folder->endsWith(u'/') ? *folder : *folder + u'/') + path.mid(slash + 1);
+    } else {
+        root = MultisiteDetector::normalizedRoot(path);
+    }
+    m_paths.insert(path, root);
+    return root;
+}
+
+void FolderResolver::clear()
+{
+    m_paths.clear();
+    m_parents.clear();
+}
