@@ -57,8 +57,12 @@ std::optional<Answer> send(const QUrl& url, const QByteArray& verb)
     std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, verb));
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // The transfer time-out restarts with every byte; this bounds the whole request.
-    QTimer::singleShot(requestTimeoutMs, reply.get(), &QNetworkReply::abort);
+    // The transfer time-out restarts with every byte; this bounds the whole request. A timer of this call's own,
+    // started and stopped on its thread, where a single shot's would outlive a quick answer on a pooled thread.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
+    deadline.start(requestTimeoutMs);
     if (!reply->isFinished())
         loop.exec();
 
