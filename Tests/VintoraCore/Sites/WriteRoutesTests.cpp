@@ -136,70 +136,64 @@ TEST_F(WriteRoutesTest, WritesNothingWhenATextDoesNotFitItsFile)
     EXPECT_TRUE(m_root.jobs.isEmpty());
 }
 
-TEST(WriteRoutesAccounts, SavesTheOwnListAndMakesItLiveOnlyWhenNoOtherAccountIs)
-{
+namespace {
+
+// A Mac converted for several accounts, where alice saves her own list and the root helper makes it live.
+struct OwnListRoutes {
     TemporaryFolder prefix;
-    prefix.write("etc/httpd/httpd.conf", "# VINTORA ACCOUNTS BEGIN\n");
     TemporaryFolder temporary;
     FakeClock clock;
     bool ready = true;
-    AccountSites accounts({.brewPrefix = [&] { return std::optional(prefix.path()); },
-                           .vhostsPath = [&] { return prefix.file("etc/httpd/extra/httpd-vhosts.conf"); },
-                           .rootHelperReady = [&] { return ready; },
-                           .clock = &clock});
+    AccountSites accounts{{.brewPrefix = [this] { return std::optional(prefix.path()); },
+                           .vhostsPath = [this] { return prefix.file("etc/httpd/extra/httpd-vhosts.conf"); },
+                           .rootHelperReady = [this] { return ready; },
+                           .clock = &clock}};
     FakeRoot root;
-    WriteRoutes routes({.root = &root,
+    WriteRoutes routes{{.root = &root,
                         .accounts = &accounts,
                         .userName = "alice",
                         .temporaryFolder = temporary.path(),
                         .clock = &clock,
-                        .installed = [] {}});
-    WriteRoutes::Rendered list{.vhostsPath = temporary.file("own/vhosts.conf"), .newVhosts = "mine\n"};
+                        .installed = [] {}}};
+    const WriteRoutes::Rendered list{.vhostsPath = temporary.file("own/vhosts.conf"), .newVhosts = "mine\n"};
 
-    EXPECT_EQ(routes.write(list, true), nullptr);
-    EXPECT_EQ(root.activations.size(), 1);
-    EXPECT_EQ(temporary.read("own/vhosts.conf"), "mine\n");
+    OwnListRoutes() { prefix.write("etc/httpd/httpd.conf", "# VINTORA ACCOUNTS BEGIN\n"); }
+};
 
-    root.liveAccount = "bob";
-    const auto notice = routes.write(list, true);
-    EXPECT_EQ(root.activations.size(), 1);
+} // namespace
+
+TEST(WriteRoutesAccounts, SavesTheOwnListAndMakesItLiveOnlyWhenNoOtherAccountIs)
+{
+    OwnListRoutes mac;
+
+    EXPECT_EQ(mac.routes.write(mac.list, true), nullptr);
+    EXPECT_EQ(mac.root.activations.size(), 1);
+    EXPECT_EQ(mac.temporary.read("own/vhosts.conf"), "mine\n");
+
+    mac.root.liveAccount = "bob";
+    const auto notice = mac.routes.write(mac.list, true);
+    EXPECT_EQ(mac.root.activations.size(), 1);
     EXPECT_THROW(std::rethrow_exception(notice), SavedNotLive);
 
-    ready = false;
-    accounts.refresh();
-    EXPECT_THROW(std::rethrow_exception(routes.write(list, true)), AccountSites::AdminUpdateNeeded);
+    mac.ready = false;
+    mac.accounts.refresh();
+    EXPECT_THROW(std::rethrow_exception(mac.routes.write(mac.list, true)), AccountSites::AdminUpdateNeeded);
 }
 
 TEST(WriteRoutesAccounts, TellsApachesRefusalOfTheOwnListAsAFailedRestart)
 {
-    TemporaryFolder prefix;
-    prefix.write("etc/httpd/httpd.conf", "# VINTORA ACCOUNTS BEGIN\n");
-    TemporaryFolder temporary;
-    FakeClock clock;
-    AccountSites accounts({.brewPrefix = [&] { return std::optional(prefix.path()); },
-                           .vhostsPath = [&] { return prefix.file("etc/httpd/extra/httpd-vhosts.conf"); },
-                           .rootHelperReady = [] { return true; },
-                           .clock = &clock});
-    FakeRoot root;
-    WriteRoutes routes({.root = &root,
-                        .accounts = &accounts,
-                        .userName = "alice",
-                        .temporaryFolder = temporary.path(),
-                        .clock = &clock,
-                        .installed = [] {}});
-    const WriteRoutes::Rendered list{.vhostsPath = temporary.file("own/vhosts.conf"), .newVhosts = "mine\n"};
-
-    root.onActivate = [] {
+    OwnListRoutes mac;
+    mac.root.onActivate = [] {
         throw PrivilegedHelperFailed("AH00526: Syntax error on line 3\n"
                                      "Apache rejected the configuration; the previous sites stay live");
     };
     try {
-        routes.write(list, true);
+        mac.routes.write(mac.list, true);
         ADD_FAILURE() << "the refusal was not thrown";
     } catch (const ApacheRestartFailed& failure) {
         EXPECT_EQ(failure.restartOutput(), "AH00526: Syntax error on line 3");
     }
 
-    root.onActivate = [] { throw PrivilegedHelperFailed("cannot install the vhosts"); };
-    EXPECT_THROW(routes.write(list, true), PrivilegedHelperFailed);
+    mac.root.onActivate = [] { throw PrivilegedHelperFailed("cannot install the vhosts"); };
+    EXPECT_THROW(mac.routes.write(mac.list, true), PrivilegedHelperFailed);
 }
