@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VintoraCore/Records/Domain.h"
-#include "vintora/Forms/SiteChangeFlow.h"
+#include "vintora/Models/SiteChangeFlow.h"
 
 #include <QPointer>
 #include <qcoro/qcorotask.h>

@@ -1,4 +1,4 @@
-#include "vintora/Forms/SiteChangeFlow.h"
+#include "vintora/Models/SiteChangeFlow.h"
 
 #include "Kit/Sites.h"
 #include "Kit/TemporaryFolder.h"

@@ -1,4 +1,4 @@
-#include "vintora/Forms/SiteEnvironmentApplier.h"
+#include "vintora/Models/SiteEnvironmentApplier.h"
 
 #include "VintoraCore/PHP/FPMError.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"

@@ -1,4 +1,4 @@
-#include "vintora/Forms/SiteEnvironmentApplier.h"
+#include "vintora/Models/SiteEnvironmentApplier.h"
 
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/PHP/FPMError.h"

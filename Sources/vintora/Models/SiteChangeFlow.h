@@ -4,7 +4,7 @@
 #include "VintoraCore/Records/SiteEnvironment.h"
 #include "VintoraCore/Setup/ComposerPlatform.h"
 #include "VintoraCore/Sites/SiteOperations.h"
-#include "vintora/Forms/SiteEnvironmentApplier.h"
+#include "vintora/Models/SiteEnvironmentApplier.h"
 #include "vintora/Models/SiteSaves.h"
 
 #include <QPointer>

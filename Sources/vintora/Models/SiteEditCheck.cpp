@@ -1,4 +1,4 @@
-#include "vintora/Forms/SiteEditCheck.h"
+#include "vintora/Models/SiteEditCheck.h"
 
 #include "VintoraCore/Sites/SiteOperations.h"
 

@@ -1,4 +1,4 @@
-#include "vintora/Forms/PHPDraft.h"
+#include "vintora/Models/PHPDraft.h"
 
 #include "VintoraCore/Sites/SiteOperations.h"
 #include "VintoraCore/Support/Blanks.h"

@@ -1,11 +1,11 @@
-#include "vintora/Forms/SiteChangeFlow.h"
+#include "vintora/Models/SiteChangeFlow.h"
 
 #include "VintoraCore/Apache/VhostRenderer.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/Error.h"
-#include "vintora/Forms/LiveRecipe.h"
+#include "vintora/Models/LiveRecipe.h"
 
 #include <memory>
 

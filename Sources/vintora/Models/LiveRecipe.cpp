@@ -1,4 +1,4 @@
-#include "vintora/Forms/LiveRecipe.h"
+#include "vintora/Models/LiveRecipe.h"
 
 #include "VintoraCore/Setup/BaseStack.h"
 #include "VintoraCore/Setup/LiveExecutor.h"
