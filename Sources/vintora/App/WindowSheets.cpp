@@ -9,12 +9,12 @@
 #include "vintora/Detail/RenameFolderSheet.h"
 #include "vintora/Detail/SiteHealthSheet.h"
 #include "vintora/Detail/SiteSizeStore.h"
+#include "vintora/Forms/ImportSitesSheet.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/DriveActions.h"
 #include "vintora/Models/SiteListModel.h"
 #include "vintora/Setup/AccountSetupSheet.h"
 #include "vintora/Setup/SetupWizardSheet.h"
-#include "vintora/Templates/ImportSitesSheet.h"
 #include "vintora/Templates/TemplatePreviewSheet.h"
 
 #include <qcoro/qcorosignal.h>

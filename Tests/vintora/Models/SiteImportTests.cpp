@@ -1,6 +1,6 @@
 #include "VintoraCore/Support/Error.h"
 #include "vintora/Kit/AwaitTask.h"
-#include "vintora/Templates/SiteImportModel.h"
+#include "vintora/Models/SiteImportModel.h"
 
 #include <gmock/gmock.h>
 

@@ -1,4 +1,4 @@
-#include "vintora/Templates/SiteImportModel.h"
+#include "vintora/Models/SiteImportModel.h"
 
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Records/SitesLock.h"

@@ -1,4 +1,4 @@
-#include "vintora/Templates/ImportSitesSheet.h"
+#include "vintora/Forms/ImportSitesSheet.h"
 
 #include "vintora/Controls/ElidingLabel.h"
 #include "vintora/Controls/Scrolling.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vintora/Controls/Sheet.h"
-#include "vintora/Templates/SiteImportModel.h"
+#include "vintora/Models/SiteImportModel.h"
 
 #include <functional>
 
