@@ -8,11 +8,11 @@
 #include "vintora/Settings/AppearanceTab.h"
 #include "vintora/Settings/CommandHelpWindow.h"
 #include "vintora/Settings/SettingsScene.h"
-#include "vintora/Settings/Updater.h"
 #include "vintora/Setup/LicenseAgreementGate.h"
 #include "vintora/Setup/LicenseAgreementModel.h"
 #include "vintora/Theme/TextScaleStore.h"
 #include "vintora/Theme/ThemeStore.h"
+#include "vintora/Updates/Updater.h"
 
 #include <QPointer>
 #include <QTimer>

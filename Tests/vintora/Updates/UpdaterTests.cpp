@@ -1,4 +1,4 @@
-#include "vintora/Settings/Updater.h"
+#include "vintora/Updates/Updater.h"
 
 #include "Kit/FakeRunner.h"
 #include "Kit/TemporaryFolder.h"
@@ -8,9 +8,9 @@
 #include "vintora/Kit/AwaitTask.h"
 #include "vintora/Kit/FakeDialogs.h"
 #include "vintora/Kit/Finding.h"
-#include "vintora/Settings/BundleReplacement.h"
-#include "vintora/Settings/UpdateFeed.h"
 #include "vintora/Theme/AppDefaults.h"
+#include "vintora/Updates/BundleReplacement.h"
+#include "vintora/Updates/UpdateFeed.h"
 
 #include <QDialog>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "vintora/Settings/BundleReplacement.h"
+#include "vintora/Updates/BundleReplacement.h"
 
 #include "VintoraCore/Support/CommandRunning.h"
 #include "VintoraCore/Support/Error.h"

@@ -1,4 +1,4 @@
-#include "vintora/Settings/Updater.h"
+#include "vintora/Updates/Updater.h"
 
 #include "VintoraCore/Support/AppVersion.h"
 #include "VintoraCore/Support/Background.h"
@@ -6,9 +6,9 @@
 #include "VintoraCore/Support/Error.h"
 #include "vintora/Controls/Dialogs.h"
 #include "vintora/Controls/WindowDialogs.h"
-#include "vintora/Settings/BundleReplacement.h"
-#include "vintora/Settings/UpdateFeed.h"
 #include "vintora/Theme/AppDefaults.h"
+#include "vintora/Updates/BundleReplacement.h"
+#include "vintora/Updates/UpdateFeed.h"
 
 #include <QApplication>
 #include <QCoreApplication>

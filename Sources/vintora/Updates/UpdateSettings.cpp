@@ -1,8 +1,8 @@
-#include "vintora/Settings/UpdateSettings.h"
+#include "vintora/Updates/UpdateSettings.h"
 
-#include "vintora/Settings/Updater.h"
 #include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Look.h"
+#include "vintora/Updates/Updater.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

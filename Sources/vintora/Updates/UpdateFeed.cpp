@@ -1,4 +1,4 @@
-#include "vintora/Settings/UpdateFeed.h"
+#include "vintora/Updates/UpdateFeed.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
