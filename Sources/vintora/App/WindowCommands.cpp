@@ -17,7 +17,6 @@
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Detail/ErrorLog.h"
 #include "vintora/Detail/FolderRenameFlow.h"
-#include "vintora/Detail/SiteSizeStore.h"
 #include "vintora/Mail/MailCatcherModel.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/ConfigurationBackup.h"
@@ -28,6 +27,7 @@
 #include "vintora/Models/SiteDeletion.h"
 #include "vintora/Models/SiteListModel.h"
 #include "vintora/Models/SiteSaves.h"
+#include "vintora/Models/SiteSizeStore.h"
 #include "vintora/Models/StartUp.h"
 
 #include <QGuiApplication>

@@ -11,11 +11,11 @@
 #include "vintora/Detail/DetailTexts.h"
 #include "vintora/Detail/OffloadedCard.h"
 #include "vintora/Detail/SiteBanners.h"
-#include "vintora/Detail/SiteSizeStore.h"
 #include "vintora/Detail/VHostHighlighter.h"
 #include "vintora/Forms/FolderChooser.h"
 #include "vintora/Forms/WidgetParts.h"
 #include "vintora/Models/SiteAddress.h"
+#include "vintora/Models/SiteSizeStore.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 

@@ -1,4 +1,4 @@
-#include "vintora/Detail/SiteSizeStore.h"
+#include "vintora/Models/SiteSizeStore.h"
 
 #include "Kit/EventLoop.h"
 #include "Kit/Printing.h"

@@ -1,4 +1,4 @@
-#include "vintora/Detail/SiteSizeStore.h"
+#include "vintora/Models/SiteSizeStore.h"
 
 #include "VintoraCore/Databases/DatabaseSniffer.h"
 #include "VintoraCore/Offload/OffloadManager.h"
