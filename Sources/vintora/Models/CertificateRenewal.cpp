@@ -1,4 +1,4 @@
-#include "vintora/Detail/CertificateRenewal.h"
+#include "vintora/Models/CertificateRenewal.h"
 
 #include "VintoraCore/Certificates/SSLCManager.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"

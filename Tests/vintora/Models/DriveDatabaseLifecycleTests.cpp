@@ -1,4 +1,4 @@
-#include "vintora/Detail/DriveDatabaseLifecycle.h"
+#include "vintora/Models/DriveDatabaseLifecycle.h"
 
 #include "Kit/EventLoop.h"
 

@@ -1,4 +1,4 @@
-#include "vintora/Detail/CertificateRenewal.h"
+#include "vintora/Models/CertificateRenewal.h"
 
 #include "VintoraCore/Support/Error.h"
 #include "vintora/Kit/AwaitTask.h"

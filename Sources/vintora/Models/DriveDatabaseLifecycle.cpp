@@ -1,4 +1,4 @@
-#include "vintora/Detail/DriveDatabaseLifecycle.h"
+#include "vintora/Models/DriveDatabaseLifecycle.h"
 
 #include "VintoraCore/Offload/DriveServers.h"
 #include "VintoraCore/Offload/OffloadEngine.h"
