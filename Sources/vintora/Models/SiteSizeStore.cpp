@@ -19,7 +19,7 @@ namespace {
 
 QString resolved(const QString& path)
 {
-    return MultisiteDetector::normalizedRoot(path);
+    return FolderResolver::normalizedRoot(path);
 }
 
 // A file system entry of any kind, a dangling link included: a drive folder is there or it is not.

@@ -98,7 +98,7 @@ TEST(SiteSizeStore, TheFirstPassMeasuresEverySiteOnceAndLaterPassesOnlyNewOnes)
     const Domain shop = f.site("shop.test", "Sites/shop");
     const Domain twin = f.site("twin.test", "Sites/shop");
     f.databases.insert("shop.test", {"shop", 4096});
-    const QString shopFolder = MultisiteDetector::normalizedRoot(shop.path);
+    const QString shopFolder = FolderResolver::normalizedRoot(shop.path);
     f.home.write(
         ".config/vintora/site-sizes.json",
         QJsonDocument(QJsonObject{{"fileBytes", QJsonObject{{shopFolder, 1}}}, {"dbBytes", QJsonObject{}}}).toJson());
@@ -141,7 +141,7 @@ TEST(SiteSizeStore, AFolderLeavesOutTheFoldersOfSitesInsideIt)
     Fixture f;
     const Domain outer = f.site("a.test", "x/a");
     const Domain inner = f.site("b.test", "x/a/sub/b");
-    const QString root = MultisiteDetector::normalizedRoot(outer.path);
+    const QString root = FolderResolver::normalizedRoot(outer.path);
     EXPECT_EQ(SiteSizeStore::nestedProjectDirs(root, {outer, inner}), QSet<QString>{root + "/sub"});
 }
 
@@ -233,7 +233,7 @@ TEST(SiteSizeStore, TheHomeFolderIsShortenedOnlyAsAWholeFolder)
     });
     store.offloadStateChanged({}, {neighbour});
     settle(store);
-    EXPECT_EQ(path, MultisiteDetector::normalizedRoot(neighbour.path));
+    EXPECT_EQ(path, FolderResolver::normalizedRoot(neighbour.path));
 }
 
 TEST(SiteSizeStore, AWalkOfAStalePassStoresNothing)
@@ -267,7 +267,7 @@ TEST(SiteSizeStore, APathThatComesToPointElsewhereIsMeasuredAtItsNewFolderAtTheN
     SiteSizeStore store(f.services());
     store.offloadStateChanged({}, {site});
     settle(store);
-    ASSERT_EQ(store.snapshot(site).files, MultisiteDetector::normalizedRoot(real).size() * 100);
+    ASSERT_EQ(store.snapshot(site).files, FolderResolver::normalizedRoot(real).size() * 100);
 
     // The folders are resolved again for each plan, not kept from the last one.
     ASSERT_TRUE(QFile::remove(link));
@@ -275,5 +275,5 @@ TEST(SiteSizeStore, APathThatComesToPointElsewhereIsMeasuredAtItsNewFolderAtTheN
     store.refresh({site});
     settle(store);
     EXPECT_EQ(*f.walks, 2);
-    EXPECT_THAT(store.fileBytes().keys(), testing::Contains(MultisiteDetector::normalizedRoot(other)));
+    EXPECT_THAT(store.fileBytes().keys(), testing::Contains(FolderResolver::normalizedRoot(other)));
 }
