@@ -3,7 +3,7 @@
 #include "VintoraCore/Records/EnvironmentStore.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "vintora/App/ConfigRejection.h"
-#include "vintora/App/WindowCommands.h"
+#include "vintora/App/WindowContext.h"
 #include "vintora/App/WindowSheets.h"
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Forms/SiteSheets.h"
@@ -83,7 +83,7 @@ NewSiteTemplates newSiteTemplates(const PHPSectionServices& php)
 }
 
 // The new site is saved first; the template follows only when the list read back after the save holds the site.
-QCoro::Task<> addNewSite(QPointer<WindowCommands> commands, NewSite added)
+QCoro::Task<> addNewSite(QPointer<WindowContext> commands, NewSite added)
 {
     co_await applySiteChange(commands, added.request());
     if (!commands)
@@ -98,7 +98,7 @@ QCoro::Task<> addNewSite(QPointer<WindowCommands> commands, NewSite added)
 
 } // namespace
 
-void openNewSite(WindowCommands& commands)
+void openNewSite(WindowContext& commands)
 {
     MainWindow& window = commands.window();
     NewSiteSheet::Services services = NewSiteSheet::Services::live();
@@ -115,7 +115,7 @@ void openNewSite(WindowCommands& commands)
     sheet->open();
 }
 
-void openEditSite(WindowCommands& commands, const Domain& site)
+void openEditSite(WindowContext& commands, const Domain& site)
 {
     MainWindow& window = commands.window();
     EnvironmentStore::shared().reload();
@@ -134,7 +134,7 @@ void openEditSite(WindowCommands& commands, const Domain& site)
     sheet->open();
 }
 
-QCoro::Task<> applySiteChange(QPointer<WindowCommands> commands, SiteChangeRequest request)
+QCoro::Task<> applySiteChange(QPointer<WindowContext> commands, SiteChangeRequest request)
 {
     if (!commands)
         co_return;
@@ -163,7 +163,7 @@ QCoro::Task<> applySiteChange(QPointer<WindowCommands> commands, SiteChangeReque
         rejection->offer(request, *result.outcome);
 }
 
-QCoro::Task<> applyInspectorChange(QPointer<WindowCommands> commands, Domain original, Domain edited)
+QCoro::Task<> applyInspectorChange(QPointer<WindowContext> commands, Domain original, Domain edited)
 {
     EnvironmentStore::shared().reload();
     co_await applySiteChange(
@@ -171,7 +171,7 @@ QCoro::Task<> applyInspectorChange(QPointer<WindowCommands> commands, Domain ori
         {.original = original, .site = edited, .environment = EnvironmentStore::shared().environment(original.name)});
 }
 
-QCoro::Task<> saveDetailEdit(QPointer<WindowCommands> commands, Domain edited)
+QCoro::Task<> saveDetailEdit(QPointer<WindowContext> commands, Domain edited)
 {
     if (!commands)
         co_return;

@@ -78,7 +78,7 @@ private:
 } // namespace
 
 WindowCommands::WindowCommands(MainWindow& window, SiteListModel& sites, SiteSaves& saves, SiteSizeStore& sizes)
-    : QObject(&window)
+    : WindowContext(&window)
     , m_window(window)
     , m_sites(sites)
     , m_saves(saves)
