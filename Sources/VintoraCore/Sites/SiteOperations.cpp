@@ -37,10 +37,10 @@ QString notFound(const QString& name)
 }
 
 // The site listed under `name`; refused when there is none.
-QList<Domain>::iterator listed(QList<Domain>& sites, const QString& name)
+Domain* listed(QList<Domain>& sites, const QString& name)
 {
-    const auto site = std::ranges::find_if(sites, [&](const Domain& each) { return each.name == name; });
-    if (site == sites.end())
+    Domain* const site = findSite(sites, name);
+    if (!site)
         throw SiteRefused(notFound(name));
     return site;
 }
@@ -183,9 +183,8 @@ RemoveOutcome remove(SiteFiles& files, const Removal& removal, const RemoveServi
     const SiteChange change{
         .apply =
             [outcome, removal, services](QList<Domain> sites) {
-                const auto site =
-                    std::ranges::find_if(sites, [&](const Domain& listed) { return listed.name == removal.name; });
-                if (site == sites.end()) {
+                const std::optional<Domain> site = siteNamed(sites, removal.name);
+                if (!site) {
                     outcome->kind = RemoveOutcome::Kind::notListed;
                     throw SiteRefused(notFound(removal.name));
                 }
@@ -212,7 +211,7 @@ RemoveOutcome remove(SiteFiles& files, const Removal& removal, const RemoveServi
                         throw SiteRefused(*outcome->dropFailure);
                     }
                 }
-                sites.erase(site);
+                sites.removeOne(*site);
                 return sites;
             },
         .authoritative = true,
@@ -239,9 +238,8 @@ PHPOutcome changePHP(SiteFiles& files, const PHPChange& change, const PHPService
     const SiteChange saving{
         .apply =
             [outcome, old, change, services, &environments](QList<Domain> sites) {
-                const auto site =
-                    std::ranges::find_if(sites, [&](const Domain& listed) { return listed.name == change.name; });
-                if (site == sites.end()) {
+                const std::optional<Domain> site = siteNamed(sites, change.name);
+                if (!site) {
                     outcome->kind = PHPOutcome::Kind::notListed;
                     throw SiteRefused(notFound(change.name));
                 }
@@ -351,12 +349,11 @@ PinOutcome setPinned(SiteFiles& files, const QString& name, bool pinned,
 {
     const std::unique_ptr<SitesLock> held = files.lock();
     PinOutcome outcome{.sites = files.read()};
-    if (!lists(outcome.sites, name))
+    Domain* const site = findSite(outcome.sites, name);
+    if (!site)
         return {.kind = PinOutcome::Kind::notListed, .sites = outcome.sites};
     storePin(name, pinned);
-    for (Domain& site : outcome.sites)
-        if (site.name == name)
-            site.pinned = pinned;
+    site->pinned = pinned;
     return outcome;
 }
 
