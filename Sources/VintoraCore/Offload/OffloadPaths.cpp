@@ -58,9 +58,8 @@ void repointVhosts(const QMap<QString, QString>& changes, const ReadSites& sites
     const SitesLock lock(lockFile);
     QList<Domain> changed = sites();
     for (auto change = changes.begin(); change != changes.end(); ++change) {
-        const auto site = std::find_if(changed.begin(), changed.end(),
-                                       [&](const Domain& domain) { return domain.name == change.key(); });
-        if (site == changed.end())
+        Domain* const site = findSite(changed, change.key());
+        if (!site)
             throw OffloadError::commandFailed(QStringLiteral("Vhost for '%1' not found.").arg(change.key()));
         site->path = change.value();
     }

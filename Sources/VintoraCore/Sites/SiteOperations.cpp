@@ -26,11 +26,6 @@ bool wroteFiles(const std::exception_ptr& error)
     return false;
 }
 
-bool lists(const QList<Domain>& sites, const QString& name)
-{
-    return std::ranges::any_of(sites, [&](const Domain& site) { return site.name == name; });
-}
-
 QString notFound(const QString& name)
 {
     return "Host '" + name + "' not found.";
@@ -146,7 +141,7 @@ SiteChange add(const NewSite& site, const AddServices& services)
     // A save can fail after the site was written (Apache refused the restart, say); the site then stays and needs
     // its PHP, so the environment goes only with a site that did not make it into the list.
     change.settle = [store, name = added.name](const SaveOutcome& saved) {
-        if (!lists(saved.sites, name))
+        if (!siteNamed(saved.sites, name))
             store->remove(name);
     };
     return change;
@@ -217,7 +212,7 @@ RemoveOutcome remove(SiteFiles& files, const Removal& removal, const RemoveServi
         .authoritative = true,
         .settle =
             [outcome, name, services](const SaveOutcome& saved) {
-                if (lists(saved.sites, name))
+                if (siteNamed(saved.sites, name))
                     return;
                 services.setPinned(name, false);
                 outcome->mailDeleted = services.deleteMail(name);
@@ -330,7 +325,7 @@ SiteChange edit(const Edit& edit, const EditServices& services)
     const QString to = edit.edited.name;
     change.stage = [services, from, to] { services.movePin(from, to); };
     change.settle = [services, from, to](const SaveOutcome& saved) {
-        if (lists(saved.sites, from))
+        if (siteNamed(saved.sites, from))
             services.movePin(to, from);
     };
     return change;
@@ -381,7 +376,7 @@ ServerOutcome chooseServer(SiteFiles& files, const ServerChange& change, const S
     const SiteChange saving{
         .apply =
             [outcome, old, change, services, refuse, &environments](QList<Domain> sites) {
-                if (!lists(sites, change.name))
+                if (!siteNamed(sites, change.name))
                     refuse(Kind::notListed, notFound(change.name));
                 environments.reload();
                 *old = environments.environment(change.name);

@@ -179,9 +179,8 @@ QCoro::Task<> saveDetailEdit(QPointer<WindowContext> commands, Domain edited)
     QPointer<SiteSaves> saves(&commands->saves());
     QPointer<MainWindow> window(&commands->window());
     const QList<Domain> shown = commands->sites().domains();
-    const auto original =
-        std::find_if(shown.cbegin(), shown.cend(), [&](const Domain& site) { return site.name == edited.name; });
-    if (original == shown.cend())
+    const std::optional<Domain> original = siteNamed(shown, edited.name);
+    if (!original)
         co_return;
     const Domain before = *original;
     const auto outcome = co_await editSite(saves, shown, before, edited, SiteOperations::EditServices::live());

@@ -34,11 +34,6 @@ QCoro::Task<> saveKeeping(QPointer<SiteSaves> saves, SiteChangeRequest request, 
     throw Error(*(*outcome)->failure);
 }
 
-bool lists(const QList<Domain>& domains, const QString& name)
-{
-    return std::any_of(domains.cbegin(), domains.cend(), [&](const Domain& site) { return site.name == name; });
-}
-
 // The save stands although one of its syncs failed: that failure is the PHP step's warning now.
 void keepWithWarning(std::optional<SaveOutcome>& outcome)
 {
@@ -102,7 +97,7 @@ SiteChange undoSiteChange(const SiteChangeRequest& request, const SiteOperations
         const auto changed = std::make_shared<bool>(false);
         return {.apply =
                     [back, changed, name = request.site.name](QList<Domain> domains) {
-                        *changed = lists(domains, name);
+                        *changed = siteNamed(domains, name).has_value();
                         return *changed ? back.apply(domains) : domains;
                     },
                 .authoritative = true,
@@ -147,8 +142,8 @@ QCoro::Task<SiteChangeResult> saveSiteChange(QPointer<SiteSaves> saves, SiteChan
         co_return SiteChangeResult{};
     if (request.original) {
         SiteFiles& files = saves->files();
-        const bool listed =
-            co_await background([&files, name = request.original->name] { return lists(files.read(), name); });
+        const bool listed = co_await background(
+            [&files, name = request.original->name] { return siteNamed(files.read(), name).has_value(); });
         if (!listed || !saves)
             co_return SiteChangeResult{};
     }
