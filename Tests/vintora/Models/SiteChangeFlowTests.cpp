@@ -144,7 +144,7 @@ TEST(SiteChangeFlow, WhatTheFailedSaveWroteDecidesTheRollback)
         SCOPED_TRACE(name);
         Fixture f;
         f.files.onDisk = {shop};
-        f.files.syncFailure = syncFailure;
+        f.files.syncFailure = syncFailure ? std::make_exception_ptr(*syncFailure) : nullptr;
         if (refusal) {
             f.files.refusal = refusal;
             f.files.failures = 1;
