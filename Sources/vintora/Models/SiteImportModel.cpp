@@ -99,9 +99,8 @@ struct ImportOutcome {
 
 bool anyListed(const QList<ExistingSite>& chosen, const QList<Domain>& sites)
 {
-    return std::ranges::any_of(chosen, [&](const ExistingSite& site) {
-        return std::ranges::any_of(sites, [&](const Domain& domain) { return domain.name == site.name; });
-    });
+    return std::ranges::any_of(chosen,
+                               [&](const ExistingSite& site) { return siteNamed(sites, site.name).has_value(); });
 }
 
 } // namespace
