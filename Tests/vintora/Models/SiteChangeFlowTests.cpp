@@ -1,10 +1,10 @@
 #include "vintora/Models/SiteChangeFlow.h"
 
 #include "Kit/Sites.h"
+#include "Kit/StoredSites.h"
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/PHP/FPMError.h"
 #include "vintora/Kit/AwaitTask.h"
-#include "vintora/Kit/StoredSites.h"
 
 #include <gmock/gmock.h>
 

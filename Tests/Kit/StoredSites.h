@@ -42,8 +42,12 @@ public:
         std::lock_guard lock(m_mutex);
         ++saves;
         noteLock();
+        if (eachSave)
+            eachSave(domains, options);
         if (failures > 0) {
             --failures;
+            if (failuresWrite)
+                onDisk = domains;
             std::rethrow_exception(refusal);
         }
         onDisk = domains;
@@ -65,9 +69,13 @@ public:
     int failures = 0;
     int saves = 0;
     std::exception_ptr refusal = std::make_exception_ptr(Error(QStringLiteral("Apache refused the new list.")));
+    // The failing saves write the list first, as one whose restart failed does.
+    bool failuresWrite = false;
     // Reported after the next write, as the core reports a pool it could not update or a list that is not live.
     std::exception_ptr syncFailure;
     std::optional<QString> certificateFailure;
+    // Called at each save with what it was given, before the save fails or is stored; what it throws fails the save.
+    std::function<void(const QList<Domain>& domains, const SaveOptions& options)> eachSave;
     // Another program's change, made once right after the next save.
     std::function<void(QList<Domain>&)> afterSave;
     // How many saves ran at once, at the most.
