@@ -1,4 +1,4 @@
-#include "vintora/Forms/WidgetParts.h"
+#include "vintora/Controls/WidgetParts.h"
 
 #include "vintora/Theme/Look.h"
 
