@@ -1,6 +1,6 @@
 #include "vintora/Updates/UpdateSettings.h"
 
-#include "vintora/Setup/SheetParts.h"
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Theme/Look.h"
 #include "vintora/Updates/Updater.h"
 

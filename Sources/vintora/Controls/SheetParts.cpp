@@ -1,4 +1,4 @@
-#include "vintora/Setup/SheetParts.h"
+#include "vintora/Controls/SheetParts.h"
 
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
