@@ -1,4 +1,4 @@
-#include "vintora/Detail/ErrorLog.h"
+#include "vintora/Models/ErrorLog.h"
 
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Support/Error.h"
