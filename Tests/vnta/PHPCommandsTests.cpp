@@ -23,8 +23,7 @@ const QString noModule = QStringLiteral("Warning: Apache has no PHP module, so .
                                         "code. Run `vnta php shop.test <version>`.");
 
 struct FakePHP {
-    FakeSaveRoad road{.stored = {site("shop.test")}};
-    RoadFiles files{road};
+    FakeSaveRoad road{{site("shop.test")}};
     bool homebrewApache = true;
     QStringList installed{"php", "php@8.3"};
     std::optional<QString> httpdConf = QStringLiteral("LoadModule php_module lib/httpd/modules/libphp.so\n");
@@ -47,7 +46,7 @@ struct FakePHP {
             .supportsFPM = [this] { return homebrewApache; },
             .httpdConf = [this] { return httpdConf; },
             .hasApacheModule = [](const QString& text) { return text.startsWith("LoadModule php"); },
-            .files = &files,
+            .files = &road.files,
             .environments = &road.environments,
             .followComposerPin =
                 [this](const QString& docroot, const std::optional<QString>& version) {

@@ -19,8 +19,7 @@ const QString notReady = QStringLiteral("nginx is not installed. Run `vnta nginx
                                         "the site's PHP options.");
 
 struct FakeServers {
-    FakeSaveRoad road{.stored = {site("shop.test"), site("blog.test")}};
-    RoadFiles files{road};
+    FakeSaveRoad road{{site("shop.test"), site("blog.test")}};
     bool homebrewApache = true;
     bool installed = true;
     QStringList problems;
@@ -48,7 +47,7 @@ struct FakeServers {
                         throw Error(*setupFailure);
                 },
             .supportsFPM = [this] { return homebrewApache; },
-            .files = &files,
+            .files = &road.files,
             .environments = &road.environments,
         };
     }

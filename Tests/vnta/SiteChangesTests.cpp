@@ -1,6 +1,7 @@
 #include "vnta/Commands/SiteChanges.h"
 
 #include "Kit/Sites.h"
+#include "Kit/StoredSites.h"
 #include "Kit/TemporaryFolder.h"
 #include "Printed.h"
 #include "VintoraCore/Support/Error.h"
@@ -8,23 +9,38 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
 using testing::ElementsAre;
 
 namespace {
 
 // The site list as a save leaves it, with what each command asked for.
-struct FakeChanges : SiteFiles {
+struct FakeChanges {
+    FakeChanges()
+    {
+        files.lockFile = home.file("sites.lock");
+        files.eachSave = [this](const QList<Domain>& sites, const SaveOptions& options) {
+            saves.append({sites, options.authoritative});
+        };
+    }
+
+    // Every save throws `message`; `writes` says whether the list was written first.
+    void failSaves(const QString& message, bool writes = false)
+    {
+        files.failures = std::numeric_limits<int>::max();
+        files.failuresWrite = writes;
+        files.refusal = std::make_exception_ptr(writes ? Error(message) : Error(message, Error::Written::nothing));
+    }
+
     TemporaryFolder home;
     EnvironmentStore environments{home.file("environments.json")};
-    QList<Domain> stored;
+    StoredSites files;
     QList<ExistingSite> unmanaged;
     QList<QPair<QList<Domain>, bool>> saves;
     std::optional<QString> newSitePHP = "8.3";
     bool phpInstalled = true;
     std::optional<QString> httpdConf;
-    // The save throws this; `writes` says whether the list was written first.
-    std::optional<QString> saveFailure;
-    bool failureWrites = false;
     std::optional<QString> database;
     std::optional<QString> dumpFailure;
     QStringList dropped;
@@ -32,22 +48,10 @@ struct FakeChanges : SiteFiles {
     std::optional<QString> unreadableRecords;
     QList<QPair<QString, bool>> pins;
 
-    QList<Domain> read() override { return stored; }
-    void save(const QList<Domain>& sites, const SaveOptions& options) override
-    {
-        saves.append({sites, options.authoritative});
-        if (saveFailure && !failureWrites)
-            throw Error(*saveFailure, Error::Written::nothing);
-        stored = sites;
-        if (saveFailure)
-            throw Error(*saveFailure);
-    }
-    std::unique_ptr<SitesLock> lock() override { return std::make_unique<SitesLock>(home.file("sites.lock")); }
-
     SiteChanges changes()
     {
         return {
-            .files = this,
+            .files = &files,
             .unmanagedSites = [this] { return unmanaged; },
             .clashProblem = [](const QStringList& names, const QList<ExistingSite>& hosts) -> std::optional<QString> {
                 for (const ExistingSite& host : hosts)
@@ -113,8 +117,8 @@ TEST(Add, NormalisesTheNameAndPathAndGivesTheSiteItsPHP)
                 ElementsAre("Adding host 'shop.test' pointing to '" + folder + "'...", "Using PHP 8.3.", "Done."));
     ASSERT_EQ(fake.saves.size(), 1);
     EXPECT_FALSE(fake.saves[0].second);
-    EXPECT_EQ(fake.stored.value(0).name, "shop.test");
-    EXPECT_TRUE(fake.stored.value(0).sslEnabled);
+    EXPECT_EQ(fake.files.onDisk.value(0).name, "shop.test");
+    EXPECT_TRUE(fake.files.onDisk.value(0).sslEnabled);
     EXPECT_EQ(fake.environments.environment("shop.test"), SiteEnvironment{.phpVersion = "8.3"});
 }
 
@@ -127,7 +131,7 @@ TEST(Add, TakesARelativePathFromTheCurrentFolder)
     const Printed printed = fake.run(Commands::add, {"add", "blog.test", "blog"});
     QDir::setCurrent(before);
     EXPECT_EQ(printed.status, 0);
-    EXPECT_EQ(fake.stored.value(0).path, QDir(fake.home.file("Sites/blog")).canonicalPath());
+    EXPECT_EQ(fake.files.onDisk.value(0).path, QDir(fake.home.file("Sites/blog")).canonicalPath());
 }
 
 TEST(Add, RefusesBeforeChangingAnything)
@@ -135,7 +139,7 @@ TEST(Add, RefusesBeforeChangingAnything)
     FakeChanges fake;
     const QString folder = fake.home.write("Sites/shop/index.php", "").chopped(10);
     const QString file = fake.home.write("notes.txt", "");
-    fake.stored = {site("shop.test", folder)};
+    fake.files.onDisk = {site("shop.test", folder)};
     fake.unmanaged = {{.name = "legacy.test"}};
 
     struct Case {
@@ -184,8 +188,7 @@ TEST(Add, AFailedSaveTakesThePHPBackOnlyWhenTheSiteIsNotListed)
         SCOPED_TRACE(written ? "written, Apache refused" : "nothing written");
         FakeChanges fake;
         const QString folder = fake.home.write("shop/index.php", "").chopped(10);
-        fake.saveFailure = "Config was written, but the Apache restart failed: AH00526";
-        fake.failureWrites = written;
+        fake.failSaves("Config was written, but the Apache restart failed: AH00526", written);
 
         const Printed printed = fake.run(Commands::add, {"add", "shop.test", folder});
         EXPECT_EQ(printed.status, 1);
@@ -246,7 +249,7 @@ TEST(Import, OnlyADumpThatNamesNoHostIsADatabaseImport)
 TEST(Remove, KeepsALocalDatabaseAndSavesTheWholeListAuthoritatively)
 {
     FakeChanges fake;
-    fake.stored = {site("shop.test", "/s/shop")};
+    fake.files.onDisk = {site("shop.test", "/s/shop")};
     fake.database = "shop";
 
     const Printed printed = fake.run(Commands::remove, {"remove", "shop.test"});
@@ -266,7 +269,7 @@ TEST(Remove, DropsTheDatabaseAfterItsDump)
                                     QStringList{"remove", "--drop-database", "blog.test"}}) {
         SCOPED_TRACE(line.join(u' ').toStdString());
         FakeChanges fake;
-        fake.stored = {site("shop.test", "/s/shop"), site("blog.test", "/s/blog")};
+        fake.files.onDisk = {site("shop.test", "/s/shop"), site("blog.test", "/s/blog")};
         fake.database = "shop";
 
         const Printed printed = fake.run(Commands::remove, line);
@@ -276,7 +279,7 @@ TEST(Remove, DropsTheDatabaseAfterItsDump)
                                 "dropped it.",
                                 "Removing host 'blog.test'...", "Done."));
         EXPECT_THAT(fake.dropped, ElementsAre("shop"));
-        EXPECT_EQ(fake.stored.size(), 1);
+        EXPECT_EQ(fake.files.onDisk.size(), 1);
     }
 }
 
@@ -286,9 +289,9 @@ TEST(Remove, UnpinsTheSiteOnceTheListNoLongerHoldsIt)
     for (const bool saved : {true, false}) {
         SCOPED_TRACE(saved ? "saved" : "the save wrote nothing");
         FakeChanges fake;
-        fake.stored = {site("shop.test", "/s/shop"), site("blog.test", "/s/blog")};
+        fake.files.onDisk = {site("shop.test", "/s/shop"), site("blog.test", "/s/blog")};
         if (!saved)
-            fake.saveFailure = "The password dialog was cancelled.";
+            fake.failSaves("The password dialog was cancelled.");
 
         const Printed printed = fake.run(Commands::remove, {"remove", "shop.test"});
         EXPECT_EQ(printed.status, saved ? 0 : 1);
@@ -334,7 +337,7 @@ TEST(Remove, RefusesAndKeepsTheSite)
          }) {
         SCOPED_TRACE(printed.toStdString());
         FakeChanges fake;
-        fake.stored = {site("shop.test", "/s/shop"), site("away.test", "/Volumes/T7/away")};
+        fake.files.onDisk = {site("shop.test", "/s/shop"), site("away.test", "/Volumes/T7/away")};
         fake.offloads = {{"away.test", OffloadRecord{.domainName = "away.test"}}};
         fake.database = database;
         fake.dumpFailure = dumpFailure;

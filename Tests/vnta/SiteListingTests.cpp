@@ -34,12 +34,8 @@ struct FakeListing {
         return {
             .sites = [this] { return sites; },
             .unmanagedSites = [this] { return unmanaged; },
-            .clashingSite = [](const ExistingSite& host, const QList<Domain>& among) -> std::optional<Domain> {
-                for (const Domain& domain : among)
-                    if (domain.name == host.name)
-                        return domain;
-                return std::nullopt;
-            },
+            .clashingSite = [](const ExistingSite& host,
+                               const QList<Domain>& among) { return siteNamed(among, host.name); },
             .everyAccountNote = [this](const ExistingSite& host) -> std::optional<QString> {
                 return notes.contains(host.name) ? std::optional(notes[host.name]) : std::nullopt;
             },

@@ -1,6 +1,7 @@
 #include "vnta/Commands/SiteSwitches.h"
 
 #include "Kit/Sites.h"
+#include "Kit/StoredSites.h"
 #include "Kit/TemporaryFolder.h"
 #include "Printed.h"
 #include "VintoraCore/Sites/WriteRoutes.h"
@@ -13,27 +14,17 @@ using testing::ElementsAre;
 
 namespace {
 
-struct FakeSwitches;
-
-// The stored list, which takes each save.
-struct SwitchedFiles : SiteFiles {
-    FakeSwitches& fake;
-    explicit SwitchedFiles(FakeSwitches& fake)
-        : fake(fake)
-    {
-    }
-    QList<Domain> read() override;
-    void save(const QList<Domain>& sites, const SaveOptions& options) override;
-    std::unique_ptr<SitesLock> lock() override;
-};
-
 struct FakeSwitches {
+    FakeSwitches()
+    {
+        files.lockFile = home.file("sites.lock");
+        files.eachSave = [this](const QList<Domain>& sites, const SaveOptions&) { saves.append(sites); };
+    }
+
     TemporaryFolder home;
-    QList<Domain> stored;
+    // The stored list, which takes each save.
+    StoredSites files;
     QList<QList<Domain>> saves;
-    // Handed to the next save's sync callback: the list was stored but is not live.
-    std::optional<QString> notLiveFor;
-    SwitchedFiles files{*this};
     QList<QUrl> opened;
     QList<QUrl> recorded;
     std::function<void()> restart = [] {};
@@ -47,7 +38,7 @@ struct FakeSwitches {
     SiteSwitches switches()
     {
         return {
-            .sites = [this] { return stored; },
+            .sites = [this] { return files.onDisk; },
             .files = &files,
             .recordRecentLink = [this](const QUrl& url) { recorded.append(url); },
             .openURL = [this](const QUrl& url) { opened.append(url); },
@@ -76,50 +67,28 @@ struct FakeSwitches {
     }
 };
 
-QList<Domain> SwitchedFiles::read()
-{
-    return fake.stored;
-}
-
-void SwitchedFiles::save(const QList<Domain>& sites, const SaveOptions& options)
-{
-    fake.saves.append(sites);
-    fake.stored = sites;
-    if (const auto account = std::exchange(fake.notLiveFor, std::nullopt)) {
-        try {
-            throw SavedNotLive(*account);
-        } catch (const Error& notice) {
-            options.syncWarning(notice);
-        }
-    }
-}
-
-std::unique_ptr<SitesLock> SwitchedFiles::lock()
-{
-    return std::make_unique<SitesLock>(fake.home.file("sites.lock"));
-}
-
 } // namespace
 
 TEST(Ssl, SavesTheSwitchEvenWhenItIsAlreadySo)
 {
     FakeSwitches fake;
-    fake.stored = {site("shop.test"), site("blog.test")};
+    fake.files.onDisk = {site("shop.test"), site("blog.test")};
     const Printed printed = fake.run(Commands::ssl, {"ssl", "shop.test", "on"});
     EXPECT_EQ(printed.status, 0);
     EXPECT_THAT(printed.lines(), ElementsAre("Setting SSL on for 'shop.test'...", "Done."));
 
     EXPECT_EQ(fake.run(Commands::ssl, {"ssl", "blog.test", "off"}).status, 0);
     ASSERT_EQ(fake.saves.size(), 2);
-    EXPECT_FALSE(fake.stored[1].sslEnabled);
-    EXPECT_TRUE(fake.stored[0].sslEnabled);
+    EXPECT_FALSE(fake.files.onDisk[1].sslEnabled);
+    EXPECT_TRUE(fake.files.onDisk[0].sslEnabled);
 }
 
 TEST(Ssl, TellsAListThatWasSavedButIsNotLive)
 {
     FakeSwitches fake;
-    fake.stored = {site("shop.test", {.ssl = false})};
-    fake.notLiveFor = "bob";
+    fake.files.onDisk = {site("shop.test", {.ssl = false})};
+    // Handed to the save's sync callback: the list was stored but is not live.
+    fake.files.syncFailure = std::make_exception_ptr(SavedNotLive("bob"));
     const Printed printed = fake.run(Commands::ssl, {"ssl", "shop.test", "on"});
     EXPECT_EQ(printed.status, 0);
     EXPECT_THAT(printed.lines(), ElementsAre("Setting SSL on for 'shop.test'...",
@@ -131,7 +100,7 @@ TEST(Ssl, TellsAListThatWasSavedButIsNotLive)
 TEST(Ssl, OnlyLowerCaseOnOrOffOnAKnownSite)
 {
     FakeSwitches fake;
-    fake.stored = {site("shop.test")};
+    fake.files.onDisk = {site("shop.test")};
     for (const QStringList& line : {QStringList{"ssl", "shop.test", "ON"}, QStringList{"ssl", "shop.test"},
                                     QStringList{"ssl", "shop.test", "on", "now"}})
         EXPECT_THAT(fake.run(Commands::ssl, line).lines(), ElementsAre("Usage: vnta ssl <name> on|off"));
@@ -143,7 +112,7 @@ TEST(Ssl, OnlyLowerCaseOnOrOffOnAKnownSite)
 TEST(Open, OpensAndRemembersTheSitesAddress)
 {
     FakeSwitches fake;
-    fake.stored = {site("shop.test"), site("plain.test", {.ssl = false})};
+    fake.files.onDisk = {site("shop.test"), site("plain.test", {.ssl = false})};
     EXPECT_THAT(fake.run(Commands::open, {"open", "shop.test"}).lines(), ElementsAre("Opening https://shop.test"));
     EXPECT_THAT(fake.run(Commands::open, {"open", "plain.test"}).lines(), ElementsAre("Opening http://plain.test"));
     EXPECT_THAT(fake.opened, ElementsAre(QUrl("https://shop.test"), QUrl("http://plain.test")));
@@ -205,9 +174,9 @@ TEST(Restart, ExplainsAFailureFromTheRestartOutputOrTheConfigurationTest)
 TEST(Audit, RewritesTheHostsBlockForTheListedSites)
 {
     FakeSwitches fake;
-    fake.stored = {site("shop.test")};
+    fake.files.onDisk = {site("shop.test")};
     EXPECT_THAT(fake.run(Commands::audit, {"audit"}).lines(), ElementsAre("Auditing /etc/hosts...", "Done."));
-    EXPECT_THAT(fake.hostsResets, ElementsAre(fake.stored));
+    EXPECT_THAT(fake.hostsResets, ElementsAre(fake.files.onDisk));
 }
 
 TEST(Permissions, TabulatesFindingsAndRepairsOnlyWithTheExactFlag)

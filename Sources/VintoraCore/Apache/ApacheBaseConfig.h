@@ -15,8 +15,6 @@
 // Edits append fenced blocks or change single lines; the file's own line breaks are kept.
 namespace ApacheBaseConfig {
 
-inline const QString accountsBegin = QStringLiteral("# VINTORA ACCOUNTS BEGIN");
-inline const QString accountsEnd = QStringLiteral("# VINTORA ACCOUNTS END");
 inline const QString apacheBegin = QStringLiteral("# VINTORA APACHE BEGIN");
 inline const QString apacheEnd = QStringLiteral("# VINTORA APACHE END");
 // In front of the old shared list's include once the accounts block has taken over.

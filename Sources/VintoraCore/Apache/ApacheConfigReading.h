@@ -27,6 +27,9 @@ struct IncludedFiles {
     static IncludedFiles inMemory(QMap<QString, QString> files);
 };
 
+// The fences of the several-accounts block that wires httpd.conf to the live folder.
+inline const QString accountsBegin = QStringLiteral("# VINTORA ACCOUNTS BEGIN");
+inline const QString accountsEnd = QStringLiteral("# VINTORA ACCOUNTS END");
 // The sites file of the several-accounts live folder, which root installs for the account whose sites are live.
 inline const QString liveVhostsPath = QStringLiteral("/Library/Application Support/Vintora/apache/vhosts.conf");
 // The modules that the sites' virtual hosts use: TLS, its session cache, and rewriting.

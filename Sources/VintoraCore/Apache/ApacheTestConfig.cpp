@@ -1,6 +1,6 @@
 #include "VintoraCore/Apache/ApacheTestConfig.h"
 
-#include "VintoraCore/Apache/ApacheBaseConfig.h"
+#include "VintoraCore/Apache/ApacheConfigReading.h"
 #include "VintoraCore/Support/AtomicFile.h"
 #include "VintoraCore/Support/CommandFailed.h"
 #include "VintoraCore/Support/ConfigText.h"

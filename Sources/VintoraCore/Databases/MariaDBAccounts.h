@@ -2,30 +2,11 @@
 
 #include "VintoraCore/Support/CommandRunning.h"
 
-#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-
-#include <sys/types.h>
-
-// The macOS accounts that count as people: a user id above 500, a home under /Users/, and not "Guest".
-namespace LocalAccounts {
-
-struct Entry {
-    QString name;
-    uid_t uid = 0;
-    QString home;
-};
-
-// Sorted, without duplicates.
-QStringList people(const QList<Entry>& entries);
-// The people of this Mac's account database.
-QStringList people();
-
-} // namespace LocalAccounts
 
 // Several accounts share the one MariaDB server that Homebrew installed. Only the Homebrew owner runs these
 // statements; every other person gets a MariaDB account of their own name that logs in through `unix_socket` (the

@@ -1,6 +1,6 @@
 #include "VintoraCore/Databases/MySQLProxy.h"
 
-#include "VintoraCore/Databases/MariaDBAccounts.h"
+#include "VintoraCore/Databases/LocalAccounts.h"
 #include "VintoraCore/Databases/SitePaths.h"
 #include "VintoraCore/Databases/UnixSocket.h"
 #include "VintoraCore/Platform/MachineInfo.h"

@@ -2,7 +2,7 @@
 
 #include "VintoraCore/AgentNotes/ClaudeMemory.h"
 #include "VintoraCore/Databases/DatabaseSniffer.h"
-#include "VintoraCore/Databases/MariaDBAccounts.h"
+#include "VintoraCore/Databases/LocalAccounts.h"
 #include "VintoraCore/Databases/MySQLClient.h"
 #include "VintoraCore/Databases/MySQLProxy.h"
 #include "VintoraCore/Databases/UnixSocket.h"

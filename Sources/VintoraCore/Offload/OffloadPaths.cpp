@@ -3,8 +3,6 @@
 #include "VintoraCore/Offload/OffloadError.h"
 #include "VintoraCore/Records/SitesLock.h"
 
-#include <algorithm>
-
 namespace OffloadPaths {
 
 QString standardized(const QString& path)
@@ -22,9 +20,7 @@ QList<Domain> membersToMove(const Domain& site, const QList<Domain>& sites)
         if (standardized(resolved(other.path)) == target)
             members.append(other);
     }
-    const bool holdsSite =
-        std::any_of(members.begin(), members.end(), [&](const Domain& member) { return member.name == site.name; });
-    return holdsSite ? members : QList<Domain>{site};
+    return siteNamed(members, site.name) ? members : QList<Domain>{site};
 }
 
 TransferRoot transferRoot(const Domain& site, const QString& home)
@@ -58,9 +54,8 @@ void repointVhosts(const QMap<QString, QString>& changes, const ReadSites& sites
     const SitesLock lock(lockFile);
     QList<Domain> changed = sites();
     for (auto change = changes.begin(); change != changes.end(); ++change) {
-        const auto site = std::find_if(changed.begin(), changed.end(),
-                                       [&](const Domain& domain) { return domain.name == change.key(); });
-        if (site == changed.end())
+        Domain* const site = findSite(changed, change.key());
+        if (!site)
             throw OffloadError::commandFailed(QStringLiteral("Vhost for '%1' not found.").arg(change.key()));
         site->path = change.value();
     }

@@ -57,10 +57,7 @@ struct OffloadProcedure::Run {
     bool external() const { return mode == OffloadMode::external; }
     QString driveCopy() const { return offloadFolder + QStringLiteral("/site"); }
     QString dumpFolder() const { return offloadFolder + u'/' + dumpFolderName.value_or(QString()); }
-    bool isMember(const QString& name) const
-    {
-        return std::any_of(members.begin(), members.end(), [&](const Domain& member) { return member.name == name; });
-    }
+    bool isMember(const QString& name) const { return siteNamed(members, name).has_value(); }
 };
 
 namespace {

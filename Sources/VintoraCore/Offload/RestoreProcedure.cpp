@@ -98,10 +98,7 @@ void RestoreProcedure::restore(const Domain& site)
     m_manager.reloadState();
     const auto records = m_manager.records();
     if (!records.contains(site.name)) {
-        const QList<Domain> sites = m_surroundings.sites();
-        const auto saved =
-            std::find_if(sites.begin(), sites.end(), [&](const Domain& other) { return other.name == site.name; });
-        if (saved != sites.end()) {
+        if (const auto saved = siteNamed(m_surroundings.sites(), site.name)) {
             if (const auto unrecorded = OffloadRecovery::unrecordedCopy(*saved, records))
                 throw OffloadError::commandFailed(*unrecorded);
         }

@@ -1,9 +1,9 @@
 #include "VintoraCore/Sites/FolderResolver.h"
 
-#include "VintoraCore/Sites/MultisiteDetector.h"
-
 #include <QDir>
 #include <QFile>
+
+#include <filesystem>
 
 #include <sys/stat.h>
 
@@ -22,6 +22,17 @@ bool resolvedThroughParent(const QString& path)
 
 } // namespace
 
+QString FolderResolver::normalizedRoot(const QString& path)
+{
+    std::error_code ignored;
+    const auto resolved =
+        std::filesystem::weakly_canonical(std::filesystem::path(QFile::encodeName(path).toStdString()), ignored);
+    QString root = resolved.empty() ? QDir::cleanPath(path) : QFile::decodeName(resolved.c_str());
+    while (root.size() > 1 && root.endsWith(u'/'))
+        root.chop(1);
+    return root;
+}
+
 QString FolderResolver::resolved(const QString& path)
 {
     if (const auto found = m_paths.constFind(path); found != m_paths.cend())
@@ -32,10 +43,10 @@ QString FolderResolver::resolved(const QString& path)
         const QString parent = slash == 0 ? QStringLiteral("/") : path.left(slash);
         auto folder = m_parents.constFind(parent);
         if (folder == m_parents.cend())
-            folder = m_parents.insert(parent, MultisiteDetector::normalizedRoot(parent));
+            folder = m_parents.insert(parent, normalizedRoot(parent));
         root = (folder->endsWith(u'/') ? *folder : *folder + u'/') + path.mid(slash + 1);
     } else {
-        root = MultisiteDetector::normalizedRoot(path);
+        root = normalizedRoot(path);
     }
     m_paths.insert(path, root);
     return root;

@@ -19,7 +19,7 @@ QList<Domain> membersToMove(const Domain& site)
     for (const Domain& saved : ConfigFileManager::shared().parseDomains())
         if (folder(saved) == target)
             members.append(saved);
-    if (std::ranges::none_of(members, [&](const Domain& member) { return member.name == site.name; }))
+    if (!siteNamed(members, site.name))
         return {site};
     return members;
 }

@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
@@ -51,17 +50,6 @@ QString MultisiteDetector::projectName(const QString& docroot)
     if (parts.size() > 1 && SitePaths::webRootNames().contains(parts.last().toLower()))
         return parts[parts.size() - 2];
     return parts.last();
-}
-
-QString MultisiteDetector::normalizedRoot(const QString& path)
-{
-    std::error_code ignored;
-    const auto resolved =
-        std::filesystem::weakly_canonical(std::filesystem::path(QFile::encodeName(path).toStdString()), ignored);
-    QString root = resolved.empty() ? QDir::cleanPath(path) : QFile::decodeName(resolved.c_str());
-    while (root.size() > 1 && root.endsWith(u'/'))
-        root.chop(1);
-    return root;
 }
 
 bool MultisiteDetector::isDrupalRootLocked(const QString& folder)

@@ -16,7 +16,7 @@
 
 // Two or more sites served from one and the same folder, such as the sites of one Drupal installation.
 struct MultisiteGroup {
-    // The shared folder, as `MultisiteDetector::normalizedRoot` gives it.
+    // The shared folder, as `FolderResolver::normalizedRoot` gives it.
     QString docroot;
     // The member sites, in the order of the site list.
     QList<QUuid> domainIDs;
@@ -46,9 +46,6 @@ public:
     QList<MultisiteGroup> groups(const QList<Domain>& sites, const QMap<QString, OffloadRecord>& records);
 
     static QString projectName(const QString& docroot);
-    // The path with links resolved and "." and ".." removed, without a trailing slash; as written where it does not
-    // exist.
-    static QString normalizedRoot(const QString& path);
     // Forgets the Drupal checks, so that changed folders are looked at again.
     void resetCache();
     // A folder moved from `from` to `to`: the remembered folders at or below it move with it.

@@ -26,21 +26,16 @@ bool wroteFiles(const std::exception_ptr& error)
     return false;
 }
 
-bool lists(const QList<Domain>& sites, const QString& name)
-{
-    return std::ranges::any_of(sites, [&](const Domain& site) { return site.name == name; });
-}
-
 QString notFound(const QString& name)
 {
     return "Host '" + name + "' not found.";
 }
 
 // The site listed under `name`; refused when there is none.
-QList<Domain>::iterator listed(QList<Domain>& sites, const QString& name)
+Domain* listed(QList<Domain>& sites, const QString& name)
 {
-    const auto site = std::ranges::find_if(sites, [&](const Domain& each) { return each.name == name; });
-    if (site == sites.end())
+    Domain* const site = findSite(sites, name);
+    if (!site)
         throw SiteRefused(notFound(name));
     return site;
 }
@@ -146,7 +141,7 @@ SiteChange add(const NewSite& site, const AddServices& services)
     // A save can fail after the site was written (Apache refused the restart, say); the site then stays and needs
     // its PHP, so the environment goes only with a site that did not make it into the list.
     change.settle = [store, name = added.name](const SaveOutcome& saved) {
-        if (!lists(saved.sites, name))
+        if (!siteNamed(saved.sites, name))
             store->remove(name);
     };
     return change;
@@ -183,9 +178,8 @@ RemoveOutcome remove(SiteFiles& files, const Removal& removal, const RemoveServi
     const SiteChange change{
         .apply =
             [outcome, removal, services](QList<Domain> sites) {
-                const auto site =
-                    std::ranges::find_if(sites, [&](const Domain& listed) { return listed.name == removal.name; });
-                if (site == sites.end()) {
+                const std::optional<Domain> site = siteNamed(sites, removal.name);
+                if (!site) {
                     outcome->kind = RemoveOutcome::Kind::notListed;
                     throw SiteRefused(notFound(removal.name));
                 }
@@ -212,13 +206,13 @@ RemoveOutcome remove(SiteFiles& files, const Removal& removal, const RemoveServi
                         throw SiteRefused(*outcome->dropFailure);
                     }
                 }
-                sites.erase(site);
+                sites.removeOne(*site);
                 return sites;
             },
         .authoritative = true,
         .settle =
             [outcome, name, services](const SaveOutcome& saved) {
-                if (lists(saved.sites, name))
+                if (siteNamed(saved.sites, name))
                     return;
                 services.setPinned(name, false);
                 outcome->mailDeleted = services.deleteMail(name);
@@ -239,9 +233,8 @@ PHPOutcome changePHP(SiteFiles& files, const PHPChange& change, const PHPService
     const SiteChange saving{
         .apply =
             [outcome, old, change, services, &environments](QList<Domain> sites) {
-                const auto site =
-                    std::ranges::find_if(sites, [&](const Domain& listed) { return listed.name == change.name; });
-                if (site == sites.end()) {
+                const std::optional<Domain> site = siteNamed(sites, change.name);
+                if (!site) {
                     outcome->kind = PHPOutcome::Kind::notListed;
                     throw SiteRefused(notFound(change.name));
                 }
@@ -332,7 +325,7 @@ SiteChange edit(const Edit& edit, const EditServices& services)
     const QString to = edit.edited.name;
     change.stage = [services, from, to] { services.movePin(from, to); };
     change.settle = [services, from, to](const SaveOutcome& saved) {
-        if (lists(saved.sites, from))
+        if (siteNamed(saved.sites, from))
             services.movePin(to, from);
     };
     return change;
@@ -351,12 +344,11 @@ PinOutcome setPinned(SiteFiles& files, const QString& name, bool pinned,
 {
     const std::unique_ptr<SitesLock> held = files.lock();
     PinOutcome outcome{.sites = files.read()};
-    if (!lists(outcome.sites, name))
+    Domain* const site = findSite(outcome.sites, name);
+    if (!site)
         return {.kind = PinOutcome::Kind::notListed, .sites = outcome.sites};
     storePin(name, pinned);
-    for (Domain& site : outcome.sites)
-        if (site.name == name)
-            site.pinned = pinned;
+    site->pinned = pinned;
     return outcome;
 }
 
@@ -384,7 +376,7 @@ ServerOutcome chooseServer(SiteFiles& files, const ServerChange& change, const S
     const SiteChange saving{
         .apply =
             [outcome, old, change, services, refuse, &environments](QList<Domain> sites) {
-                if (!lists(sites, change.name))
+                if (!siteNamed(sites, change.name))
                     refuse(Kind::notListed, notFound(change.name));
                 environments.reload();
                 *old = environments.environment(change.name);

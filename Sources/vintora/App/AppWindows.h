@@ -4,10 +4,10 @@
 #include "vintora/App/AppShell.h"
 #include "vintora/App/WindowCommands.h"
 #include "vintora/App/WindowViews.h"
-#include "vintora/Detail/SiteSizeStore.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/SiteListModel.h"
 #include "vintora/Models/SiteSaves.h"
+#include "vintora/Models/SiteSizeStore.h"
 
 // The app's windows over the live services, as the program starts them: the site list, its one queue of saves and
 // the sizes of its sites; the main window over them, the commands that its signals lead to and the views it shows;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vintora/Forms/SiteChangeFlow.h"
+#include "vintora/Models/SiteChangeFlow.h"
 
 #include <QObject>
 #include <qcoro/qcorotask.h>

@@ -3,16 +3,16 @@
 #include "VintoraCore/Platform/Volumes.h"
 #include "vintora/App/WindowCommands.h"
 #include "vintora/Controls/WindowDialogs.h"
-#include "vintora/Detail/DriveDatabaseLifecycle.h"
 #include "vintora/MainWindow/MainWindow.h"
+#include "vintora/Models/DriveDatabaseLifecycle.h"
 #include "vintora/Settings/AppearanceTab.h"
 #include "vintora/Settings/CommandHelpWindow.h"
 #include "vintora/Settings/SettingsScene.h"
-#include "vintora/Settings/Updater.h"
 #include "vintora/Setup/LicenseAgreementGate.h"
 #include "vintora/Setup/LicenseAgreementModel.h"
 #include "vintora/Theme/TextScaleStore.h"
 #include "vintora/Theme/ThemeStore.h"
+#include "vintora/Updates/Updater.h"
 
 #include <QPointer>
 #include <QTimer>

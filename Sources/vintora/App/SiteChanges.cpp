@@ -3,14 +3,14 @@
 #include "VintoraCore/Records/EnvironmentStore.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "vintora/App/ConfigRejection.h"
-#include "vintora/App/WindowCommands.h"
+#include "vintora/App/WindowContext.h"
 #include "vintora/App/WindowSheets.h"
 #include "vintora/Controls/WindowDialogs.h"
-#include "vintora/Forms/SiteEditCheck.h"
 #include "vintora/Forms/SiteSheets.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/RecipeRunModel.h"
 #include "vintora/Models/SiteActions.h"
+#include "vintora/Models/SiteEditCheck.h"
 #include "vintora/Models/SiteListModel.h"
 #include "vintora/Models/SiteSaves.h"
 #include "vintora/Setup/NginxSetupSheet.h"
@@ -83,7 +83,7 @@ NewSiteTemplates newSiteTemplates(const PHPSectionServices& php)
 }
 
 // The new site is saved first; the template follows only when the list read back after the save holds the site.
-QCoro::Task<> addNewSite(QPointer<WindowCommands> commands, NewSite added)
+QCoro::Task<> addNewSite(QPointer<WindowContext> commands, NewSite added)
 {
     co_await applySiteChange(commands, added.request());
     if (!commands)
@@ -98,7 +98,7 @@ QCoro::Task<> addNewSite(QPointer<WindowCommands> commands, NewSite added)
 
 } // namespace
 
-void openNewSite(WindowCommands& commands)
+void openNewSite(WindowContext& commands)
 {
     MainWindow& window = commands.window();
     NewSiteSheet::Services services = NewSiteSheet::Services::live();
@@ -115,7 +115,7 @@ void openNewSite(WindowCommands& commands)
     sheet->open();
 }
 
-void openEditSite(WindowCommands& commands, const Domain& site)
+void openEditSite(WindowContext& commands, const Domain& site)
 {
     MainWindow& window = commands.window();
     EnvironmentStore::shared().reload();
@@ -134,7 +134,7 @@ void openEditSite(WindowCommands& commands, const Domain& site)
     sheet->open();
 }
 
-QCoro::Task<> applySiteChange(QPointer<WindowCommands> commands, SiteChangeRequest request)
+QCoro::Task<> applySiteChange(QPointer<WindowContext> commands, SiteChangeRequest request)
 {
     if (!commands)
         co_return;
@@ -163,7 +163,7 @@ QCoro::Task<> applySiteChange(QPointer<WindowCommands> commands, SiteChangeReque
         rejection->offer(request, *result.outcome);
 }
 
-QCoro::Task<> applyInspectorChange(QPointer<WindowCommands> commands, Domain original, Domain edited)
+QCoro::Task<> applyInspectorChange(QPointer<WindowContext> commands, Domain original, Domain edited)
 {
     EnvironmentStore::shared().reload();
     co_await applySiteChange(
@@ -171,7 +171,7 @@ QCoro::Task<> applyInspectorChange(QPointer<WindowCommands> commands, Domain ori
         {.original = original, .site = edited, .environment = EnvironmentStore::shared().environment(original.name)});
 }
 
-QCoro::Task<> saveDetailEdit(QPointer<WindowCommands> commands, Domain edited)
+QCoro::Task<> saveDetailEdit(QPointer<WindowContext> commands, Domain edited)
 {
     if (!commands)
         co_return;
@@ -179,9 +179,8 @@ QCoro::Task<> saveDetailEdit(QPointer<WindowCommands> commands, Domain edited)
     QPointer<SiteSaves> saves(&commands->saves());
     QPointer<MainWindow> window(&commands->window());
     const QList<Domain> shown = commands->sites().domains();
-    const auto original =
-        std::find_if(shown.cbegin(), shown.cend(), [&](const Domain& site) { return site.name == edited.name; });
-    if (original == shown.cend())
+    const std::optional<Domain> original = siteNamed(shown, edited.name);
+    if (!original)
         co_return;
     const Domain before = *original;
     const auto outcome = co_await editSite(saves, shown, before, edited, SiteOperations::EditServices::live());

@@ -15,19 +15,19 @@
 #include "vintora/App/WindowSheets.h"
 #include "vintora/Controls/Announcement.h"
 #include "vintora/Controls/WindowDialogs.h"
-#include "vintora/Detail/ErrorLog.h"
 #include "vintora/Detail/FolderRenameFlow.h"
-#include "vintora/Detail/SiteSizeStore.h"
 #include "vintora/Mail/MailCatcherModel.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/ConfigurationBackup.h"
 #include "vintora/Models/DatabaseActions.h"
 #include "vintora/Models/DriveActions.h"
+#include "vintora/Models/ErrorLog.h"
 #include "vintora/Models/SiteActions.h"
 #include "vintora/Models/SiteAddress.h"
 #include "vintora/Models/SiteDeletion.h"
 #include "vintora/Models/SiteListModel.h"
 #include "vintora/Models/SiteSaves.h"
+#include "vintora/Models/SiteSizeStore.h"
 #include "vintora/Models/StartUp.h"
 
 #include <QGuiApplication>
@@ -78,7 +78,7 @@ private:
 } // namespace
 
 WindowCommands::WindowCommands(MainWindow& window, SiteListModel& sites, SiteSaves& saves, SiteSizeStore& sizes)
-    : QObject(&window)
+    : WindowContext(&window)
     , m_window(window)
     , m_sites(sites)
     , m_saves(saves)

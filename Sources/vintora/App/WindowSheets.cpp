@@ -3,18 +3,18 @@
 #include "VintoraCore/Offload/OffloadEngine.h"
 #include "VintoraCore/Offload/OffloadManager.h"
 #include "VintoraCore/Sites/ApacheStatusMonitor.h"
-#include "vintora/App/WindowCommands.h"
+#include "vintora/App/WindowContext.h"
 #include "vintora/Detail/FolderRenameFlow.h"
 #include "vintora/Detail/OffloadSheets.h"
 #include "vintora/Detail/RenameFolderSheet.h"
 #include "vintora/Detail/SiteHealthSheet.h"
-#include "vintora/Detail/SiteSizeStore.h"
+#include "vintora/Forms/ImportSitesSheet.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/DriveActions.h"
 #include "vintora/Models/SiteListModel.h"
+#include "vintora/Models/SiteSizeStore.h"
 #include "vintora/Setup/AccountSetupSheet.h"
 #include "vintora/Setup/SetupWizardSheet.h"
-#include "vintora/Templates/ImportSitesSheet.h"
 #include "vintora/Templates/TemplatePreviewSheet.h"
 
 #include <qcoro/qcorosignal.h>
@@ -55,7 +55,7 @@ HealthResolution resolutionOf(const SiteHealthPlan::Decisions& decisions, qsizet
 }
 
 // The first site imported is selected once the list holds it.
-QCoro::Task<> showImported(QPointer<WindowCommands> commands, QList<Domain> imported)
+QCoro::Task<> showImported(QPointer<WindowContext> commands, QList<Domain> imported)
 {
     if (!commands)
         co_return;
@@ -112,7 +112,7 @@ void showOffloadProgress(QWidget* window, bool shown)
     sheet->present(true, {});
 }
 
-void openImportSheet(WindowCommands& commands, const QString& preselect)
+void openImportSheet(WindowContext& commands, const QString& preselect)
 {
     MainWindow& window = commands.window();
     opened(new ImportSitesSheet(
@@ -126,7 +126,7 @@ bool renameSheetOpen(const QWidget& window)
     return window.findChild<RenameFolderSheet*>() != nullptr;
 }
 
-void previewOffload(WindowCommands& commands, const Domain& site, OffloadMode mode)
+void previewOffload(WindowContext& commands, const Domain& site, OffloadMode mode)
 {
     MainWindow& window = commands.window();
     auto* preview = opened(new OffloadPreviewSheet(&window, site, mode, OffloadEngine::shared().membersToMove(site)));
@@ -134,7 +134,7 @@ void previewOffload(WindowCommands& commands, const Domain& site, OffloadMode mo
                      [commands = &commands, site, mode] { commands->drives().offload(site, mode); });
 }
 
-void folderRenamed(WindowCommands& commands, const QString& from, const QString& to, bool done)
+void folderRenamed(WindowContext& commands, const QString& from, const QString& to, bool done)
 {
     // The sheet names the journal's two folders in the same order whether the rename was finished or rolled back;
     // the store moves sizes only towards the folder that is there, so one of the two calls acts.
@@ -149,7 +149,7 @@ void folderRenamed(WindowCommands& commands, const QString& from, const QString&
     commands.reload();
 }
 
-void openRenameSheet(WindowCommands& commands, RenameFolderRequest request)
+void openRenameSheet(WindowContext& commands, RenameFolderRequest request)
 {
     auto* sheet =
         opened(new RenameFolderSheet(&commands.window(), std::move(request), FolderRenameFlow::Services::live()));
@@ -159,7 +159,7 @@ void openRenameSheet(WindowCommands& commands, RenameFolderRequest request)
                      });
 }
 
-void openTemplateSheet(WindowCommands& commands, TemplateRequestInput request)
+void openTemplateSheet(WindowContext& commands, TemplateRequestInput request)
 {
     opened(new TemplatePreviewSheet(
         std::move(request),

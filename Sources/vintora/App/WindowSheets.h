@@ -12,7 +12,7 @@
 #include <optional>
 
 class QWidget;
-class WindowCommands;
+class WindowContext;
 struct RenameFolderRequest;
 struct TemplateRequestInput;
 
@@ -29,16 +29,16 @@ QCoro::Task<std::optional<HealthResolution>> showSiteHealth(QWidget* window,
 // The progress sheet of a drive operation, shown and closed.
 void showOffloadProgress(QWidget* window, bool shown);
 // The import sheet, with the site named preselected, or none for an empty name; the list is read again after it.
-void openImportSheet(WindowCommands& commands, const QString& preselect);
+void openImportSheet(WindowContext& commands, const QString& preselect);
 bool renameSheetOpen(const QWidget& window);
 
 // The preview of an offload or an archive; confirming goes on with the window's drive actions.
-void previewOffload(WindowCommands& commands, const Domain& site, OffloadMode mode);
+void previewOffload(WindowContext& commands, const Domain& site, OffloadMode mode);
 // After a drive folder was renamed, or its rename finished or rolled back: the cached sizes follow the folder to where
 // it is now, the reload is recorded when the rename was `done` (else Apache's state is polled), and the list is read
 // again.
-void folderRenamed(WindowCommands& commands, const QString& from, const QString& to, bool done);
+void folderRenamed(WindowContext& commands, const QString& from, const QString& to, bool done);
 // The sheet over a rename of a drive folder, or the finish or roll-back of one; the list is read again after it.
-void openRenameSheet(WindowCommands& commands, RenameFolderRequest request);
+void openRenameSheet(WindowContext& commands, RenameFolderRequest request);
 // The preview and apply of a template; after an apply the reload is recorded and the list read again.
-void openTemplateSheet(WindowCommands& commands, TemplateRequestInput request);
+void openTemplateSheet(WindowContext& commands, TemplateRequestInput request);

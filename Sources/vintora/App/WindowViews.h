@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vintora/Detail/SiteSizeStore.h"
+#include "vintora/Models/SiteSizeStore.h"
 
 #include <QObject>
 

@@ -3,7 +3,7 @@
 #include "VintoraCore/Appearance/ThemeToken.h"
 #include "VintoraCore/Records/Domain.h"
 #include "VintoraCore/Records/SiteEnvironment.h"
-#include "vintora/Detail/SiteSizeStore.h"
+#include "vintora/Models/SiteSizeStore.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "VintoraCore/Offload/OffloadPaths.h"
 #include "VintoraCore/Sites/MultisiteDetector.h"
 #include "vintora/Controls/Spinner.h"
-#include "vintora/Forms/WidgetParts.h"
+#include "vintora/Controls/WidgetParts.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 

@@ -7,8 +7,8 @@
 #include "vintora/Controls/AdaptiveButtonRow.h"
 #include "vintora/Controls/ElidingLabel.h"
 #include "vintora/Controls/Spinner.h"
+#include "vintora/Controls/WidgetParts.h"
 #include "vintora/Forms/SpacedPathCaption.h"
-#include "vintora/Forms/WidgetParts.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 

@@ -1,7 +1,7 @@
 #include "vintora/Detail/SiteBanners.h"
 
 #include "vintora/Controls/ElidingLabel.h"
-#include "vintora/Forms/WidgetParts.h"
+#include "vintora/Controls/WidgetParts.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 

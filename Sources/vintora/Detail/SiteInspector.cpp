@@ -1,8 +1,8 @@
 #include "vintora/Detail/SiteInspector.h"
 
 #include "vintora/Controls/ElidingLabel.h"
+#include "vintora/Controls/WidgetParts.h"
 #include "vintora/Forms/FolderChooser.h"
-#include "vintora/Forms/WidgetParts.h"
 #include "vintora/Theme/Look.h"
 
 #include <QCheckBox>

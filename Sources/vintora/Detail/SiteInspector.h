@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vintora/Forms/SiteEditCheck.h"
+#include "vintora/Models/SiteEditCheck.h"
 
 #include <QList>
 #include <QWidget>

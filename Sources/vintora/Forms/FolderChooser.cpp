@@ -1,6 +1,6 @@
 #include "vintora/Forms/FolderChooser.h"
 
-#include "vintora/Forms/WidgetParts.h"
+#include "vintora/Controls/WidgetParts.h"
 
 #include <QDir>
 #include <QFileDialog>

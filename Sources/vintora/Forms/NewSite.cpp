@@ -4,8 +4,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-
 namespace {
 
 const QString notAdded = QStringLiteral(" The site was not added.");
@@ -54,7 +52,5 @@ std::optional<NewSite> templateToApply(const NewSite& added, const QList<Domain>
 {
     if (!added.siteTemplate)
         return std::nullopt;
-    const bool kept =
-        std::any_of(listed.cbegin(), listed.cend(), [&](const Domain& site) { return site.name == added.site.name; });
-    return kept ? std::optional(added) : std::nullopt;
+    return siteNamed(listed, added.site.name) ? std::optional(added) : std::nullopt;
 }

@@ -4,7 +4,7 @@
 #include "VintoraCore/Records/SiteEnvironment.h"
 #include "VintoraCore/Templates/SiteTemplate.h"
 #include "VintoraCore/Templates/TemplatePlanner.h"
-#include "vintora/Forms/SiteChangeFlow.h"
+#include "vintora/Models/SiteChangeFlow.h"
 
 #include <QString>
 

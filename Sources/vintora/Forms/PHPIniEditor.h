@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vintora/Forms/PHPDraft.h"
+#include "vintora/Models/PHPDraft.h"
 
 #include <QList>
 #include <QWidget>

@@ -5,8 +5,8 @@
 #include "VintoraCore/Setup/SetupDefaults.h"
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/BrewManager.h"
+#include "vintora/Controls/WidgetParts.h"
 #include "vintora/Forms/PHPIniEditor.h"
-#include "vintora/Forms/WidgetParts.h"
 #include "vintora/Theme/Look.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "VintoraCore/Records/PHPCatalog.h"
-#include "vintora/Forms/PHPDraft.h"
 #include "vintora/Forms/ServerPicker.h"
+#include "vintora/Models/PHPDraft.h"
 
 #include <QWidget>
 

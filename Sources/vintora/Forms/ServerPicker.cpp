@@ -3,7 +3,7 @@
 #include "VintoraCore/Nginx/NginxManager.h"
 #include "VintoraCore/Nginx/NginxSetup.h"
 #include "VintoraCore/Support/Background.h"
-#include "vintora/Forms/WidgetParts.h"
+#include "vintora/Controls/WidgetParts.h"
 #include "vintora/Theme/Look.h"
 
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 
 #include "VintoraCore/Records/Domain.h"
 #include "vintora/Controls/ElidingLabel.h"
+#include "vintora/Controls/WidgetParts.h"
 #include "vintora/Forms/FolderChooser.h"
 #include "vintora/Forms/SpacedPathCaption.h"
-#include "vintora/Forms/WidgetParts.h"
 #include "vintora/Theme/Look.h"
 
 #include <QCheckBox>

@@ -7,9 +7,9 @@
 #include "VintoraCore/Support/Blanks.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "vintora/Controls/Scrolling.h"
+#include "vintora/Controls/WidgetParts.h"
 #include "vintora/Forms/SiteFields.h"
 #include "vintora/Forms/TemplateSection.h"
-#include "vintora/Forms/WidgetParts.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 

@@ -6,7 +6,7 @@
 #include "vintora/Controls/Sheet.h"
 #include "vintora/Forms/NewSite.h"
 #include "vintora/Forms/PHPSiteSection.h"
-#include "vintora/Forms/SiteEditCheck.h"
+#include "vintora/Models/SiteEditCheck.h"
 
 #include <QList>
 #include <qcoro/qcorotask.h>

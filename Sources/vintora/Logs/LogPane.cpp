@@ -2,7 +2,7 @@
 
 #include "VintoraCore/Support/Error.h"
 #include "VintoraCore/Support/Opener.h"
-#include "vintora/Forms/WidgetParts.h"
+#include "vintora/Controls/WidgetParts.h"
 #include "vintora/Theme/AppDefaults.h"
 #include "vintora/Theme/Look.h"
 

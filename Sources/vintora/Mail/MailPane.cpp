@@ -4,7 +4,7 @@
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/Error.h"
 #include "VintoraCore/Support/Opener.h"
-#include "vintora/Forms/WidgetParts.h"
+#include "vintora/Controls/WidgetParts.h"
 #include "vintora/Mail/InboxPolicy.h"
 #include "vintora/Mail/MailCatcherModel.h"
 #include "vintora/Models/RecipeRunModel.h"

@@ -1,8 +1,8 @@
 #include "vintora/MainWindow/SidebarModel.h"
 
 #include "VintoraCore/Support/ByteCount.h"
-#include "vintora/Detail/SiteSizeStore.h"
 #include "vintora/MainWindow/SidebarDelegate.h"
+#include "vintora/Models/SiteSizeStore.h"
 
 void SidebarModel::setSizes(const SiteSizeStore* sizes)
 {

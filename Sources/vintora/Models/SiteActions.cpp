@@ -8,15 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool lists(const QList<Domain>& domains, const QString& name)
-{
-    return std::any_of(domains.cbegin(), domains.cend(), [&](const Domain& d) { return d.name == name; });
-}
-
-} // namespace
-
 QSet<QString> mailSurvivors(const QList<Domain>& domains, const QMap<QString, OffloadRecord>& records)
 {
     if (domains.isEmpty())
@@ -116,7 +107,7 @@ QCoro::Task<SaveOutcome> deleteSite(QPointer<SiteSaves> saves, Domain site, QMap
 QCoro::Task<std::optional<SaveOutcome>> editSite(QPointer<SiteSaves> saves, QList<Domain> shown, Domain original,
                                                  Domain edited, SiteOperations::EditServices services)
 {
-    if (!lists(shown, original.name))
+    if (!siteNamed(shown, original.name))
         co_return std::nullopt;
     if (!saves)
         co_return SaveOutcome::closedBeforeSaving();
@@ -146,9 +137,7 @@ SiteChange resolutionChange(const HealthResolution& resolution)
                 [resolution](QList<Domain> domains) {
                     domains.removeIf([&](const Domain& d) { return resolution.removing.contains(d.name); });
                     for (const auto& [name, folder] : resolution.relocating) {
-                        const auto found = std::find_if(domains.begin(), domains.end(),
-                                                        [&](const Domain& d) { return d.name == name; });
-                        if (found != domains.end())
+                        if (Domain* const found = findSite(domains, name))
                             found->path = folder;
                     }
                     return domains;

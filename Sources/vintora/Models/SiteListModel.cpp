@@ -90,10 +90,8 @@ void SiteListModel::take(const SaveOutcome& outcome)
 void SiteListModel::setPinned(const QString& name, bool pinned)
 {
     QList<Domain> domains = m_domains;
-    for (Domain& site : domains) {
-        if (site.name == name)
-            site.pinned = pinned;
-    }
+    if (Domain* const site = findSite(domains, name))
+        site->pinned = pinned;
     show(std::move(domains));
 }
 

@@ -3,11 +3,11 @@
 #include "VintoraCore/Accounts/AccountSetup.h"
 #include "VintoraCore/Records/ConfigStore.h"
 #include "vintora/Controls/Scrolling.h"
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Settings/MessageStrip.h"
 #include "vintora/Settings/SettingsCard.h"
 #include "vintora/Setup/PermissionAuditSheet.h"
-#include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 

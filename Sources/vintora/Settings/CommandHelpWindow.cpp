@@ -1,7 +1,7 @@
 #include "vintora/Settings/CommandHelpWindow.h"
 
 #include "vintora/Controls/Scrolling.h"
-#include "vintora/Setup/SheetParts.h"
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Theme/Look.h"
 
 #include <QClipboard>

@@ -4,8 +4,8 @@
 #include "VintoraCore/Setup/LiveHealthReport.h"
 #include "VintoraCore/Support/Background.h"
 #include "vintora/Controls/Card.h"
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Controls/Spinner.h"
-#include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 

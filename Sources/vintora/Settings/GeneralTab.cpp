@@ -8,14 +8,14 @@
 #include "VintoraCore/Support/Opener.h"
 #include "VintoraCore/Support/Warnings.h"
 #include "vintora/Controls/Scrolling.h"
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Settings/GeneralSettings.h"
 #include "vintora/Settings/SettingField.h"
 #include "vintora/Settings/SettingsCard.h"
-#include "vintora/Settings/UpdateSettings.h"
 #include "vintora/Settings/WrappingRow.h"
 #include "vintora/Setup/SetupWizardSheet.h"
-#include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Look.h"
+#include "vintora/Updates/UpdateSettings.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "vintora/Settings/InfoTab.h"
 
 #include "VintoraCore/Support/AppVersion.h"
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Setup/LicenseTextSheet.h"
-#include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Look.h"
 
 #include <QCoreApplication>

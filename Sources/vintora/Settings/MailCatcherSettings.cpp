@@ -6,8 +6,8 @@
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/Error.h"
 #include "VintoraCore/Support/Opener.h"
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Mail/MailCatcherModel.h"
-#include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Look.h"
 
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Support/Background.h"
 #include "vintora/Controls/Card.h"
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Controls/Spinner.h"
-#include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Look.h"
 
 #include <QHBoxLayout>

@@ -4,11 +4,11 @@
 #include "VintoraCore/Records/ConfigStore.h"
 #include "VintoraCore/Support/Background.h"
 #include "vintora/Controls/Scrolling.h"
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Settings/MessageStrip.h"
 #include "vintora/Settings/SettingField.h"
 #include "vintora/Settings/SettingsCard.h"
 #include "vintora/Setup/PageStack.h"
-#include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 

@@ -11,10 +11,10 @@
 #include "vintora/Settings/OpcacheSection.h"
 #include "vintora/Settings/SSLTab.h"
 #include "vintora/Settings/SettingsWindow.h"
-#include "vintora/Settings/Updater.h"
 #include "vintora/Setup/DriveHelper.h"
 #include "vintora/Setup/LicenseAgreementGate.h"
 #include "vintora/Setup/LicenseAgreementModel.h"
+#include "vintora/Updates/Updater.h"
 
 QWidget* makeSettingsScene(std::function<QWidget*()> appearance, std::function<void()> restoreEnded)
 {

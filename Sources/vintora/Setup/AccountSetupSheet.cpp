@@ -1,6 +1,6 @@
 #include "vintora/Setup/AccountSetupSheet.h"
 
-#include "vintora/Setup/SheetParts.h"
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Theme/Look.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "vintora/Setup/LicenseAgreementGate.h"
 
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Controls/WindowDialogs.h"
 #include "vintora/Setup/LicenseAgreementModel.h"
 #include "vintora/Setup/LicenseTextPanel.h"
-#include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Look.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "vintora/Setup/LicenseTextSheet.h"
 
 #include "VintoraCore/Records/LicenseAgreement.h"
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Setup/LicenseTextPanel.h"
-#include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Look.h"
 
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 #include "VintoraCore/Nginx/NginxSetup.h"
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/ThreadHandOff.h"
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Controls/Spinner.h"
-#include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 

@@ -1,8 +1,8 @@
 #include "vintora/Setup/PHPInstallProgressSheet.h"
 
 #include "vintora/Controls/RecipeProgressList.h"
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Models/RecipeRunModel.h"
-#include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Look.h"
 
 #include <QLabel>

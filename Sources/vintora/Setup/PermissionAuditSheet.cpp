@@ -2,8 +2,8 @@
 
 #include "VintoraCore/Support/Background.h"
 #include "vintora/Controls/Scrolling.h"
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Controls/Spinner.h"
-#include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Look.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "vintora/Setup/SetupBanner.h"
 
 #include "VintoraCore/Setup/StackCheck.h"
-#include "vintora/Setup/SheetParts.h"
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 

@@ -4,8 +4,8 @@
 #include "VintoraCore/Support/CommandRunning.h"
 #include "vintora/Controls/RecipeProgressList.h"
 #include "vintora/Controls/Scrolling.h"
+#include "vintora/Controls/SheetParts.h"
 #include "vintora/Controls/WindowDialogs.h"
-#include "vintora/Setup/SheetParts.h"
 #include "vintora/Theme/Layout.h"
 #include "vintora/Theme/Look.h"
 

@@ -1,6 +1,6 @@
 #include "vintora/Status/ApacheFailureBanner.h"
 
-#include "vintora/Forms/WidgetParts.h"
+#include "vintora/Controls/WidgetParts.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"
 

@@ -1,7 +1,7 @@
 #include "vintora/Status/ServerControlPopover.h"
 
 #include "VintoraCore/Sites/ApacheStatusMonitor.h"
-#include "vintora/Forms/WidgetParts.h"
+#include "vintora/Controls/WidgetParts.h"
 #include "vintora/Status/ServerControl.h"
 #include "vintora/Theme/Icons.h"
 #include "vintora/Theme/Look.h"

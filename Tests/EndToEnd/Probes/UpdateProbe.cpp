@@ -8,7 +8,7 @@
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/BusyTracker.h"
 #include "vintora/Controls/WindowDialogs.h"
-#include "vintora/Settings/Updater.h"
+#include "vintora/Updates/Updater.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,6 +2,7 @@
 #include "Kit/FakeRunner.h"
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Databases/DatabaseSniffer.h"
+#include "VintoraCore/Databases/LocalAccounts.h"
 #include "VintoraCore/Databases/MariaDBAccounts.h"
 #include "VintoraCore/Databases/MySQLClient.h"
 #include "VintoraCore/Support/Error.h"

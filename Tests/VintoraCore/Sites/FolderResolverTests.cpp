@@ -26,8 +26,8 @@ TEST(FolderResolver, ResolvesEachPathAsAWholeResolutionWould)
                             "relative/folder",           home.path()};
     FolderResolver resolver;
     for (const QString& path : paths) {
-        EXPECT_EQ(resolver.resolved(path), MultisiteDetector::normalizedRoot(path)) << path.toStdString();
-        EXPECT_EQ(resolver.resolved(path), MultisiteDetector::normalizedRoot(path))
+        EXPECT_EQ(resolver.resolved(path), FolderResolver::normalizedRoot(path)) << path.toStdString();
+        EXPECT_EQ(resolver.resolved(path), FolderResolver::normalizedRoot(path))
             << path.toStdString() << ", asked again";
     }
 }
@@ -40,11 +40,11 @@ TEST(FolderResolver, KeepsWhatItResolvedUntilCleared)
     ASSERT_TRUE(QFile::link(home.file("one"), home.file("parent")));
     FolderResolver resolver;
     const QString path = home.file("parent/site");
-    EXPECT_EQ(resolver.resolved(path), MultisiteDetector::normalizedRoot(home.file("one/site")));
+    EXPECT_EQ(resolver.resolved(path), FolderResolver::normalizedRoot(home.file("one/site")));
 
     ASSERT_TRUE(QFile::remove(home.file("parent")));
     ASSERT_TRUE(QFile::link(home.file("two"), home.file("parent")));
-    EXPECT_EQ(resolver.resolved(path), MultisiteDetector::normalizedRoot(home.file("one/site")));
+    EXPECT_EQ(resolver.resolved(path), FolderResolver::normalizedRoot(home.file("one/site")));
     resolver.clear();
-    EXPECT_EQ(resolver.resolved(path), MultisiteDetector::normalizedRoot(home.file("two/site")));
+    EXPECT_EQ(resolver.resolved(path), FolderResolver::normalizedRoot(home.file("two/site")));
 }

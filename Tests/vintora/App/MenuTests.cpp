@@ -1,4 +1,5 @@
 #include "Kit/EventLoop.h"
+#include "Kit/StoredSites.h"
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "vintora/App/AppMenus.h"
@@ -8,7 +9,6 @@
 #include "vintora/Kit/AwaitTask.h"
 #include "vintora/Kit/CommandedWindow.h"
 #include "vintora/Kit/ListedSites.h"
-#include "vintora/Kit/StoredSites.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/CommandBus.h"
 #include "vintora/Models/SiteAddress.h"

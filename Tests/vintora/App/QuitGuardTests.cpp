@@ -1,10 +1,10 @@
 #include "vintora/App/QuitGuard.h"
 
 #include "Kit/EventLoop.h"
+#include "Kit/StoredSites.h"
 #include "vintora/App/SiteChanges.h"
 #include "vintora/Kit/AwaitTask.h"
 #include "vintora/Kit/CommandedWindow.h"
-#include "vintora/Kit/StoredSites.h"
 #include "vintora/Models/SiteSaves.h"
 
 #include <QWidget>

@@ -1,4 +1,5 @@
 #include "Kit/EventLoop.h"
+#include "Kit/StoredSites.h"
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Support/ConfigFileManagerErrors.h"
 #include "vintora/App/SiteChanges.h"
@@ -6,7 +7,6 @@
 #include "vintora/Detail/SiteHealthSheet.h"
 #include "vintora/Kit/AwaitTask.h"
 #include "vintora/Kit/CommandedWindow.h"
-#include "vintora/Kit/StoredSites.h"
 #include "vintora/MainWindow/EmptyState.h"
 
 #include <QDialog>

@@ -3,8 +3,8 @@
 #include "Kit/EventLoop.h"
 #include "Kit/Printing.h"
 #include "Kit/TemporaryFolder.h"
-#include "vintora/Detail/SiteSizeStore.h"
 #include "vintora/Kit/SiteSizes.h"
+#include "vintora/Models/SiteSizeStore.h"
 
 #include <QDir>
 #include <QLabel>

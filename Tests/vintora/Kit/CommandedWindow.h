@@ -1,10 +1,10 @@
 #pragma once
 
 #include "vintora/App/WindowCommands.h"
-#include "vintora/Detail/SiteSizeStore.h"
 #include "vintora/MainWindow/MainWindow.h"
 #include "vintora/Models/SiteListModel.h"
 #include "vintora/Models/SiteSaves.h"
+#include "vintora/Models/SiteSizeStore.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -9,12 +9,13 @@
 
 // Answers every question at once and keeps what it was asked: with the next of `answers`, then with the first of its
 // buttons named in `buttons`, then with `answer`, else with the cancel button. Each panel gets the next of `chosen`,
-// and is cancelled once they are used up.
+// and is cancelled once they are used up. `shown` has the title of each question and panel, in the order shown.
 class FakeDialogs : public Dialogs {
 public:
     QCoro::Task<int> ask(Alert alert) override
     {
         asked.append(alert);
+        shown.append(alert.title);
         if (!answers.isEmpty())
             co_return answers.takeFirst();
         for (int i = 0; i < alert.buttons.size(); ++i) {
@@ -26,6 +27,7 @@ public:
     QCoro::Task<std::optional<QString>> choose(Panel panel) override
     {
         panels.append(panel);
+        shown.append(panel.title);
         co_return chosen.isEmpty() ? std::nullopt : std::optional(chosen.takeFirst());
     }
 
@@ -35,6 +37,7 @@ public:
     QList<Alert> asked;
     QStringList chosen;
     QList<Panel> panels;
+    QStringList shown;
 };
 
 // The titles of `alert`'s buttons, in order.

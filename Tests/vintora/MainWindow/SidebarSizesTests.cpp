@@ -1,6 +1,5 @@
 #include "Kit/EventLoop.h"
 #include "Kit/TemporaryFolder.h"
-#include "vintora/Detail/SiteSizeStore.h"
 #include "vintora/Kit/AwaitTask.h"
 #include "vintora/Kit/ListedSites.h"
 #include "vintora/Kit/SiteSizes.h"
@@ -8,6 +7,7 @@
 #include "vintora/MainWindow/SidebarDelegate.h"
 #include "vintora/MainWindow/SizeProgressBar.h"
 #include "vintora/Models/SiteListModel.h"
+#include "vintora/Models/SiteSizeStore.h"
 
 #include <QDir>
 #include <QLabel>

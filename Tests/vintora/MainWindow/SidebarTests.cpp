@@ -1,6 +1,6 @@
 #include "Kit/Sites.h"
 #include "Kit/TemporaryFolder.h"
-#include "VintoraCore/Sites/MultisiteDetector.h"
+#include "VintoraCore/Sites/FolderResolver.h"
 #include "vintora/Kit/AwaitTask.h"
 #include "vintora/Kit/ListedSites.h"
 #include "vintora/MainWindow/MainWindow.h"
@@ -85,7 +85,7 @@ struct SharedDrupalFolder {
 TEST(Sidebar, SitesSharingAFolderFoldIntoOneGroupWhoseStateIsKeptByFolder)
 {
     SharedDrupalFolder shop({"b.test", "a.test", "c.test", "d.test"}, "a.test");
-    const QString docroot = MultisiteDetector::normalizedRoot(shop.folder.file("shop/web"));
+    const QString docroot = FolderResolver::normalizedRoot(shop.folder.file("shop/web"));
     QListView& list = shop.list();
 
     EXPECT_THAT(rows(list),

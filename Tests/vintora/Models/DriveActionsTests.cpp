@@ -4,33 +4,11 @@
 #include "VintoraCore/PHP/SpacedPath.h"
 #include "VintoraCore/Support/Error.h"
 #include "vintora/Kit/AwaitTask.h"
+#include "vintora/Kit/FakeDialogs.h"
 
 #include <gmock/gmock.h>
 
 namespace {
-
-// Answers the panels with `folders` in turn, the questions with the buttons named, and keeps what it was asked.
-class Answers : public Dialogs {
-public:
-    QCoro::Task<int> ask(Alert alert) override
-    {
-        asked.append(alert.title);
-        for (int i = 0; i < alert.buttons.size(); ++i) {
-            if (buttons.contains(alert.buttons[i].text))
-                co_return i;
-        }
-        co_return alert.cancelIndex();
-    }
-    QCoro::Task<std::optional<QString>> choose(Panel panel) override
-    {
-        asked.append(panel.title);
-        co_return folders.isEmpty() ? std::nullopt : std::optional(folders.takeFirst());
-    }
-
-    QStringList buttons;
-    QStringList folders;
-    QStringList asked;
-};
 
 const Domain shop{.name = "shop.test", .path = "/Users/alice/Sites/shop"};
 
@@ -63,8 +41,8 @@ TEST(RestoreMessage, SaysWhatComesBackAndNamesTheWholeGroup)
 
 TEST(DriveActions, AFailedOffloadReadsTheListBackClosesTheProgressAndSaysWhy)
 {
-    Answers dialogs;
-    dialogs.folders = {"/Volumes/T7/Sites"};
+    FakeDialogs dialogs;
+    dialogs.chosen = {"/Volumes/T7/Sites"};
     Window window;
     QStringList offloaded;
     DriveActions actions(dialogs,
@@ -77,13 +55,13 @@ TEST(DriveActions, AFailedOffloadReadsTheListBackClosesTheProgressAndSaysWhy)
     awaitTask(actions.offload(shop, OffloadMode::external));
     EXPECT_EQ(offloaded, QStringList({"shop.test -> /Volumes/T7/Sites"}));
     EXPECT_EQ(window.events, QStringList({"progress", "no progress", "reload"}));
-    EXPECT_EQ(dialogs.asked, QStringList({"Choose Offload Destination", "Action Failed"}));
+    EXPECT_EQ(dialogs.shown, QStringList({"Choose Offload Destination", "Action Failed"}));
 }
 
 TEST(DriveActions, ABlankInTheDestinationAsksAgainUnlessTheUserGoesOn)
 {
-    Answers dialogs;
-    dialogs.folders = {"/Volumes/My Drive", "/Volumes/T7"};
+    FakeDialogs dialogs;
+    dialogs.chosen = {"/Volumes/My Drive", "/Volumes/T7"};
     Window window;
     QStringList offloaded;
     DriveActions actions(dialogs,
@@ -91,14 +69,14 @@ TEST(DriveActions, ABlankInTheDestinationAsksAgainUnlessTheUserGoesOn)
                          window.callbacks());
     awaitTask(actions.offload(shop, OffloadMode::archive));
     EXPECT_EQ(offloaded, QStringList({"/Volumes/T7"}));
-    EXPECT_EQ(dialogs.asked,
+    EXPECT_EQ(dialogs.shown,
               QStringList({"Choose Archive Destination", SpacedPath::warning, "Choose Archive Destination"}));
     EXPECT_EQ(window.events, QStringList({"progress", "reload"})) << "a success leaves the progress sheet up";
 }
 
 TEST(DriveActions, ARestoreIsAskedFirstAndACancelChangesNothing)
 {
-    Answers dialogs;
+    FakeDialogs dialogs;
     Window window;
     int restored = 0;
     DriveActions actions(
@@ -111,15 +89,15 @@ TEST(DriveActions, ARestoreIsAskedFirstAndACancelChangesNothing)
     dialogs.buttons = {"Restore Site"};
     awaitTask(actions.restore(shop));
     EXPECT_EQ(restored, 1);
-    EXPECT_EQ(dialogs.asked, QStringList({"Restore shop.test?", "Restore shop.test?"}));
+    EXPECT_EQ(dialogs.shown, QStringList({"Restore shop.test?", "Restore shop.test?"}));
 }
 
 // As in vnta: records or a rename journal that cannot be read hold every drive operation, which then asks nothing.
 TEST(DriveActions, EveryOperationSaysWhyItIsHeldAndAsksNothing)
 {
     const QString held = "The offload records cannot be read: offload-states.json (unterminated object).";
-    Answers dialogs;
-    dialogs.folders = {"/Volumes/T7/Sites", "/Volumes/T7/Sites/shop.test"};
+    FakeDialogs dialogs;
+    dialogs.chosen = {"/Volumes/T7/Sites", "/Volumes/T7/Sites/shop.test"};
     dialogs.buttons = {"Restore Site", "Mark as Restored"};
     Window window;
     QStringList done;
@@ -137,6 +115,6 @@ TEST(DriveActions, EveryOperationSaysWhyItIsHeldAndAsksNothing)
     awaitTask(actions.markRestored(shop));
     awaitTask(actions.recover());
     EXPECT_TRUE(done.isEmpty());
-    EXPECT_EQ(dialogs.asked, QStringList(5, "Action Failed"));
+    EXPECT_EQ(dialogs.shown, QStringList(5, "Action Failed"));
     EXPECT_TRUE(window.events.isEmpty());
 }

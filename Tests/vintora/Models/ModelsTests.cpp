@@ -1,6 +1,6 @@
 #include "Kit/EventLoop.h"
-#include "Kit/FileLocks.h"
 #include "Kit/Sites.h"
+#include "Kit/StoredSites.h"
 #include "Kit/TemporaryFolder.h"
 #include "VintoraCore/Sites/AccountSites.h"
 #include "VintoraCore/Sites/WriteRoutes.h"
@@ -14,65 +14,6 @@
 #include "vintora/Models/ToolbarLooks.h"
 
 #include <gmock/gmock.h>
-
-#include <memory>
-#include <mutex>
-
-namespace {
-
-// The vhosts file as a list that another program may change too; each save may be made to fail.
-class FakeSiteFiles : public SiteFiles {
-public:
-    QList<Domain> read() override
-    {
-        std::lock_guard lock(mutex);
-        if (!lockFile.isEmpty())
-            lockedWhile.append(lockedElsewhere(lockFile));
-        return onDisk;
-    }
-    void save(const QList<Domain>& domains, const SaveOptions& options) override
-    {
-        {
-            std::lock_guard lock(mutex);
-            ++running;
-            maxRunning = std::max(maxRunning, running);
-        }
-        const auto ending = qScopeGuard([&] {
-            std::lock_guard lock(mutex);
-            --running;
-        });
-        if (!lockFile.isEmpty())
-            lockedWhile.append(lockedElsewhere(lockFile));
-        if (failure)
-            std::rethrow_exception(failure);
-        std::lock_guard lock(mutex);
-        onDisk = domains;
-        if (afterSave)
-            std::exchange(afterSave, {})(onDisk);
-        if (notice)
-            options.syncWarning(*notice);
-    }
-
-    std::mutex mutex;
-    QList<Domain> onDisk;
-    std::exception_ptr failure;
-    // A save notice handed to the sync callback: the list was stored but is not live.
-    std::shared_ptr<Error> notice;
-    // Another program's change, made once right after the next save.
-    std::function<void(QList<Domain>&)> afterSave;
-    int running = 0;
-    int maxRunning = 0;
-    // With a lock file, whether it was held at each read and save.
-    QString lockFile;
-    QList<bool> lockedWhile;
-
-    std::unique_ptr<SitesLock> lock() override
-    {
-        return lockFile.isEmpty() ? nullptr : std::make_unique<SitesLock>(lockFile);
-    }
-};
-
-} // namespace
 
 TEST(SiteListing, SortsNaturallyAndFindsByNameFolderOrAliases)
 {
@@ -125,7 +66,7 @@ TEST(SidebarEntries, CollapsedGroupsAreStoredSortedOnePerLine)
 
 TEST(SiteSaves, SavesOneAtATimeEachOnTheListTheLastOneLeft)
 {
-    FakeSiteFiles files;
+    StoredSites files;
     files.onDisk = {site("shop.test", {.ssl = false})};
     SiteSaves saves(files);
     // A site added by another program between the window's two saves.
@@ -143,7 +84,7 @@ TEST(SiteSaves, SavesOneAtATimeEachOnTheListTheLastOneLeft)
 TEST(SiteSaves, HoldsTheSitesLockFromTheReadToTheListReadBack)
 {
     TemporaryFolder home;
-    FakeSiteFiles files;
+    StoredSites files;
     files.lockFile = home.file("sites.lock");
     SiteSaves saves(files);
     EXPECT_TRUE(awaitTask(addSite(&saves, site("blog.test", {.ssl = false}))).saved);
@@ -153,21 +94,21 @@ TEST(SiteSaves, HoldsTheSitesLockFromTheReadToTheListReadBack)
 
 TEST(SiteSaves, TellsARefusedRestartAndAListThatIsNotLiveApart)
 {
-    FakeSiteFiles files;
+    StoredSites files;
     SiteSaves saves(files);
-    files.failure = std::make_exception_ptr(ApacheRestartFailed("AH00526: Syntax error"));
+    files.failures = 1;
+    files.refusal = std::make_exception_ptr(ApacheRestartFailed("AH00526: Syntax error"));
     const SaveOutcome refused = awaitTask(saves.save({}));
     EXPECT_FALSE(refused.saved);
     EXPECT_EQ(refused.restartOutput, "AH00526: Syntax error");
 
-    files.failure = nullptr;
-    files.notice = std::make_shared<AccountSites::AdminUpdateNeeded>();
+    files.syncFailure = std::make_exception_ptr(AccountSites::AdminUpdateNeeded());
     const SaveOutcome stored = awaitTask(saves.save({}));
     EXPECT_TRUE(stored.saved);
     ASSERT_TRUE(stored.notLive);
     EXPECT_THAT(stored.notLive->toStdString(), testing::HasSubstr("Saved to your site list."));
 
-    files.notice = std::make_shared<SavedNotLive>("bob");
+    files.syncFailure = std::make_exception_ptr(SavedNotLive("bob"));
     const SaveOutcome elsewhere = awaitTask(saves.save({}));
     EXPECT_TRUE(elsewhere.saved);
     EXPECT_FALSE(elsewhere.failure);
@@ -176,7 +117,7 @@ TEST(SiteSaves, TellsARefusedRestartAndAListThatIsNotLiveApart)
 
 TEST(SiteActions, ADeletionThatFailsKeepsThePinAndTheMail)
 {
-    FakeSiteFiles files;
+    StoredSites files;
     files.onDisk = {site("shop.test", {.ssl = false}), site("blog.test", {.ssl = false})};
     SiteSaves saves(files);
     QStringList unpinned;
@@ -184,13 +125,13 @@ TEST(SiteActions, ADeletionThatFailsKeepsThePinAndTheMail)
     const DeletionServices services{.setPinned = [&](const QString& s, bool) { unpinned.append(s); },
                                     .deleteMail = [&](const QString& s) { mailDeleted.append(s); }};
 
-    files.failure = std::make_exception_ptr(AppleScriptFailed("The password dialog was cancelled."));
+    files.failures = 1;
+    files.refusal = std::make_exception_ptr(AppleScriptFailed("The password dialog was cancelled."));
     EXPECT_EQ(awaitTask(deleteSite(&saves, site("shop.test", {.ssl = false}), {}, services)).failure,
               "The password dialog was cancelled.");
     EXPECT_TRUE(unpinned.isEmpty());
     EXPECT_TRUE(mailDeleted.isEmpty());
 
-    files.failure = nullptr;
     EXPECT_TRUE(awaitTask(deleteSite(&saves, site("shop.test", {.ssl = false}), {}, services)).saved);
     EXPECT_EQ(namesOf(files.onDisk), QStringList({"blog.test"}));
     EXPECT_EQ(unpinned, QStringList({"shop.test"}));
@@ -203,20 +144,20 @@ TEST(SiteActions, ADeletionThatFailsKeepsThePinAndTheMail)
 
 TEST(SiteActions, ARefusedRenameMovesThePinBack)
 {
-    FakeSiteFiles files;
+    StoredSites files;
     files.onDisk = {site("shop.test", {.ssl = false})};
     SiteSaves saves(files);
     QList<std::pair<QString, QString>> moves;
     const SiteOperations::EditServices movePin{
         .movePin = [&](const QString& from, const QString& to) { moves.append({from, to}); }};
 
-    files.failure = std::make_exception_ptr(UnsafeSite("Nothing was saved: 'x' is not a usable site name."));
+    files.failures = 1;
+    files.refusal = std::make_exception_ptr(UnsafeSite("Nothing was saved: 'x' is not a usable site name."));
     EXPECT_TRUE(awaitTask(editSite(&saves, files.onDisk, site("shop.test", {.ssl = false}),
                                    site("store.test", {.ssl = false}), movePin)));
     EXPECT_EQ(moves, (QList<std::pair<QString, QString>>{{"shop.test", "store.test"}, {"store.test", "shop.test"}}));
 
     moves.clear();
-    files.failure = nullptr;
     EXPECT_TRUE(awaitTask(editSite(&saves, files.onDisk, site("shop.test", {.ssl = false}),
                                    site("store.test", {.ssl = false}), movePin)));
     EXPECT_EQ(moves, (QList<std::pair<QString, QString>>{{"shop.test", "store.test"}}));
@@ -254,7 +195,7 @@ TEST(SiteActions, AnEditGoesOntoTheSiteAsListedWhenTheSaveStarts)
                   "A site named store.test already exists."},
          }) {
         SCOPED_TRACE(name);
-        FakeSiteFiles files;
+        StoredSites files;
         files.onDisk = {changedElsewhere, store};
         SiteSaves saves(files);
         QStringList moves;
@@ -270,7 +211,7 @@ TEST(SiteActions, AnEditGoesOntoTheSiteAsListedWhenTheSaveStarts)
 
 TEST(SiteActions, APinIsSetOnlyWhileTheSiteIsListed)
 {
-    FakeSiteFiles files;
+    StoredSites files;
     files.onDisk = {site("shop.test")};
     SiteSaves saves(files);
     QStringList stored;

@@ -1,10 +1,10 @@
 #include "vintora/Models/SiteDeletion.h"
 
 #include "Kit/Sites.h"
+#include "Kit/StoredSites.h"
 #include "VintoraCore/Support/Error.h"
 #include "vintora/Kit/AwaitTask.h"
 #include "vintora/Kit/FakeDialogs.h"
-#include "vintora/Kit/StoredSites.h"
 
 #include <gmock/gmock.h>
 

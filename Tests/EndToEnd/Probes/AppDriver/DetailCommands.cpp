@@ -47,13 +47,11 @@ QString detailMenu(const Driver& driver, const QString& title)
 
 QString offload(const Driver& driver, const QString& name)
 {
-    for (const Domain& site : driver.window().domains()) {
-        if (site.name == name) {
-            driver.app().commands().drives().offload(site, OffloadMode::external);
-            return Driver::ok();
-        }
-    }
-    return Driver::error("not listed");
+    const std::optional<Domain> site = siteNamed(driver.window().domains(), name);
+    if (!site)
+        return Driver::error("not listed");
+    driver.app().commands().drives().offload(*site, OffloadMode::external);
+    return Driver::ok();
 }
 
 } // namespace
