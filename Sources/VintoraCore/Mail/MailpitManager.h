@@ -51,8 +51,9 @@ struct MailSummary {
 
 // Everything Vintora does with Mailpit while it runs: installing it with Homebrew, the sendmail wrapper that PHP
 // pipes into, the per-user agent org.vintora.mailpit that runs it, and Mailpit's HTTP API on 127.0.0.1:8025 for
-// counting, listing and deleting mail per site. A site's mail is the mail under its tag; where Mailpit cut the tag
-// short, so that sites whose names begin alike share it, the site's name in the wrapper's header tells them apart.
+// counting, listing, retagging and deleting mail per site. A site's mail is the mail under its tag; where Mailpit cut
+// the tag short, so that sites whose names begin alike share it, the site's name in the wrapper's header tells them
+// apart.
 //
 //   <root>/mailpit.db (Mailpit's), <root>/mailpit.log; <root>/../bin/mailpit-sendmail.sh;
 //   <agentsDir>/org.vintora.mailpit.plist
