@@ -286,6 +286,12 @@ Mailbox::Mailbox(QString database)
                         .read = object.value("Read").toBool(),
                         .raw = QByteArray::fromBase64(object.value("Raw").toString().toLatin1())};
         readHeaders(message);
+        // Tags set through the API since the message came in; a file from before they were kept has none.
+        if (object.contains("Tags")) {
+            message.tags.clear();
+            for (const QJsonValue& tag : object.value("Tags").toArray())
+                message.tags << tag.toString();
+        }
         m_messages << message;
     }
     for (qsizetype index = m_messages.size() - 1; index >= 0; --index)
@@ -357,6 +363,31 @@ std::optional<qsizetype> Mailbox::removeMessages(const QStringList& ids)
     return removed;
 }
 
+bool Mailbox::setTags(const QStringList& ids, const QStringList& tags)
+{
+    QStringList cleaned;
+    for (const QString& tag : tags) {
+        const QString clean = cleanTag(tag);
+        if (!clean.isEmpty() && !cleaned.contains(clean, Qt::CaseInsensitive))
+            cleaned << clean;
+    }
+    const QList<Message> before = m_messages;
+    for (Message& message : m_messages) {
+        if (!ids.contains(message.id))
+            continue;
+        // Spelt against every message, this one with the tags it had: a tag it keeps keeps its spelling.
+        Message tagged = message;
+        tagged.tags = cleaned;
+        spellTagsAsKnown(tagged, 0);
+        message.tags = tagged.tags;
+    }
+    if (!save()) {
+        m_messages = before;
+        return false;
+    }
+    return true;
+}
+
 const Message* Mailbox::find(const QString& id) const
 {
     const auto found =
@@ -400,6 +431,7 @@ bool Mailbox::save() const
         list.append(QJsonObject{{"ID", message.id},
                                 {"Created", message.created.toUTC().toString(Qt::ISODateWithMs)},
                                 {"Read", message.read},
+                                {"Tags", QJsonArray::fromStringList(message.tags)},
                                 {"Raw", QString::fromLatin1(message.raw.toBase64())}});
     QSaveFile file(m_database);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(QJsonObject{{"messages", list}}).toJson()) < 0

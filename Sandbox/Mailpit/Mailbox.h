@@ -36,8 +36,8 @@ struct Message {
     QString body;
 };
 
-// The caught mail, newest first, kept in one JSON file that is replaced whole after every change, so that the mail
-// survives a restart and a crash leaves the old file or the new one.
+// The caught mail, newest first, with the tags that each message has now, kept in one JSON file that is replaced
+// whole after every change, so that the mail survives a restart and a crash leaves the old file or the new one.
 class Mailbox {
 public:
     // Reads `database` when it exists; throws `std::runtime_error` when it cannot be read.
@@ -56,6 +56,10 @@ public:
     // Deletes the messages with these IDs, or every message when there are none, as Mailpit's DELETE of
     // /api/v1/messages does; the same answer as `remove`.
     std::optional<qsizetype> removeMessages(const QStringList& ids);
+    // Gives each message of `ids` the tags `tags`, cleaned, one of each without regard to case and spelt as the
+    // mail already spells them, in place of those it had, as Mailpit's PUT of /api/v1/tags does. An ID of no message
+    // is passed over. False when the change could not be saved, and then it did not happen.
+    bool setTags(const QStringList& ids, const QStringList& tags);
     const Message* find(const QString& id) const;
     void markRead(const QString& id);
     qsizetype unread() const;

@@ -137,6 +137,32 @@ QStringList idsOf(const QByteArray& body)
     return ids;
 }
 
+// A PUT of /api/v1/tags: {"IDs": [...], "Tags": [...]}, either left out for none. Mailpit answers a body that does
+// not decode into that with 400 and the decoder's error, which the stand-in does not copy.
+Response setTags(Mailbox& mailbox, const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const auto strings = [&](const char* key) -> std::optional<QStringList> {
+        const QJsonValue value = document.object().value(QLatin1String(key));
+        if (value.isUndefined() || value.isNull())
+            return QStringList();
+        QStringList items;
+        for (const QJsonValue& item : value.toArray()) {
+            if (!item.isString())
+                return std::nullopt;
+            items << item.toString();
+        }
+        return value.isArray() ? std::optional(items) : std::nullopt;
+    };
+    const auto ids = strings("IDs");
+    const auto tags = strings("Tags");
+    if (!document.isObject() || !ids || !tags)
+        return text(400, "the request body is not {\"IDs\": [...], \"Tags\": [...]}");
+    if (!mailbox.setTags(*ids, *tags))
+        return text(500, "the tags could not be stored");
+    return {200, "text/plain", "ok"};
+}
+
 Response route(Mailbox& mailbox, const QByteArray& method, const QUrl& url, const QByteArray& body)
 {
     const QString path = url.path();
@@ -165,6 +191,8 @@ Response route(Mailbox& mailbox, const QByteArray& method, const QUrl& url, cons
         return text(405, "method not allowed");
     }
     if (path == u"/api/v1/tags") {
+        if (method == "PUT")
+            return setTags(mailbox, body);
         if (!get)
             return text(405, "method not allowed");
         return json(QJsonDocument(QJsonArray::fromStringList(mailbox.tags())));

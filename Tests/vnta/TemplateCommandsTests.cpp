@@ -19,6 +19,7 @@ struct FakeWorld {
     QList<TemplateOptions> previewed;
     bool applied = false;
     bool committed = false;
+    TemplateApplyService::CommitOutcome commitOutcome{.needed = true};
     QList<SiteTemplate> catalog = TemplateCatalog::builtIn();
 
     TemplateWorld world()
@@ -55,7 +56,11 @@ struct FakeWorld {
                     }
                     return TemplateReport{.created = {"file index.php"}};
                 },
-            .commit = [this](const TemplateReport&, const SiteTemplate&, const QString&) { committed = true; },
+            .commit =
+                [this](const TemplateReport&, const SiteTemplate&, const QString&) {
+                    committed = true;
+                    return commitOutcome;
+                },
         };
     }
 
@@ -161,6 +166,28 @@ TEST(TemplateCommand, ApplyNeedsYesAndNumbersItsStepsWithoutTheNotes)
                 ElementsAre("[2/2] Send mail to Mailpit: failed: boom", "Rolling back...",
                             "Error: Step 3 (Send mail to Mailpit) failed: boom", "Rolled back:", "  file index.php"));
     EXPECT_FALSE(failing.committed);
+}
+
+TEST(TemplateCommand, AFailedSaveFailsTheCommandAndTheSavesWarningsComeBeforeDone)
+{
+    FakeWorld removed;
+    removed.commitOutcome.failure = TemplateApplyService::CommitError::siteRemoved("shop.test");
+    const Printed failed = removed.run({"template", "apply", "shop.test", "plain-php", "--yes"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_THAT(failed.lines().mid(failed.lines().size() - 2),
+                ElementsAre("Updating Apache...", "Error: The site 'shop.test' was removed meanwhile. The template "
+                                                  "was applied (files, database and PHP environment are kept), "
+                                                  "nothing was saved."));
+
+    FakeWorld warned;
+    warned.commitOutcome.save = {.saved = true,
+                                 .certificateWarning = "The HTTPS certificate could not be updated: no mkcert.",
+                                 .notLive = "Another account's sites are live."};
+    const Printed done = warned.run({"template", "apply", "shop.test", "plain-php", "--yes"});
+    EXPECT_EQ(done.status, 0);
+    EXPECT_THAT(done.lines().mid(done.lines().size() - 4),
+                ElementsAre("Updating Apache...", "Warning: The HTTPS certificate could not be updated: no mkcert.",
+                            "Warning: Another account's sites are live.", "Done."));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -173,6 +174,7 @@ MailpitManager& MailpitManager::shared()
         .prefix = [] { return BrewManager::shared().prefix(); },
         .httpGet = defaultHTTPGet,
         .httpDelete = defaultHTTPDelete,
+        .httpPut = defaultHTTPPut,
         .portInUse = defaultPortInUse,
         .fileIsExecutable =
             [](const QString& path) {
@@ -345,6 +347,7 @@ std::optional<bool> MailpitManager::headerNamesSite(const QString& id, const QSt
 
 std::optional<QList<QJsonObject>> MailpitManager::ownMessages(const QString& site, std::optional<qsizetype> limit) const
 {
+    const bool sharedTag = !MailpitConfig::tagNamesWholeSite(site);
     QList<QJsonObject> own;
     QSet<QString> seen;
     for (int start = 0;; start += messagesPerList) {
@@ -358,7 +361,7 @@ std::optional<QList<QJsonObject>> MailpitManager::ownMessages(const QString& sit
                 continue;
             seen.insert(id);
             // A message that cannot be told apart is no reason to report the rest as all there is.
-            const auto named = headerNamesSite(id, site);
+            const auto named = sharedTag ? headerNamesSite(id, site) : std::optional(true);
             if (!named)
                 return std::nullopt;
             if (*named)
@@ -500,6 +503,39 @@ QStringList MailpitManager::deleteMessages(const QStringList& sites) const
     return deleted;
 }
 
+bool MailpitManager::moveMessages(const QString& from, const QString& to) const
+{
+    const QString oldTag = MailpitConfig::siteTag(from);
+    const QString newTag = MailpitConfig::siteTag(to);
+    if (oldTag.compare(newTag, Qt::CaseInsensitive) == 0)
+        return true;
+    const auto own = ownMessages(from, std::nullopt);
+    if (!own)
+        return false;
+    // Mailpit sets the same tags on every message of a request, and drops those it is not given: one request for
+    // each set of tags that the messages end up with.
+    QMap<QStringList, QJsonArray> idsByTags;
+    for (const QJsonObject& message : *own) {
+        QStringList tags{newTag};
+        for (const QJsonValue& tag : message.value(QStringLiteral("Tags")).toArray()) {
+            const QString name = tag.toString();
+            if (tag.isString() && name.compare(oldTag, Qt::CaseInsensitive) != 0
+                && name.compare(newTag, Qt::CaseInsensitive) != 0)
+                tags << name;
+        }
+        idsByTags[tags].append(message.value(QStringLiteral("ID")));
+    }
+    bool moved = true;
+    for (auto group = idsByTags.cbegin(); group != idsByTags.cend(); ++group) {
+        const QJsonObject body{{QStringLiteral("IDs"), group.value()},
+                               {QStringLiteral("Tags"), QJsonArray::fromStringList(group.key())}};
+        moved = m_setting.httpPut(apiURL(QStringLiteral("/api/v1/tags")),
+                                  QJsonDocument(body).toJson(QJsonDocument::Compact))
+                && moved;
+    }
+    return moved;
+}
+
 QStringList MailpitManager::deleteMailFromRemovedSites(const QSet<QString>& existing) const
 {
     if (existing.isEmpty() || !agentPID())
@@ -519,6 +555,12 @@ std::optional<QByteArray> MailpitManager::defaultHTTPGet(const QUrl& url)
 bool MailpitManager::defaultHTTPDelete(const QUrl& url, const QByteArray& body)
 {
     const auto answer = send(url, "DELETE", body);
+    return answer && answer->status == 200;
+}
+
+bool MailpitManager::defaultHTTPPut(const QUrl& url, const QByteArray& body)
+{
+    const auto answer = send(url, "PUT", body);
     return answer && answer->status == 200;
 }
 

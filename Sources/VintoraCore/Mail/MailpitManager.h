@@ -51,8 +51,9 @@ struct MailSummary {
 
 // Everything Vintora does with Mailpit while it runs: installing it with Homebrew, the sendmail wrapper that PHP
 // pipes into, the per-user agent org.vintora.mailpit that runs it, and Mailpit's HTTP API on 127.0.0.1:8025 for
-// counting, listing and deleting mail per site. A site's mail is the mail under its tag; where Mailpit cut the tag
-// short, so that sites whose names begin alike share it, the site's name in the wrapper's header tells them apart.
+// counting, listing, retagging and deleting mail per site. A site's mail is the mail under its tag; where Mailpit cut
+// the tag short, so that sites whose names begin alike share it, the site's name in the wrapper's header tells them
+// apart.
 //
 //   <root>/mailpit.db (Mailpit's), <root>/mailpit.log; <root>/../bin/mailpit-sendmail.sh;
 //   <agentsDir>/org.vintora.mailpit.plist
@@ -64,6 +65,8 @@ public:
     using HttpGet = std::function<std::optional<QByteArray>(const QUrl& url)>;
     // The body is JSON, or empty for none.
     using HttpDelete = std::function<bool(const QUrl& url, const QByteArray& body)>;
+    // The body is JSON.
+    using HttpPut = std::function<bool(const QUrl& url, const QByteArray& body)>;
 
     struct Setting {
         // ~/.config/vintora/mailpit: Mailpit's data folder.
@@ -77,6 +80,7 @@ public:
         std::function<std::optional<QString>()> prefix;
         HttpGet httpGet;
         HttpDelete httpDelete;
+        HttpPut httpPut;
         // Whether something listens on the loopback port.
         std::function<bool(int port)> portInUse;
         std::function<bool(const QString& path)> fileIsExecutable;
@@ -125,15 +129,21 @@ public:
     bool deleteMessages(const QString& site) const;
     // The sites whose messages Mailpit deleted, in the given order; one request at a time.
     QStringList deleteMessages(const QStringList& sites) const;
+    // Gives the mail of `from` to `to`, as a rename must before the clean-up takes `from` for a removed site: each
+    // of its messages has the tag of `from` replaced by that of `to` and keeps its other tags. Whether Mailpit took
+    // every change; a site without mail has nothing to move. The wrapper's header keeps the old name, so where the
+    // tag of `to` is cut short, the messages are under it but not told apart as its own.
+    bool moveMessages(const QString& from, const QString& to) const;
     // Deletes the mail of the sites with mail that `existing` does not name, and returns them. Only this account's
     // own Mailpit is asked: whatever else answers on the port may be another account's, whose sites this one
     // cannot know. An empty `existing` deletes nothing, since it more likely means "not read yet" than "no site".
     QStringList deleteMailFromRemovedSites(const QSet<QString>& existing) const;
 
-    // One GET or DELETE to the loopback address: no proxy, 2 seconds at most, from any thread. GET gives the body
-    // of a 200 answer; DELETE, with a JSON body unless it is empty, whether the answer was 200.
+    // One GET, DELETE or PUT to the loopback address: no proxy, 2 seconds at most, from any thread. GET gives the
+    // body of a 200 answer; DELETE, with a JSON body unless it is empty, and PUT whether the answer was 200.
     static std::optional<QByteArray> defaultHTTPGet(const QUrl& url);
     static bool defaultHTTPDelete(const QUrl& url, const QByteArray& body = {});
+    static bool defaultHTTPPut(const QUrl& url, const QByteArray& body);
     static bool defaultPortInUse(int port);
 
     // One message object of the API; nothing without a string "ID".
@@ -146,8 +156,9 @@ private:
     static QString siteQuery(const QString& site);
     // The messages under `site`'s tag from `start` on, newest first; nothing when Mailpit does not answer.
     std::optional<QList<QJsonObject>> taggedMessages(const QString& site, int start) const;
-    // The messages under `site`'s tag that the wrapper's header gives to `site`, newest first, at most `limit`;
-    // nothing when Mailpit does not answer any of the requests.
+    // The messages under `site`'s tag that are `site`'s, newest first, at most `limit`: all of them where the tag
+    // holds the whole name, else those that the wrapper's header gives to `site`. Nothing when Mailpit does not
+    // answer any of the requests.
     std::optional<QList<QJsonObject>> ownMessages(const QString& site, std::optional<qsizetype> limit) const;
     // Whether the wrapper's header in message `id` names `site`; nothing when Mailpit does not answer.
     std::optional<bool> headerNamesSite(const QString& id, const QString& site) const;

@@ -280,7 +280,16 @@ EditServices EditServices::live()
                     OffloadRecordStore::shared().refresh();
                     return OffloadRecordStore::shared().records().contains(site);
                 },
-            .movePin = [](const QString& from, const QString& to) { PinnedSites::shared().rename(from, to); }};
+            .movePin = [](const QString& from, const QString& to) { PinnedSites::shared().rename(from, to); },
+            .moveMail =
+                [](const QString& from, const QString& to) {
+                    // A Mailpit that is not running has nothing to move now; one that runs and does not take the
+                    // change leaves the mail under the old name, where the clean-up will find it.
+                    const MailpitManager& mailpit = MailpitManager::shared();
+                    if (!mailpit.moveMessages(from, to) && mailpit.isRunning())
+                        printWarning("The caught mail of " + from + " could not be given to " + to
+                                     + ": Mailpit did not take the change.");
+                }};
 }
 
 std::optional<QString> editProblem(const Domain& listed, const Domain& edited, const QList<Domain>& others,
@@ -327,6 +336,8 @@ SiteChange edit(const Edit& edit, const EditServices& services)
     change.settle = [services, from, to](const SaveOutcome& saved) {
         if (siteNamed(saved.sites, from))
             services.movePin(to, from);
+        else if (siteNamed(saved.sites, to))
+            services.moveMail(from, to);
     };
     return change;
 }

@@ -114,8 +114,12 @@ struct EditServices {
     // The site has an offload record, which is kept under its name.
     std::function<bool(const QString& site)> offloaded = [](const QString&) { return false; };
     std::function<void(const QString& from, const QString& to)> movePin = [](const QString&, const QString&) {};
+    // Gives the caught mail of the old name to the new one, which the mail clean-up would otherwise take for a
+    // removed site's.
+    std::function<void(const QString& from, const QString& to)> moveMail = [](const QString&, const QString&) {};
 
-    // The hosts that Apache loads outside the list, the offload records and the pins, as they are at the save.
+    // The hosts that Apache loads outside the list, the offload records, the pins and the mail catcher, as they are
+    // at the save.
     static EditServices live();
 };
 
@@ -128,7 +132,8 @@ std::optional<QString> editProblem(const Domain& listed, const Domain& edited, c
 // The change that puts the edit on the site as it is listed when the save starts: only the fields that the user
 // changed, so that what another program changed meanwhile in the others stays. Refused (`SiteRefused`) when the
 // site is no longer listed under its name, or when a new name or alias is no longer free (`editProblem`). A rename
-// carries the pin along, and takes it back when the list read back still holds the old name.
+// carries the pin along, and takes it back when the list read back still holds the old name; the caught mail follows
+// once the list read back holds the new name alone.
 SiteChange edit(const Edit& edit, const EditServices& services);
 
 // The change that turns the named site's HTTPS on or off, and nothing else of it; refused when it is not listed.

@@ -3,12 +3,13 @@
 #include "VintoraCore/Apache/VhostRenderer.h"
 #include "VintoraCore/Databases/MariaDBAccounts.h"
 #include "VintoraCore/Records/EnvironmentStore.h"
-#include "VintoraCore/Records/SitesLock.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Templates/ProjectFiles.h"
 #include "VintoraCore/Templates/TemplateError.h"
 
 #include <QFileInfo>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -178,34 +179,29 @@ bool needsSave(const TemplateReport& report, const SiteTemplate& siteTemplate)
     return report.newDocroot || siteTemplate.usesPHP();
 }
 
-CommitOutcome commit(const TemplateReport& report, const SiteTemplate& siteTemplate, const QString& siteName,
-                     const ParseDomains& parseDomains, const SaveDomains& save)
+CommitOutcome commit(SiteFiles& files, const TemplateReport& report, const SiteTemplate& siteTemplate,
+                     const QString& siteName)
 {
     if (!needsSave(report, siteTemplate))
-        return CommitOutcome::notNeeded;
-    QList<Domain> domains = parseDomains();
-    Domain* const site = findSite(domains, siteName);
-    if (!site)
-        throw CommitError::siteRemoved(siteName);
-    if (report.newDocroot)
-        site->path = *report.newDocroot;
-    try {
-        save(domains);
-    } catch (const std::exception& failure) {
-        throw CommitError::saveFailed(messageOf(failure), report.newDocroot);
-    }
-    return CommitOutcome::saved;
-}
-
-CommitOutcome commit(const TemplateReport& report, const SiteTemplate& siteTemplate, const QString& siteName)
-{
-    // From the read to the end of the save, so that a site another program adds meanwhile is not written over.
-    const SitesLock lock;
-    return commit(
-        report, siteTemplate, siteName, [] { return ConfigFileManager::shared().parseDomains(); },
-        [](const QList<Domain>& domains) {
-            ConfigFileManager::shared().save(domains, {.restart = true, .authoritative = false});
-        });
+        return {};
+    auto removed = std::make_shared<bool>(false);
+    const std::optional<QString> newDocroot = report.newDocroot;
+    const SiteChange pointing{.apply = [removed, siteName, newDocroot](QList<Domain> sites) {
+        Domain* const site = findSite(sites, siteName);
+        if (!site) {
+            *removed = true;
+            throw SiteRefused(CommitError::siteRemoved(siteName).message());
+        }
+        if (newDocroot)
+            site->path = *newDocroot;
+        return sites;
+    }};
+    CommitOutcome outcome{.needed = true, .save = SiteRoad::run(files, pointing)};
+    if (*removed)
+        outcome.failure = CommitError::siteRemoved(siteName);
+    else if (outcome.save.failure)
+        outcome.failure = CommitError::saveFailed(*outcome.save.failure, newDocroot);
+    return outcome;
 }
 
 } // namespace TemplateApplyService

@@ -4,6 +4,7 @@
 #include "VintoraCore/Records/Domain.h"
 #include "VintoraCore/Records/PHPCatalog.h"
 #include "VintoraCore/Records/SiteEnvironment.h"
+#include "VintoraCore/Sites/SiteRoad.h"
 #include "VintoraCore/Support/BrewManager.h"
 #include "VintoraCore/Support/Error.h"
 #include "VintoraCore/Templates/SiteTemplate.h"
@@ -49,8 +50,6 @@ struct PreviewFacts {
     static PreviewFacts live(TemplateDatabase& database);
 };
 
-enum class CommitOutcome { saved, notNeeded };
-
 // The template was applied, but the site could not be pointed at it. Nothing was rolled back.
 class CommitError : public Error {
 public:
@@ -69,6 +68,16 @@ private:
     Kind m_kind;
 };
 
+// How pointing the site at what the template made ended.
+struct CommitOutcome {
+    // A template that gives the site neither a new folder nor PHP of its own needs no save.
+    bool needed = false;
+    // The save, with the list read back after it and its warnings.
+    SaveOutcome save;
+    // Why the site could not be pointed at the template's work.
+    std::optional<CommitError> failure;
+};
+
 // Why the template cannot be offered for the site at all; nothing when it can.
 std::optional<QString> unsupportedReason(const SiteTemplate& siteTemplate, bool isOffloaded,
                                          const AppConfiguration& config, const std::optional<QString>& brewPrefix);
@@ -85,14 +94,11 @@ std::optional<QString> switchesFromModPHP(const QList<PlannedChange>& changes,
 
 bool needsSave(const TemplateReport& report, const SiteTemplate& siteTemplate);
 
-using ParseDomains = std::function<QList<Domain>()>;
-using SaveDomains = std::function<void(const QList<Domain>& domains)>;
-
-// Points the saved site at the report's new document root and saves the site list, which rewrites its server and
-// PHP configuration. Throws `CommitError`.
-CommitOutcome commit(const TemplateReport& report, const SiteTemplate& siteTemplate, const QString& siteName,
-                     const ParseDomains& parseDomains, const SaveDomains& save);
-// The same with the saved site list and the save road of this Mac.
-CommitOutcome commit(const TemplateReport& report, const SiteTemplate& siteTemplate, const QString& siteName);
+// Points the site, as it is listed when the save starts, at the report's new document root and saves the list on
+// the site road, which rewrites its server and PHP configuration; the other sites stay as another program may have
+// changed them meanwhile. A certificate that could not be updated and a list that is saved but not live are the
+// save's warnings, as in every other save.
+CommitOutcome commit(SiteFiles& files, const TemplateReport& report, const SiteTemplate& siteTemplate,
+                     const QString& siteName);
 
 } // namespace TemplateApplyService

@@ -58,6 +58,11 @@ QCoro::Task<std::optional<SaveOutcome>> confirmDeletion(Dialogs* dialogs, QPoint
         co_await dialogs->ask(offloadedNotice(site));
         co_return std::nullopt;
     }
+    // The user asked for the deletion with the click: a quit while the database is checked and the question waits
+    // must wait for the deletion as for a save that runs.
+    std::optional<SiteSaves::Asked> asked;
+    if (saves)
+        asked.emplace(*saves);
     const DatabaseCheck check = co_await background([services, site, shown = request.shown] {
         return DatabaseCheck{.database = services.removableDatabase(site, shown),
                              .dumpFolder = services.dumpFolder(site)};

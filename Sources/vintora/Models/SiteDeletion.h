@@ -29,6 +29,7 @@ Alert deletionQuestion(const Domain& site, const std::optional<QString>& databas
 // Asks, once the background check has found whether the site's database may be dropped with it, and deletes as
 // chosen. A database is dropped only after a dump that passed its test, and the site goes only after the drop.
 // Nothing when the user cancelled, the site is offloaded or a later request came first; else the save's outcome, or
-// a failed one that tells why the drop kept the site.
+// a failed one that tells why the drop kept the site. It counts among the saves asked for from the start, so that a
+// quit meanwhile waits for it.
 QCoro::Task<std::optional<SaveOutcome>> confirmDeletion(Dialogs* dialogs, QPointer<SiteSaves> saves,
                                                         DeletionRequest request, DeletionServices services);

@@ -1,7 +1,7 @@
 #include "vintora/Templates/TemplateRunModel.h"
 
 #include "VintoraCore/Support/Background.h"
-#include "VintoraCore/Templates/TemplateApplyService.h"
+#include "VintoraCore/Support/Error.h"
 #include "VintoraCore/Templates/TemplateDatabase.h"
 #include "VintoraCore/Templates/TemplateError.h"
 #include "vintora/Models/ProgressRelay.h"
@@ -43,8 +43,10 @@ TemplateRunServices TemplateRunServices::live()
                 LiveTemplateDatabase database;
                 return TemplateExecutor(TemplateExecutor::live(database)).apply(siteTemplate, site, options, progress);
             },
-        .commit = [](const TemplateReport& report, const SiteTemplate& siteTemplate,
-                     const QString& siteName) { TemplateApplyService::commit(report, siteTemplate, siteName); },
+        .commit =
+            [](const TemplateReport& report, const SiteTemplate& siteTemplate, const QString& siteName) {
+                return TemplateApplyService::commit(SiteFiles::live(), report, siteTemplate, siteName);
+            },
     };
 }
 
@@ -87,17 +89,16 @@ QCoro::Task<> TemplateRunModel::run(SiteTemplate siteTemplate, Domain domain, Te
     if (!applied.failure && applied.report) {
         m_committing = TemplateApplyService::needsSave(*applied.report, siteTemplate);
         emit changed();
-        std::optional<QString> commitFailure;
-        try {
-            co_await background([commit = m_services.commit, report = *applied.report, siteTemplate,
-                                 name = domain.name] { commit(report, siteTemplate, name); });
-        } catch (const Error& error) {
-            commitFailure = error.message();
-        }
+        const auto committed = co_await background([commit = m_services.commit, report = *applied.report, siteTemplate,
+                                                    name = domain.name] { return commit(report, siteTemplate, name); });
         if (!self)
             co_return;
-        if (commitFailure)
-            m_errorMessage = commitFailure;
+        if (committed.failure)
+            m_errorMessage = committed.failure->message();
+        // The sheet shows the run's error alone; the save's warnings go to the app's log.
+        for (const auto& warning : {committed.save.certificateWarning, committed.save.notLive})
+            if (warning)
+                printWarning(*warning);
     }
     end();
 }

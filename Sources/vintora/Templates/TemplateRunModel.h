@@ -3,6 +3,7 @@
 #include "VintoraCore/Records/Domain.h"
 #include "VintoraCore/Support/BusyTracker.h"
 #include "VintoraCore/Templates/SiteTemplate.h"
+#include "VintoraCore/Templates/TemplateApplyService.h"
 #include "VintoraCore/Templates/TemplateExecutor.h"
 #include "VintoraCore/Templates/TemplateReport.h"
 #include "vintora/Controls/RecipeProgressList.h"
@@ -20,8 +21,10 @@ struct TemplateRunServices {
     std::function<TemplateReport(const SiteTemplate&, const Domain&, const TemplateOptions&,
                                  const TemplateExecutor::Progress&)>
         apply;
-    // Points the saved site at what the template made and saves; throws `CommitError`.
-    std::function<void(const TemplateReport&, const SiteTemplate&, const QString& siteName)> commit;
+    // Points the site as listed at what the template made and saves.
+    std::function<TemplateApplyService::CommitOutcome(const TemplateReport&, const SiteTemplate&,
+                                                      const QString& siteName)>
+        commit;
     BusyTracker* busy = &BusyTracker::shared();
 
     static TemplateRunServices live();

@@ -4,6 +4,7 @@
 #include "VintoraCore/Templates/TemplateError.h"
 #include "VintoraCore/Templates/TemplateExecutor.h"
 #include "vnta/Commands/RecipeRuns.h"
+#include "vnta/Commands/SaveReport.h"
 #include "vnta/Commands/SiteLookup.h"
 #include "vnta/Output.h"
 
@@ -119,7 +120,10 @@ int planOrApply(const Invocation& invocation, const QList<SiteTemplate>& templat
     Commands::printTemplateReport(report);
     if (TemplateApplyService::needsSave(report, *siteTemplate))
         say(QStringLiteral("Updating Apache..."));
-    world.commit(report, *siteTemplate, site->name);
+    const TemplateApplyService::CommitOutcome committed = world.commit(report, *siteTemplate, site->name);
+    if (committed.failure)
+        return sayError(committed.failure->message());
+    printWarnings(committed.save);
     say(QStringLiteral("Done."));
     return 0;
 }

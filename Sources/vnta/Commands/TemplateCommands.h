@@ -32,8 +32,8 @@ struct TemplateWorld {
                                                 const QList<PHPVersion>&)>
         preview;
     std::function<TemplateReport(const SiteTemplate&, const Domain&, const TemplateOptions&, const Progress&)> apply;
-    // Throws `CommitError`.
-    std::function<void(const TemplateReport&, const SiteTemplate&, const QString& site)> commit;
+    std::function<TemplateApplyService::CommitOutcome(const TemplateReport&, const SiteTemplate&, const QString& site)>
+        commit;
 
     static TemplateWorld live();
 };

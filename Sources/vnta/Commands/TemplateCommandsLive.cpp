@@ -38,8 +38,10 @@ TemplateWorld TemplateWorld::live()
                 const TemplateExecutor executor(TemplateExecutor::live(database));
                 return executor.apply(siteTemplate, site, options, progress);
             },
-        .commit = [](const TemplateReport& report, const SiteTemplate& siteTemplate,
-                     const QString& site) { TemplateApplyService::commit(report, siteTemplate, site); },
+        .commit =
+            [](const TemplateReport& report, const SiteTemplate& siteTemplate, const QString& site) {
+                return TemplateApplyService::commit(SiteFiles::live(), report, siteTemplate, site);
+            },
     };
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Mailpit as the sandbox plays it, with no network: the info request waits for the release look-up unless that is
-# off, /livez answers at once, tags are cleaned, cut to 100 bytes and compared without case, and messages are deleted
-# by ID, all of them for an empty list.
+# off, /livez answers at once, tags are cleaned, cut to 100 bytes and compared without case, tags set through the API
+# replace a message's own, and messages are deleted by ID, all of them for an empty list.
 # shellcheck source=/dev/null
 source "$(dirname "$0")/kit.sh"
 in_root <<'CHECKS'
@@ -38,6 +38,13 @@ check "...and compares without case" prints "four three" found "tag:%22SITE-SHOP
 id=$(curl -s -m 5 "$api/search?query=tag:%22site-$long%22" | grep -o '"ID":"[^"]*"' | head -n 1 | cut -d'"' -f4)
 check "the headers come by their canonical names" \
     sh -c "curl -s -m 5 '$api/message/$id/headers' | grep -qF '\"X-Vintora-Site\":[\"${long}y.test\"]'"
+check "tags set for a message replace its own" \
+    curl -fs -m 5 -X PUT -d "{\"IDs\":[\"$id\"],\"Tags\":[\"site-SHOP.test\",\"new?tag\"]}" "$api/tags"
+check "...cleaned and spelt as the mail spells them" \
+    prints "[\"new tag\",\"site-$long\",\"site-Shop.test\",\"x y z\"]" curl -s -m 5 "$api/tags"
+check "...so the message is found under them" prints "four three two" found "tag:%22site-shop.test%22"
+check "a body that does not decode sets nothing" \
+    prints 400 curl -s -m 5 -o /dev/null -w '%{http_code}' -X PUT -d '{"IDs":"x"}' "$api/tags"
 check "a deletion by ID takes that message" curl -fs -m 5 -X DELETE -d "{\"IDs\":[\"$id\"]}" "$api/messages"
 check "...and no other" prints "four one three" found "is:unread"
 check "a deletion without IDs takes every message" curl -fs -m 5 -X DELETE "$api/messages"

@@ -74,14 +74,15 @@ protected:
         m_process.waitForFinished();
     }
 
-    // What PHP hands the wrapper, after the wrapper's two lines.
-    int send(const QString& site, const QByteArray& subject, const QString& smtp = {}) const
+    // What PHP hands the wrapper, after the wrapper's two lines; `moreTags` as a user adds them to the site's.
+    int send(const QString& site, const QByteArray& subject, const QString& smtp = {},
+             const QByteArray& moreTags = {}) const
     {
         QProcess sendmail;
         sendmail.start(
             MAILPIT_PROGRAM,
             {"sendmail", "-S", smtp.isEmpty() ? QStringLiteral("127.0.0.1:%1").arg(m_smtpPort) : smtp, "-t", "-i"});
-        sendmail.write("X-Tags: site-" + site.toUtf8() + "\nX-Vintora-Site: " + site.toUtf8()
+        sendmail.write("X-Tags: site-" + site.toUtf8() + moreTags + "\nX-Vintora-Site: " + site.toUtf8()
                        + "\nTo: Bob <bob@example.com>\r\nFrom: Shop <noreply@shop.test>\r\nSubject: " + subject
                        + "\r\n\r\nHello\r\n.\r\n");
         sendmail.closeWriteChannel();
@@ -112,6 +113,8 @@ protected:
         .httpGet = [this](const QUrl& url) { return MailpitManager::defaultHTTPGet(here(url)); },
         .httpDelete = [this](const QUrl& url,
                              const QByteArray& body) { return MailpitManager::defaultHTTPDelete(here(url), body); },
+        .httpPut = [this](const QUrl& url,
+                          const QByteArray& body) { return MailpitManager::defaultHTTPPut(here(url), body); },
         .portInUse = [](int) { return false; },
         .fileIsExecutable = [](const QString&) { return false; },
     }};
@@ -203,6 +206,37 @@ TEST_F(RunningMailpit, KeepsTheMailAcrossARestart)
 
     start();
     EXPECT_THAT(subjects(m_mailpit.messages(QStringLiteral("a.test"))), ElementsAre("kept"));
+}
+
+TEST_F(RunningMailpit, ARenameGivesTheNewNameTheMailOfTheOldWithItsOtherTags)
+{
+    const QString prefix = QString(63, u'a') + u'.' + QString(31, u'b');
+    ASSERT_EQ(send("shop.test", "first"), 0);
+    ASSERT_EQ(send("shop.test", "second", {}, ", urgent"), 0);
+    ASSERT_EQ(send("blog.test", "third"), 0);
+    ASSERT_EQ(send(prefix + "x.test", "fourth"), 0);
+    ASSERT_EQ(send(prefix + "y.test", "fifth"), 0);
+
+    EXPECT_TRUE(m_mailpit.moveMessages("shop.test", "store.test"));
+    EXPECT_THAT(m_mailpit.messages("shop.test"), IsEmpty());
+    EXPECT_THAT(subjects(m_mailpit.messages("blog.test")), ElementsAre("third"));
+    const auto tags = MailpitManager::defaultHTTPGet(here(QUrl("http://127.0.0.1/api/v1/tags")));
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(QJsonDocument::fromJson(*tags).toVariant().toStringList(),
+              QStringList({"site-" + prefix, "site-blog.test", "site-store.test", "urgent"}));
+    EXPECT_THAT(m_mailpit.removedSitesWithMail({"store.test", "blog.test", prefix + "x.test", prefix + "y.test"}),
+                IsEmpty())
+        << "the clean-up takes no site for removed";
+    stop();
+    start();
+    EXPECT_THAT(subjects(m_mailpit.messages("store.test")), ElementsAre("second", "first"))
+        << "the new tags are kept across a restart";
+
+    // Of two long names that share a tag cut short, only the one renamed gives its mail away.
+    EXPECT_TRUE(m_mailpit.moveMessages(prefix + "x.test", "short.test"));
+    EXPECT_THAT(subjects(m_mailpit.messages("short.test")), ElementsAre("fourth"));
+    EXPECT_THAT(subjects(m_mailpit.messages(prefix + "y.test")), ElementsAre("fifth"));
+    EXPECT_TRUE(m_mailpit.moveMessages("gone.test", "new.test")) << "a site without mail has nothing to move";
 }
 
 TEST_F(RunningMailpit, AnswersWorkerThreadsAndFailsSendmailWithNothingListening)

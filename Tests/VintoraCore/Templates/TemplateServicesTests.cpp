@@ -14,7 +14,6 @@
 #include <gmock/gmock.h>
 
 using testing::ElementsAre;
-using testing::IsEmpty;
 
 namespace {
 
@@ -139,41 +138,6 @@ TEST(TemplateApplyService, PreviewsWithTheRealFolderAndWarnsOfTheMoveFromModPHP)
     EXPECT_FALSE(TemplateApplyService::replacedEnvironment(newSite.changes, same));
     EXPECT_EQ(TemplateApplyService::replacedEnvironment(newSite.changes, SiteEnvironment{.phpVersion = "8.2"}),
               SiteEnvironment{.phpVersion = "8.2"});
-}
-
-TEST(TemplateApplyService, CommitsTheNewDocrootOrSaysWhatWasKept)
-{
-    const QList<Domain> saved{{.name = "blog.test", .path = "/b"}, {.name = "shop.test", .path = "/s"}};
-    QList<Domain> written;
-    const auto save = [&](const QList<Domain>& domains) { written = domains; };
-    const TemplateReport report{.newDocroot = "/s/public"};
-
-    EXPECT_EQ(TemplateApplyService::commit(
-                  report, builtIn("laravel"), "shop.test", [&] { return saved; }, save),
-              TemplateApplyService::CommitOutcome::saved);
-    EXPECT_EQ(written[1].path, "/s/public");
-
-    bool read = false;
-    EXPECT_EQ(TemplateApplyService::commit(
-                  {}, builtIn("static-html"), "shop.test", [&] { return read = true, saved; }, save),
-              TemplateApplyService::CommitOutcome::notNeeded);
-    EXPECT_FALSE(read);
-
-    EXPECT_THROW(TemplateApplyService::commit(
-                     report, builtIn("laravel"), "gone.test", [&] { return saved; }, save),
-                 TemplateApplyService::CommitError);
-    try {
-        TemplateApplyService::commit(
-            report, builtIn("laravel"), "shop.test", [&] { return saved; },
-            [](const QList<Domain>&) { throw Error("Apache refused."); });
-        FAIL() << "a failed save was reported as saved";
-    } catch (const TemplateApplyService::CommitError& failure) {
-        EXPECT_EQ(failure.message(),
-                  "The template was applied: its files, database and PHP environment are kept and were not rolled "
-                  "back. Updating the site's Apache configuration failed: Apache refused. Save the site once from the "
-                  "app (Edit, then Save Changes) or run `vnta php <site> <version>` to retry. The site's folder must "
-                  "be /s/public; set it in Edit if it is not.");
-    }
 }
 
 TEST(TemplateApplyService, StaticSitesNeedNoHomebrewApache)

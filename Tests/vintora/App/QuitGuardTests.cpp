@@ -5,11 +5,16 @@
 #include "vintora/App/SiteChanges.h"
 #include "vintora/Kit/AwaitTask.h"
 #include "vintora/Kit/CommandedWindow.h"
+#include "vintora/Kit/FakeDialogs.h"
+#include "vintora/Models/SiteDeletion.h"
 #include "vintora/Models/SiteSaves.h"
 
+#include <QThread>
 #include <QWidget>
 
 #include <gmock/gmock.h>
+
+#include <atomic>
 
 TEST(QuitGuard, EveryCloseWaitsForTheRunningSaveAndTheAppQuitsWhenItEnds)
 {
@@ -58,4 +63,42 @@ TEST(QuitGuard, AQuitRightAfterSaveChangesWaitsForTheChecksBeforeTheSaveAndForTh
     EXPECT_TRUE(processEventsUntil([&] { return quits == 1; }));
     ASSERT_THAT(files.onDisk, testing::SizeIs(1));
     EXPECT_EQ(files.onDisk[0].aliases, "www.shop.test");
+}
+
+TEST(QuitGuard, AQuitWhileADeletionChecksTheDatabaseWaitsForTheDeletion)
+{
+    const Domain shop{.name = "shop.test", .path = "/Users/alice/Sites/shop"};
+    StoredSites files;
+    files.onDisk = {shop};
+    SiteSaves saves(files);
+    FakeDialogs dialogs;
+    dialogs.answers = {1};
+    QWidget window;
+    int quits = 0;
+    new QuitGuard(window, saves, [&] { ++quits; });
+    window.show();
+
+    std::atomic<bool> checking = true;
+    const DeletionServices services{
+        .setPinned = [](const QString&, bool) {},
+        .deleteMail = [](const QString&) {},
+        .removableDatabase =
+            [&](const Domain&, const QList<Domain>&) {
+                while (checking)
+                    QThread::yieldCurrentThread();
+                return std::optional<QString>("shop_db");
+            },
+        .dumpAndDrop = [](const Domain&, const QString&) {},
+        .dumpFolder = [](const Domain&) { return QStringLiteral("/Users/alice/Sites/db-dumps/shop"); }};
+    std::optional<std::optional<SaveOutcome>> outcome;
+    const auto deleting =
+        keepTaskResult(confirmDeletion(&dialogs, &saves, {.site = shop, .shown = files.onDisk}, services), &outcome);
+    EXPECT_FALSE(window.close()) << "the deletion still checks the database";
+    EXPECT_EQ(quits, 0);
+
+    checking = false;
+    EXPECT_TRUE(processEventsUntil([&] { return quits == 1; }));
+    ASSERT_TRUE(outcome && *outcome);
+    EXPECT_TRUE((*outcome)->saved);
+    EXPECT_THAT(files.onDisk, testing::IsEmpty()) << "the site the user chose to delete, its database kept";
 }

@@ -142,25 +142,29 @@ TEST(SiteActions, ADeletionThatFailsKeepsThePinAndTheMail)
     EXPECT_EQ(namesOf(files.onDisk), QStringList({"blog.test"}));
 }
 
-TEST(SiteActions, ARefusedRenameMovesThePinBack)
+TEST(SiteActions, ARefusedRenameMovesThePinBackAndARenameThatStandsTakesTheMail)
 {
     StoredSites files;
     files.onDisk = {site("shop.test", {.ssl = false})};
     SiteSaves saves(files);
     QList<std::pair<QString, QString>> moves;
+    QList<std::pair<QString, QString>> mailMoves;
     const SiteOperations::EditServices movePin{
-        .movePin = [&](const QString& from, const QString& to) { moves.append({from, to}); }};
+        .movePin = [&](const QString& from, const QString& to) { moves.append({from, to}); },
+        .moveMail = [&](const QString& from, const QString& to) { mailMoves.append({from, to}); }};
 
     files.failures = 1;
     files.refusal = std::make_exception_ptr(UnsafeSite("Nothing was saved: 'x' is not a usable site name."));
     EXPECT_TRUE(awaitTask(editSite(&saves, files.onDisk, site("shop.test", {.ssl = false}),
                                    site("store.test", {.ssl = false}), movePin)));
     EXPECT_EQ(moves, (QList<std::pair<QString, QString>>{{"shop.test", "store.test"}, {"store.test", "shop.test"}}));
+    EXPECT_TRUE(mailMoves.isEmpty()) << "the mail stays with the name the list kept";
 
     moves.clear();
     EXPECT_TRUE(awaitTask(editSite(&saves, files.onDisk, site("shop.test", {.ssl = false}),
                                    site("store.test", {.ssl = false}), movePin)));
     EXPECT_EQ(moves, (QList<std::pair<QString, QString>>{{"shop.test", "store.test"}}));
+    EXPECT_EQ(mailMoves, (QList<std::pair<QString, QString>>{{"shop.test", "store.test"}}));
     EXPECT_EQ(namesOf(files.onDisk), QStringList({"store.test"}));
 
     EXPECT_FALSE(

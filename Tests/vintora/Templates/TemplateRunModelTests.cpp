@@ -1,5 +1,7 @@
 #include "vintora/Templates/TemplateRunModel.h"
 
+#include "Kit/Sites.h"
+#include "Kit/StoredSites.h"
 #include "VintoraCore/Templates/TemplateApplyService.h"
 #include "VintoraCore/Templates/TemplateError.h"
 #include "vintora/Kit/AwaitTask.h"
@@ -65,6 +67,7 @@ TEST(TemplateRunModel, FollowsThePlanAndHoldsTheJobUntilTheSiteIsSaved)
              [&](const TemplateReport& report, const SiteTemplate&, const QString& name) {
                  busyAtCommit = busy.activeLabels() == QStringList{"Template"};
                  committed.append(name + " " + report.newDocroot.value_or(""));
+                 return TemplateApplyService::CommitOutcome{.needed = true};
              },
          .busy = &busy});
     bool sawCommitting = false;
@@ -98,7 +101,11 @@ TEST(TemplateRunModel, AFailureShowsItsRollbackAndReportAndSavesNothing)
              throw TemplateError::applyFailed("Step 2 (Create database shop_test) failed: access denied",
                                               {.rolledBack = {"index.php"}});
          },
-         .commit = [&](const auto&, const auto&, const auto&) { ++commits; },
+         .commit =
+             [&](const auto&, const auto&, const auto&) {
+                 ++commits;
+                 return TemplateApplyService::CommitOutcome{.needed = true};
+             },
          .busy = &busy});
     QList<bool> rollingBack;
     QObject::connect(&model, &TemplateRunModel::changed, [&] { rollingBack.append(model.rollingBack()); });
@@ -119,16 +126,88 @@ TEST(TemplateRunModel, AFailureShowsItsRollbackAndReportAndSavesNothing)
 TEST(TemplateRunModel, AFailedSaveKeepsTheReport)
 {
     BusyTracker busy;
-    TemplateRunModel model(
-        {.apply = [](const auto&, const auto&, const auto&,
-                     const auto&) { return TemplateReport{.created = {"index.php"}}; },
-         .commit = [](const auto&, const auto&,
-                      const QString& name) { throw TemplateApplyService::CommitError::siteRemoved(name); },
-         .busy = &busy});
+    TemplateRunModel model({.apply = [](const auto&, const auto&, const auto&,
+                                        const auto&) { return TemplateReport{.created = {"index.php"}}; },
+                            .commit =
+                                [](const auto&, const auto&, const QString& name) {
+                                    return TemplateApplyService::CommitOutcome{
+                                        .needed = true,
+                                        .failure = TemplateApplyService::CommitError::siteRemoved(name)};
+                                },
+                            .busy = &busy});
     awaitTask(model.run(phpTemplate(), shop(), {}));
     EXPECT_THAT(model.errorMessage().value_or("").toStdString(),
                 testing::StartsWith("The site 'shop.test' was removed meanwhile."));
     ASSERT_TRUE(model.report());
     EXPECT_THAT(model.report()->created, ElementsAre("index.php"));
     EXPECT_TRUE(model.finished());
+}
+
+TEST(TemplateRunModel, PointsTheSiteAsListedAtTheNewFolderOrSaysWhatWasKept)
+{
+    const Domain listed = shop();
+    const Domain blog = site("blog.test");
+    Domain atPublic = listed;
+    atPublic.path = "/Users/alice/Sites/shop/public";
+    const QString kept = "The template was applied: its files, database and PHP environment are kept and were not "
+                         "rolled back. Updating the site's Apache configuration failed: ";
+    const QString retry = " Save the site once from the app (Edit, then Save Changes) or run `vnta php <site> "
+                          "<version>` to retry. The site's folder must be /Users/alice/Sites/shop/public; set it in "
+                          "Edit if it is not.";
+    struct Case {
+        const char* name;
+        std::function<void(StoredSites&)> meanwhile;
+        QList<Domain> after;
+        std::optional<QString> error;
+    };
+    for (const auto& [name, meanwhile, after, error] : {
+             Case{"vnta added a site meanwhile",
+                  [&](StoredSites& files) { files.onDisk.append(blog); },
+                  {atPublic, blog},
+                  std::nullopt},
+             Case{"vnta removed the site meanwhile",
+                  [&](StoredSites& files) { files.onDisk = {blog}; },
+                  {blog},
+                  "The site 'shop.test' was removed meanwhile. The template was applied (files, database and PHP "
+                  "environment are kept), nothing was saved."},
+             Case{"Apache refused the list",
+                  [](StoredSites& files) { files.failures = 1; },
+                  {listed},
+                  kept + "Apache refused the new list." + retry},
+             Case{"the list does not read",
+                  [](StoredSites& files) { files.unreadableBecause = "The vhosts file cannot be read."; },
+                  {listed},
+                  kept + "The vhosts file cannot be read." + retry},
+         }) {
+        SCOPED_TRACE(name);
+        StoredSites files;
+        files.onDisk = {listed};
+        meanwhile(files);
+        BusyTracker busy;
+        TemplateRunModel model(
+            {.apply = [&](const auto&, const auto&, const auto&,
+                          const auto&) { return TemplateReport{.newDocroot = atPublic.path}; },
+             .commit =
+                 [&files](const TemplateReport& report, const SiteTemplate& siteTemplate, const QString& siteName) {
+                     return TemplateApplyService::commit(files, report, siteTemplate, siteName);
+                 },
+             .busy = &busy});
+        awaitTask(model.run(phpTemplate(), shop(), {}));
+        files.unreadableBecause.reset();
+        EXPECT_EQ(files.onDisk, after);
+        EXPECT_EQ(model.errorMessage(), error);
+    }
+
+    // A template that gives the site neither another folder nor PHP of its own saves nothing.
+    StoredSites files;
+    files.onDisk = {listed};
+    TemplateRunModel model(
+        {.apply = [](const auto&, const auto&, const auto&, const auto&) { return TemplateReport{}; },
+         .commit =
+             [&files](const TemplateReport& report, const SiteTemplate& siteTemplate, const QString& siteName) {
+                 return TemplateApplyService::commit(files, report, siteTemplate, siteName);
+             }});
+    awaitTask(model.run(TemplateCatalog::find(TemplateCatalog::builtIn(), "static-html").value(), shop(), {}));
+    EXPECT_EQ(files.saves, 0);
+    EXPECT_FALSE(model.errorMessage());
 }

@@ -46,7 +46,8 @@ TemplateRunServices running(int* applied)
                     ++*applied;
                     return TemplateReport{.notes = {"Open the site to finish the installer."}};
                 },
-            .commit = [](const auto&, const auto&, const auto&) {},
+            .commit = [](const auto&, const auto&,
+                         const auto&) { return TemplateApplyService::CommitOutcome{.needed = true}; },
             .busy = &busy};
 }
 
