@@ -580,7 +580,12 @@ void MainWindow::listChanged()
     m_sorted = sortedByName(domains);
     m_groups = MultisiteDetector::shared().groups(domains, OffloadRecordStore::shared().records());
     m_missingFolders.clear();
-    m_siteRows.clear();
+    // A read that finds the sites as they were, such as the one each time the app comes to the front, keeps their
+    // rows: only what the rows show of the disk and the records can have changed, and that is part of their look.
+    if (domains != m_rowsMadeFrom) {
+        m_siteRows.clear();
+        m_rowsMadeFrom = domains;
+    }
     for (const Domain& site : domains) {
         if (site.isFolderMissing())
             m_missingFolders.insert(site.name);

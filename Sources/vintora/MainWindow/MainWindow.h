@@ -124,8 +124,9 @@ private:
     QList<Domain> m_sorted;
     QList<MultisiteGroup> m_groups;
     QSet<QString> m_missingFolders;
-    // Each site's rows as made since the list last changed, one for each look: offloaded, folder missing, indented.
+    // Each site's rows as made from `m_rowsMadeFrom`, one for each look: offloaded, folder missing, indented.
     std::unordered_map<QString, std::array<std::unique_ptr<QStandardItem>, 8>> m_siteRows;
+    QList<Domain> m_rowsMadeFrom;
     std::optional<QString> m_selectedName;
     SiteFilter m_filter;
     bool m_restarting = false;
