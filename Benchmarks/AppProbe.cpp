@@ -60,7 +60,6 @@ void timeSave(AppWindows& windows)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vintora"));
     const QStringList arguments = QApplication::arguments();

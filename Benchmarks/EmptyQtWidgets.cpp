@@ -5,19 +5,12 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <cstring>
-
 // The baseline of the window benchmarks: an empty Qt Widgets window of the main window's size.
 //
-//   empty-qt-widgets first-paint LAUNCHED_NS [shared-gl]
-//                                               prints the milliseconds from launch to its first paint; with
-//                                               shared-gl it asks for the OpenGL context that the app shares with
-//                                               its inbox's web view, which is made with the application
+//   empty-qt-widgets first-paint LAUNCHED_NS    prints the milliseconds from launch to its first paint
 //   empty-qt-widgets keystrokes ROUNDS          a text field alone in it, typed into as the app's search field is
 int main(int argc, char** argv)
 {
-    if (argc > 3 && std::strcmp(argv[3], "shared-gl") == 0)
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
     QWidget window;

@@ -11,8 +11,6 @@ int main(int argc, char** argv)
     // Nobody reads the app's standard output, so its warnings go where a Mac keeps them.
     const WarningLog warningLog(QStringLiteral("dev.ardentine.vintora"));
     const Warnings::SinkScope warnings([&warningLog](const QString& line) { warningLog.write(line); });
-    // The inbox's web view shares the window's OpenGL context, which must be asked for before the application.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ProgramIdentity::apply();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Vintora"));

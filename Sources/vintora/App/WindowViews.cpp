@@ -48,8 +48,7 @@ WindowViews::WindowViews(WindowCommands& commands)
     , m_window(commands.window())
     , m_sizes(commands.sizes())
 {
-    buildDetail();
-    buildMail();
+    watchMail();
     buildInspector();
     buildSetupBanner();
     watchSizes();
@@ -73,12 +72,15 @@ void WindowViews::watchSizes()
     });
 }
 
-void WindowViews::buildDetail()
+SiteDetailPane& WindowViews::detail()
 {
-    m_detail = new SiteDetailPane(m_sizes, SiteDetailPane::Services::live());
-    new ConfigRejection(m_commands, *m_detail);
-    connectDetailActions();
-    m_window.setDetailPane(m_detail);
+    if (!m_detail) {
+        m_detail = new SiteDetailPane(m_sizes, SiteDetailPane::Services::live());
+        new ConfigRejection(m_commands, *m_detail);
+        connectDetailActions();
+        m_window.setDetailPane(m_detail);
+    }
+    return *m_detail;
 }
 
 void WindowViews::connectDetailActions()
@@ -126,16 +128,23 @@ void WindowViews::connectDetailActions()
             [] { revealFolder(ConfigStore::shared().sslDirectory()); });
 }
 
-void WindowViews::buildMail()
+void WindowViews::watchMail()
 {
-    m_mail = new MailPane(MailCatcherModel::shared());
-    m_window.setMailPane(m_mail);
     connect(&MailCatcherModel::shared(), &MailCatcherModel::changed, this, &WindowViews::refreshUnreadMail);
     connect(&m_window, &MainWindow::mailShownChanged, this, [this](bool shown) {
         if (shown)
             showMail();
     });
     refreshUnreadMail();
+}
+
+MailPane& WindowViews::mail()
+{
+    if (!m_mail) {
+        m_mail = new MailPane(MailCatcherModel::shared());
+        m_window.setMailPane(m_mail);
+    }
+    return *m_mail;
 }
 
 void WindowViews::buildInspector()
@@ -167,11 +176,12 @@ void WindowViews::showSelection()
     const auto site = m_window.selectedDomain();
     if (!site)
         return;
-    const bool another = !m_detail->site() || m_detail->site()->name != site->name;
-    m_detail->present(*site, m_window.domains());
+    SiteDetailPane& pane = detail();
+    const bool another = !pane.site() || pane.site()->name != site->name;
+    pane.present(*site, m_window.domains());
     if (another)
-        m_detail->setLogPane(new LogPane(*site, LogFollower::Setting::live(*site)));
-    else if (auto* logs = m_detail->findChild<LogPane*>())
+        pane.setLogPane(new LogPane(*site, LogFollower::Setting::live(*site)));
+    else if (auto* logs = pane.findChild<LogPane*>())
         logs->siteChanged(*site);
     m_inspector->present({.original = *site,
                           .existing = m_window.domains(),
@@ -188,8 +198,9 @@ void WindowViews::showMail()
     const MailPaneSites sites =
         mailPaneSites(m_window.domains(), OffloadRecordStore::shared().records(),
                       [&environments](const QString& site) { return environments.environment(site).has_value(); });
-    m_mail->present(sites.siteNames, sites.knownSites);
-    m_mail->reload();
+    MailPane& pane = mail();
+    pane.present(sites.siteNames, sites.knownSites);
+    pane.reload();
 }
 
 void WindowViews::refreshUnreadMail()

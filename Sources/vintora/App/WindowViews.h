@@ -14,7 +14,8 @@ class StackStatusModel;
 
 // The views that the main window shows from the folders above it: the site detail with its log pane and sizes, the
 // mail pane with the unread badge, the inspector and the setup banner, and the parts that open the window's sheets.
-// Each view follows the window's selection; what it asks for goes to the window's commands. Main thread only.
+// Each view follows the window's selection; what it asks for goes to the window's commands. The site detail and the
+// mail pane are built when they are first shown, so that the window's first paint waits for neither. Main thread only.
 class WindowViews : public QObject {
     Q_OBJECT
 
@@ -22,9 +23,10 @@ public:
     explicit WindowViews(WindowCommands& commands);
 
 private:
-    void buildDetail();
+    SiteDetailPane& detail();
     void connectDetailActions();
-    void buildMail();
+    void watchMail();
+    MailPane& mail();
     void buildInspector();
     void buildSetupBanner();
     // Sizes are measured again for every read of the list and every change of the offload records, not for every

@@ -580,6 +580,12 @@ void MainWindow::listChanged()
     m_sorted = sortedByName(domains);
     m_groups = MultisiteDetector::shared().groups(domains, OffloadRecordStore::shared().records());
     m_missingFolders.clear();
+    // A read that finds the sites as they were, such as the one each time the app comes to the front, keeps their
+    // rows: only what the rows show of the disk and the records can have changed, and that is part of their look.
+    if (domains != m_rowsMadeFrom) {
+        m_siteRows.clear();
+        m_rowsMadeFrom = domains;
+    }
     for (const Domain& site : domains) {
         if (site.isFolderMissing())
             m_missingFolders.insert(site.name);
@@ -610,7 +616,7 @@ void MainWindow::refreshList()
     const auto appendSection = [&](const QList<Domain>& sites) {
         const auto item = [&](const Domain& site, bool indented) {
             const bool offloaded = synced.contains(site.id) || records.contains(site.name);
-            return siteItem(site, offloaded, m_missingFolders.contains(site.name), indented);
+            return siteRow(site, offloaded, m_missingFolders.contains(site.name), indented);
         };
         for (const SidebarEntry& entry : sidebarEntries(sites, m_groups)) {
             if (entry.site) {
@@ -643,6 +649,15 @@ void MainWindow::refreshList()
         m_model->invisibleRootItem()->appendRows(rows);
     if (m_selectedName)
         select(*m_selectedName);
+}
+
+QStandardItem* MainWindow::siteRow(const Domain& site, bool offloaded, bool folderMissing, bool indented)
+{
+    std::unique_ptr<QStandardItem>& made =
+        m_siteRows[site.name][(offloaded ? 1 : 0) | (folderMissing ? 2 : 0) | (indented ? 4 : 0)];
+    if (!made)
+        made.reset(siteItem(site, offloaded, folderMissing, indented));
+    return made->clone();
 }
 
 void MainWindow::showSiteMenu(const QString& name, const QPoint& at)

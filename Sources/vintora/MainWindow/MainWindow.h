@@ -10,13 +10,17 @@
 #include <QMainWindow>
 #include <QSet>
 
+#include <array>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 
 class QLabel;
 class QLineEdit;
 class QListView;
 class QSplitter;
 class QStackedWidget;
+class QStandardItem;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
@@ -102,6 +106,9 @@ private:
     void listChanged();
     void carryOutPendingCommand();
     void refreshList();
+    // A new row for `site`, copied from the one made for it before in the same look: the list is filled again at
+    // every keystroke of the search, and making a row from its site costs several times more than copying one.
+    QStandardItem* siteRow(const Domain& site, bool offloaded, bool folderMissing, bool indented);
     // Folds or unfolds the group of sites that share `docroot`; the choice is kept across launches.
     void toggleGroup(const QString& docroot);
     void showSiteMenu(const QString& name, const QPoint& at);
@@ -117,6 +124,9 @@ private:
     QList<Domain> m_sorted;
     QList<MultisiteGroup> m_groups;
     QSet<QString> m_missingFolders;
+    // Each site's rows as made from `m_rowsMadeFrom`, one for each look: offloaded, folder missing, indented.
+    std::unordered_map<QString, std::array<std::unique_ptr<QStandardItem>, 8>> m_siteRows;
+    QList<Domain> m_rowsMadeFrom;
     std::optional<QString> m_selectedName;
     SiteFilter m_filter;
     bool m_restarting = false;

@@ -10,6 +10,8 @@
 #include "vintora/Theme/Look.h"
 #include "vintora/Theme/ThemeStore.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QSettings>
@@ -18,6 +20,8 @@
 #include <QToolButton>
 
 #include <gmock/gmock.h>
+
+#include <tuple>
 
 namespace {
 
@@ -127,6 +131,42 @@ TEST(Sidebar, ASearchThatFindsNothingSaysSoWithoutHeaders)
     EXPECT_THAT(rows(list), testing::ElementsAre("? No Results for “zzz”"));
     search.clear();
     EXPECT_EQ(rows(list).size(), 4);
+}
+
+TEST(Sidebar, ARowShownAgainAfterASearchShowsItsSiteAsTheListWasLastRead)
+{
+    TemporaryFolder folder;
+    ListedSites files;
+    const QString shopFolder = QFileInfo(folder.write("shop/index.html", "s")).path();
+    files.onDisk = {site("shop.test", {.path = shopFolder, .ssl = false}),
+                    site("blog.test", QFileInfo(folder.write("blog/index.html", "b")).path())};
+    SiteListModel sites(files);
+    MainWindow window(sites);
+    awaitTask(sites.reload());
+    QListView& list = *window.findChild<QListView*>(QStringLiteral("sidebar"));
+    QLineEdit& search = *window.findChild<QLineEdit*>(QStringLiteral("search"));
+    const auto shop = [&list] {
+        const QModelIndex row = rowNamed(list, "shop.test");
+        return std::tuple(row.data(SidebarDelegate::fullPathRole).toString(),
+                          row.data(SidebarDelegate::sslRole).toBool(), row.data(SidebarDelegate::missingRole).toBool());
+    };
+    search.setText("shop");
+    search.clear();
+    EXPECT_EQ(shop(), std::tuple(shopFolder, false, false));
+
+    // Read again with another folder and SSL on, then with that folder gone.
+    const QString storeFolder = QFileInfo(folder.write("store/index.html", "s")).path();
+    files.onDisk[0] = site("shop.test", {.path = storeFolder, .ssl = true});
+    awaitTask(sites.reload());
+    EXPECT_EQ(shop(), std::tuple(storeFolder, true, false));
+    search.setText("shop");
+    EXPECT_EQ(shop(), std::tuple(storeFolder, true, false));
+    ASSERT_TRUE(QDir(storeFolder).removeRecursively());
+    awaitTask(sites.reload());
+    EXPECT_EQ(shop(), std::tuple(storeFolder, true, true));
+    EXPECT_THAT(rows(list), testing::ElementsAre("shop.test"));
+    search.clear();
+    EXPECT_EQ(shop(), std::tuple(storeFolder, true, true));
 }
 
 TEST(Sidebar, ChoosingAnotherSiteWhileTheMailIsShownShowsThatSite)

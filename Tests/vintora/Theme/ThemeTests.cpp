@@ -9,12 +9,14 @@
 #include "vintora/Theme/ThemeStore.h"
 #include "vintora/Theme/Typography.h"
 
+#include <QPainter>
 #include <QSettings>
 
 #include <gmock/gmock.h>
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -209,6 +211,52 @@ TEST(Icons, EveryNamedSymbolIsDrawn)
                 tinted = image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).alpha() > 200;
         EXPECT_TRUE(tinted);
     }
+}
+
+namespace {
+
+// Whether `image` has a pixel of about `colour`, mostly opaque.
+bool holdsColour(const QImage& image, const QColor& colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 200 && std::abs(pixel.red() - colour.red()) < 30
+                && std::abs(pixel.green() - colour.green()) < 30 && std::abs(pixel.blue() - colour.blue()) < 30)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+TEST(Icons, AnIconIsDrawnInTheTintOfItsLookAtTheSizeAndDensityItIsShownAt)
+{
+    const QIcon icon = Icons::icon(u"envelope", Qt::red, Qt::blue);
+    ASSERT_FALSE(icon.isNull());
+    for (const qreal ratio : {1.0, 2.0})
+        for (const int side : {16, 18, 32}) {
+            SCOPED_TRACE(testing::Message() << side << " at " << ratio);
+            for (const auto& [mode, tint, other] :
+                 {std::tuple{QIcon::Normal, Qt::red, Qt::blue}, std::tuple{QIcon::Active, Qt::red, Qt::blue},
+                  std::tuple{QIcon::Disabled, Qt::blue, Qt::red}}) {
+                const QPixmap drawn = icon.pixmap(QSize(side, side), ratio, mode);
+                EXPECT_EQ(drawn.size(), QSize(side, side) * ratio);
+                EXPECT_EQ(drawn.devicePixelRatio(), ratio);
+                EXPECT_TRUE(holdsColour(drawn.toImage(), tint));
+                EXPECT_FALSE(holdsColour(drawn.toImage(), other));
+            }
+        }
+    EXPECT_TRUE(Icons::icon(u"no.such.symbol", Qt::red, Qt::blue).isNull());
+
+    // Painted into a canvas of twice the density, as a badge draws it, at the canvas's density.
+    QPixmap canvas(QSize(20, 20) * 2);
+    canvas.setDevicePixelRatio(2);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    icon.paint(&painter, QRect(2, 2, 16, 16));
+    painter.end();
+    EXPECT_TRUE(holdsColour(canvas.toImage(), Qt::red));
 }
 
 TEST_F(Stores, FollowingTheSystemSwitchesPalettesWhenAnotherProgramWritesTheAppearance)

@@ -25,6 +25,7 @@
 //   inbox-follow URL                         clicks with the mouse a link to URL put into the inbox page
 //   inbox-run SCRIPT                         runs SCRIPT in the inbox page, as a page's own script
 #include "Driver.h"
+#include "InboxPage.h"
 #include "vintora/Logs/LogPane.h"
 #include "vintora/Setup/SetupBanner.h"
 #include "vintora/Status/ApacheFailureBanner.h"
@@ -38,14 +39,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLibrary>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <memory>
 #include <optional>
@@ -225,27 +225,30 @@ QString mailBadge(const Driver& driver)
     return Driver::ok(value.isEmpty() ? QStringLiteral("none") : value);
 }
 
-QWebEngineView* inbox(const Driver& driver)
+// The app's web view of the inbox, once it is shown.
+QWidget* inbox(const Driver& driver)
 {
-    auto* view = driver.window().findChild<QWebEngineView*>();
-    return view && view->isVisible() ? view : nullptr;
+    for (QWidget* widget : driver.window().findChildren<QWidget*>()) {
+        if (widget->inherits("QWebEngineView") && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
 }
 
-// Runs `script` in the inbox page and waits for its result.
-std::optional<QVariant> evaluate(QWebEngineView& view, const QString& script)
+// Asks the inbox's page through the driver's plug-in, loaded at the first ask: by then the app has loaded the web
+// engine for its inbox.
+QString inboxCall(const Driver& driver, const QString& command, const QString& argument = {})
 {
-    auto result = std::make_shared<std::optional<QVariant>>();
-    view.page()->runJavaScript(script, [result](const QVariant& value) { *result = value; });
-    waitFor([&] { return result->has_value(); }, 10);
-    return *result;
-}
-
-bool pageLoaded(QWebEngineView& view)
-{
-    // The view shows about:blank, complete, until the first page has arrived.
-    const auto loaded =
-        evaluate(view, QStringLiteral("document.readyState === 'complete' && location.href !== 'about:blank'"));
-    return loaded && loaded->toBool();
+    QWidget* view = inbox(driver);
+    if (!view)
+        return Driver::error("no inbox view");
+    static QLibrary page(QStringLiteral(APP_DRIVER_INBOX_PAGE));
+    const auto ask = reinterpret_cast<InboxCommand>(page.resolve(inboxCommandSymbol));
+    if (!ask)
+        return Driver::error("the inbox page commands could not be loaded: " + page.errorString());
+    InboxAnswer answer;
+    ask(*view, command, argument, answer);
+    return answer.ok ? Driver::ok(answer.text) : Driver::error(answer.text);
 }
 
 QString mailOpen(const Driver& driver)
@@ -256,68 +259,11 @@ QString mailOpen(const Driver& driver)
             return Driver::error("no mail button");
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    QWebEngineView* view = nullptr;
-    if (!waitFor([&] { return (view = inbox(driver)) != nullptr; }, 20))
+    if (!waitFor([&] { return inbox(driver) != nullptr; }, 20))
         return Driver::error("no inbox view");
-    if (!waitFor([&] { return pageLoaded(*view); }, 30))
+    if (!waitFor([&] { return inboxCall(driver, QStringLiteral("loaded")) == Driver::ok(QStringLiteral("yes")); }, 30))
         return Driver::error("the inbox did not load");
-    return Driver::ok(view->url().toString());
-}
-
-QString inboxCall(const Driver& driver, const std::function<QString(QWebEngineView&)>& call)
-{
-    QWebEngineView* view = inbox(driver);
-    return view ? call(*view) : Driver::error("no inbox view");
-}
-
-QString inboxText(QWebEngineView& view)
-{
-    const auto text = evaluate(view, QStringLiteral("document.body ? document.body.innerText : ''"));
-    return text ? Driver::ok(text->toString().replace(u'\n', u' ')) : Driver::error("the page did not answer");
-}
-
-// `text` as a string literal of the page's script.
-QString scriptString(const QString& text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
-// Clicks with the mouse the link that `findLink`, a script expression, finds or makes in the page.
-QString clickLink(QWebEngineView& view, const QString& findLink)
-{
-    const auto centre =
-        evaluate(view, QStringLiteral("(() => { const link = %1; if (!link) return null;"
-                                      " link.scrollIntoView(); const box = link.getBoundingClientRect();"
-                                      " return [box.x + box.width / 2, box.y + box.height / 2]; })()")
-                           .arg(findLink));
-    const QVariantList at = centre ? centre->toList() : QVariantList();
-    if (at.size() != 2)
-        return Driver::error("no such link");
-    const QPoint point(qRound(at[0].toDouble() * view.zoomFactor()), qRound(at[1].toDouble() * view.zoomFactor()));
-    QWidget* drawn = view.focusProxy() ? view.focusProxy() : &view;
-    QTest::mouseMove(drawn, point);
-    QTest::mouseClick(drawn, Qt::LeftButton, {}, point);
-    return Driver::ok();
-}
-
-QString linkWithText(const QString& text)
-{
-    return QStringLiteral("[...document.querySelectorAll('a')].find(a => a.textContent.includes(%1))")
-        .arg(scriptString(text));
-}
-
-QString linkTo(const QString& url)
-{
-    return QStringLiteral("Object.assign(document.body.insertBefore(document.createElement('a'),"
-                          " document.body.firstChild), {href: %1, textContent: 'an outside link',"
-                          " style: 'display: block; padding: 20px'})")
-        .arg(scriptString(url));
-}
-
-QString run(QWebEngineView& view, const QString& script)
-{
-    return evaluate(view, script + QStringLiteral("; true")) ? Driver::ok() : Driver::error("the page did not answer");
+    return inboxCall(driver, QStringLiteral("url"));
 }
 
 } // namespace
@@ -372,17 +318,9 @@ void addStatusCommands(Driver& driver)
     driver.add("activate", [d](const QString&) { return activate(*d); });
     driver.add("mail-badge", [d](const QString&) { return mailBadge(*d); });
     driver.add("mail-open", [d](const QString&) { return mailOpen(*d); });
-    driver.add("inbox-url", [d](const QString&) {
-        return inboxCall(*d, [](QWebEngineView& view) { return Driver::ok(view.url().toString()); });
-    });
-    driver.add("inbox-text", [d](const QString&) { return inboxCall(*d, inboxText); });
-    driver.add("inbox-click", [d](const QString& text) {
-        return inboxCall(*d, [text](QWebEngineView& view) { return clickLink(view, linkWithText(text)); });
-    });
-    driver.add("inbox-follow", [d](const QString& url) {
-        return inboxCall(*d, [url](QWebEngineView& view) { return clickLink(view, linkTo(url)); });
-    });
-    driver.add("inbox-run", [d](const QString& script) {
-        return inboxCall(*d, [script](QWebEngineView& view) { return run(view, script); });
-    });
+    driver.add("inbox-url", [d](const QString&) { return inboxCall(*d, QStringLiteral("url")); });
+    driver.add("inbox-text", [d](const QString&) { return inboxCall(*d, QStringLiteral("text")); });
+    driver.add("inbox-click", [d](const QString& text) { return inboxCall(*d, QStringLiteral("click"), text); });
+    driver.add("inbox-follow", [d](const QString& url) { return inboxCall(*d, QStringLiteral("follow"), url); });
+    driver.add("inbox-run", [d](const QString& script) { return inboxCall(*d, QStringLiteral("run"), script); });
 }

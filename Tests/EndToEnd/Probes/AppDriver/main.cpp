@@ -37,7 +37,6 @@ void answer(QString line)
 int main(int argc, char** argv)
 {
     answers();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vintora"));
     auto* windows = new AppWindows;
