@@ -26,6 +26,7 @@ struct FakeListing {
     QList<ExistingSite> unmanaged;
     QMap<QString, OffloadRecord> offloads;
     QSet<QString> runningServers;
+    QSet<QString> unfinishedArchives;
     QMap<QString, QString> notes;
     QMap<QString, QString> problems;
 
@@ -49,6 +50,8 @@ struct FakeListing {
             .offloads = [this] { return offloads; },
             .databaseRunning =
                 [this](const OffloadRecord& record) { return runningServers.contains(record.dbInstance.value_or("")); },
+            .archiveUnfinished =
+                [this](const OffloadRecord& record) { return unfinishedArchives.contains(record.domainName); },
             .folderSize = [](const QString& folder) { return folder.endsWith("big") ? "1.25 GB" : "12 KB"; },
             .databaseSize = [](const Domain& domain) { return domain.name == "a.t" ? "N/A" : "DB Not Found"; },
             .vhostConfig =
@@ -171,6 +174,31 @@ TEST(Stats, TabulatesSizesAndOffloadStatesInListOrder)
                                              "drive.test    12 KB   DB Not Found yes  on drive",
                                              "stopped.test  12 KB   DB Not Found yes  on drive (db stopped)",
                                              "nodb.test     12 KB   DB Not Found yes  on drive"));
+}
+
+// An archive cut short before it emptied the project folder left the site, database and all, on the Mac: the table
+// must not call it archived, nor its database gone, and the note says which copy to keep.
+TEST(Stats, AnUnfinishedArchiveIsNotCalledArchived)
+{
+    FakeListing fake;
+    fake.sites = {site("shop.test", "/s/shop"), site("blog.test", "/s/blog")};
+    OffloadRecord shop = offload("shop.test", OffloadMode::archive);
+    shop.database = "shop";
+    shop.offloadPath = "/Volumes/T7/shop.test";
+    OffloadRecord blog = offload("blog.test", OffloadMode::archive);
+    blog.offloadPath = "/Volumes/T7/blog.test";
+    fake.offloads = {{"shop.test", shop}, {"blog.test", blog}};
+    fake.unfinishedArchives = {"shop.test"};
+
+    const Printed printed =
+        ranAs({"stats"}, [&](const Invocation& invocation) { return Commands::stats(invocation, fake.listing()); });
+    EXPECT_THAT(printed.lines(),
+                ElementsAre("DOMAIN    FOLDER DATABASE     SSL  OFFLOAD", "------------------------------------------",
+                            "shop.test 12 KB  on the Mac   yes  archive unfinished",
+                            "blog.test 12 KB  DB Not Found yes  archived",
+                            "The archive of shop.test was never finished: its project folder was not emptied, so the "
+                            "files and databases on the Mac are the site's. Drop neither; `vnta restore-site "
+                            "shop.test` keeps them as they are."));
 }
 
 TEST(Stats, ShortNamesKeepTheHeaderWidths)

@@ -26,6 +26,8 @@ public:
 private:
     struct Run;
 
+    // Ends the hold that a run killed before it saved its records left on the members.
+    void endEarlierHold(const Run& run);
     void checkDestination(Run& run);
     void detectDatabases(Run& run);
     void checkSpace(Run& run);

@@ -183,6 +183,17 @@ QStringList OffloadTransfer::archiveEntries(const QString& archive)
     return entries;
 }
 
+bool OffloadTransfer::holdsEveryEntry(const QString& archive, const QString& folder)
+{
+    if (QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        return false;
+    const QStringList archived = archiveEntries(archive);
+    return !archived.isEmpty() && std::all_of(archived.begin(), archived.end(), [&](const QString& entry) {
+        const QFileInfo present(folder + u'/' + entry);
+        return present.exists() || present.isSymLink();
+    });
+}
+
 void OffloadTransfer::resetPermissions(const QString& folder)
 {
     m_runner.run(QStringLiteral("chmod -R u+rwX ") + shellQuoted(folder));

@@ -55,6 +55,10 @@ public:
     void extractArchive(const QString& archive, const QString& folder);
     // The paths of every entry of an archive that `createArchive` made, relative to its top, as "public/index.php".
     QStringList archiveEntries(const QString& archive);
+    // Whether `folder` still holds every entry of `archive`: the archive offload empties the project folder whole, so
+    // one that holds them all was never emptied and is still the site's. An empty folder is answered without the
+    // archive; throws what reading the archive throws.
+    bool holdsEveryEntry(const QString& archive, const QString& folder);
     // Gives the owner the right to read, write and enter everything below `folder`, so that it can be cleared.
     void resetPermissions(const QString& folder);
     // Empties `folder`, which stays; an entry that cannot be removed is left and the rest still go.

@@ -39,11 +39,11 @@ void ignoring(const std::function<void()>& work)
 }
 
 // Moved aside whole before it is deleted: a run killed meanwhile must not leave a data folder that no server starts
-// from where the next offload to this drive would take it up. What an earlier run left aside goes first.
-void removeServerFolder(const QString& folder)
+// from where the next offload to this drive would take it up.
+void removeServerFolder(const QString& destination)
 {
-    const QString aside = folder + QStringLiteral(".removing");
-    OffloadTransfer::removeAll(aside);
+    const QString aside = OffloadPaths::serverFolderAside(destination);
+    const QString folder = destination + QStringLiteral("/.vintora-db");
     if (std::rename(QFile::encodeName(folder).constData(), QFile::encodeName(aside).constData()) == 0)
         OffloadTransfer::removeAll(aside);
 }
@@ -460,10 +460,13 @@ void RestoreProcedure::tidyDrive(Run& run)
         }
     }
 
-    // The server's folder serves every offload of this destination folder, recorded here or not.
+    // The server's folder serves every offload of this destination folder, recorded here or not. What a restore
+    // from it that was killed while it deleted an earlier server's folder left aside goes first.
+    const QString destination = QFileInfo(run.offloadFolder).path();
+    if (run.external())
+        OffloadPaths::clearServerFolderAside(destination, m_manager.records());
     const auto& id = run.record.dbInstance;
     if (run.external() && id && !serverStillUsed(*id)) {
-        const QString destination = QFileInfo(run.offloadFolder).path();
         const QString shared = destination + QStringLiteral("/.vintora-db");
         QFile idFile(shared + QStringLiteral("/id"));
         const bool sameServer =
@@ -472,7 +475,7 @@ void RestoreProcedure::tidyDrive(Run& run)
         const bool namedElsewhere = std::any_of(others.begin(), others.end(),
                                                 [&](const OffloadMetadata& other) { return other.dbInstance == id; });
         if (sameServer && !namedElsewhere)
-            removeServerFolder(shared);
+            removeServerFolder(destination);
     }
     // A drive pulled soon after must not bring back the copy it no longer holds.
     ignoring([&] { OffloadTransfer::flushToDisk(QFileInfo(run.offloadFolder).path()); });
@@ -482,9 +485,8 @@ void RestoreProcedure::tidyDrive(Run& run)
 void RestoreProcedure::releaseHold(const Domain& site)
 {
     // An offload stopped before it saved its records moved nothing: the Mac's copy is the site's.
-    OffloadPages::unmarkMoving(site.name, m_manager.offlineFolder());
-    OffloadPaths::repointVhosts({}, m_surroundings.sites, m_surroundings.saveSites, m_surroundings.sitesLockFile);
-    OffloadPages::removeMovingNotice(site.name, m_manager.offlineFolder());
+    OffloadPaths::endLeftHold({site.name}, m_manager.offlineFolder(), m_surroundings.sites, m_surroundings.saveSites,
+                              m_surroundings.sitesLockFile);
     m_manager.setProgress(
         QStringLiteral("%1 was not offloaded: an offload of it stopped before it moved anything, and the site is "
                        "served from the Mac again.")
@@ -530,13 +532,7 @@ bool RestoreProcedure::archiveUnfinished(const Run& run)
     // The clearing takes every entry and leaves an empty web folder with our placeholder: a folder that still holds
     // every entry of the archive was never emptied. One that holds only some lost the others to a clearing cut short.
     const auto name = run.metadata.filesArchive ? run.metadata.filesArchive : run.record.filesArchive;
-    if (!name || entriesOf(run.restoreRoot).isEmpty())
-        return false;
-    const QStringList archived = m_transfer.archiveEntries(run.offloadFolder + u'/' + *name);
-    return !archived.isEmpty() && std::all_of(archived.begin(), archived.end(), [&](const QString& entry) {
-        const QFileInfo present(run.restoreRoot + u'/' + entry);
-        return present.exists() || present.isSymLink();
-    });
+    return name && m_transfer.holdsEveryEntry(run.offloadFolder + u'/' + *name, run.restoreRoot);
 }
 
 void RestoreProcedure::putLinkBack(const Run& run)

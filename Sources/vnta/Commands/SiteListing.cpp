@@ -1,5 +1,6 @@
 #include "vnta/Commands/SiteListing.h"
 
+#include "VintoraCore/Offload/OffloadRecovery.h"
 #include "vnta/Commands/SiteLookup.h"
 #include "vnta/Output.h"
 
@@ -75,7 +76,7 @@ QString offloadState(const SiteListing& listing, const std::optional<OffloadReco
     if (!record)
         return QStringLiteral("-");
     if (record->mode == OffloadMode::archive)
-        return QStringLiteral("archived");
+        return listing.archiveUnfinished(*record) ? QStringLiteral("archive unfinished") : QStringLiteral("archived");
     if (listing.databaseRunning(*record) || !record->dbInstance)
         return QStringLiteral("on drive");
     return QStringLiteral("on drive (db stopped)");
@@ -117,14 +118,24 @@ int stats(const Invocation&, const SiteListing& listing)
 
     const auto offloads = listing.offloads();
     QList<QStringList> rows;
+    // One note for each unfinished archive, of a site or of a group.
+    QMap<QString, QString> notes;
     for (qsizetype index = 0; index < sites.size(); ++index) {
         const Domain& site = sites[index];
-        rows.append({site.name, folders[index], databases[index], site.sslEnabled ? "yes" : "no",
-                     offloadState(listing, offloads.contains(site.name) ? std::optional(offloads.value(site.name))
-                                                                        : std::nullopt)});
+        const auto record = offloads.contains(site.name) ? std::optional(offloads.value(site.name)) : std::nullopt;
+        const QString state = offloadState(listing, record);
+        // Its database is still the Mac's, whatever the archive's record says of it.
+        const bool unfinished = state == u"archive unfinished";
+        rows.append({site.name, folders[index],
+                     unfinished && record->database ? QStringLiteral("on the Mac") : databases[index],
+                     site.sslEnabled ? "yes" : "no", state});
+        if (unfinished && !notes.contains(record->offloadPath))
+            notes.insert(record->offloadPath, OffloadRecovery::unfinishedArchiveNote(*record));
     }
     for (const QString& line : tableLines({"DOMAIN", "FOLDER", "DATABASE", "SSL", "OFFLOAD"}, rows, {0, 0, 0, 5}))
         say(line);
+    for (const QString& note : notes)
+        say(note);
     return 0;
 }
 

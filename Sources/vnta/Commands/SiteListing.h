@@ -25,6 +25,8 @@ struct SiteListing {
     std::function<std::optional<QString>(const ExistingSite&, const QList<Domain>& sites)> importProblem;
     std::function<QMap<QString, OffloadRecord>()> offloads;
     std::function<bool(const OffloadRecord&)> databaseRunning;
+    // Whether an archive offload was cut short before it emptied the project folder (`OffloadRecovery`).
+    std::function<bool(const OffloadRecord&)> archiveUnfinished;
     // Display texts of a folder's size and a site's database size; they never fail.
     std::function<QString(const QString& folder)> folderSize;
     std::function<QString(const Domain&)> databaseSize;

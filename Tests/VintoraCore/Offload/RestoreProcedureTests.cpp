@@ -41,6 +41,7 @@ TEST(Restore, BringsEitherKindOfOffloadBackWhole)
         OffloadWorld world;
         const auto original = treeOf(world.project);
         world.offload(mode);
+        EXPECT_FALSE(OffloadRecovery::archiveUnfinished(recordsIn(world.recordsFile)["shop.test"], world.runner));
         const QString id = ExternalDatabase::instanceID(world.drive);
         // What a restore killed while it deleted the server's folder left aside.
         world.folder.write("Volumes/T7/.vintora-db.removing/data/ibdata1", "");
@@ -391,6 +392,7 @@ TEST(Restore, AnArchiveKilledBeforeItsFolderWasEmptiedKeepsTheMacsCopy)
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
         ASSERT_TRUE(recordsIn(world.recordsFile).contains("shop.test"));
+        EXPECT_TRUE(OffloadRecovery::archiveUnfinished(recordsIn(world.recordsFile)["shop.test"], world.runner));
 
         world.folder.write("Users/me/Sites/shop/public/index.php", "<?php echo 'edited';");
         const bool kept = world.databases.databaseExists("shop", std::nullopt);
