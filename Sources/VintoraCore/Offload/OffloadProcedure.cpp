@@ -510,6 +510,13 @@ void OffloadProcedure::writeMetadata(Run& run)
         throw;
     }
 
+    // What the Mac's copy is until it is dropped: the second look makes sure that it is still that at the switch.
+    const auto macFingerprintOf = [&](const Domain& site) -> std::optional<QString> {
+        const auto database = databaseOf(site);
+        if (archive || !database)
+            return std::nullopt;
+        return OffloadTransfer::tablesFingerprint(run.checksums.value(*database));
+    };
     const QDateTime now = m_surroundings.clock->now();
     for (const Domain& member : run.members)
         run.records.append({.domainName = member.name,
@@ -524,7 +531,8 @@ void OffloadProcedure::writeMetadata(Run& run)
                             .dbInstance = run.serverID,
                             .dbDataDir = run.dataDir,
                             .groupName = run.groupName,
-                            .docrootSubpath = subpath});
+                            .docrootSubpath = subpath,
+                            .macDatabaseFingerprint = macFingerprintOf(member)});
 }
 
 void OffloadProcedure::holdSites(Run& run)

@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Support/CommandRunning.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,8 @@ public:
     // A digest of everything below `folder`: each entry's path, kind, mode and link target or content. Two looks at
     // a folder give the same digest only when nothing in it changed. Throws `Error` for an entry it cannot read.
     static QByteArray fingerprint(const QString& folder);
+    // One text for every table's checksum of a database, by table name: equal exactly when they all are.
+    static QString tablesFingerprint(const QMap<QString, QString>& checksums);
 
     // A tested gzip'ed tar of the contents of `source`, its members named "./...".
     void createArchive(const QString& source, const QString& archive);

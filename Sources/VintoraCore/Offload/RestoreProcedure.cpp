@@ -236,9 +236,17 @@ void RestoreProcedure::planDatabases(Run& run)
         if (run.external()) {
             // A copy equal to the drive's is what an earlier, cut-short run copied back: nothing tells them apart.
             const auto drive = m_databases.tableChecksums(entry.name, run.serverID);
-            if (m_databases.tableChecksums(entry.name, std::nullopt) == drive) {
+            const auto local = m_databases.tableChecksums(entry.name, std::nullopt);
+            if (local == drive) {
                 entry.keepLocal = true;
                 run.checksums.insert(entry.name, drive);
+                continue;
+            }
+            if (leftByCutShortOffload(run, entry.name, local)) {
+                m_manager.setProgress(
+                    QStringLiteral("Dropping the Mac's older copy of '%1', which the offload left behind…")
+                        .arg(entry.name));
+                m_databases.dropDatabase(entry.name, std::nullopt);
                 continue;
             }
             throw OffloadError::databaseImportFailed(
@@ -552,6 +560,26 @@ void RestoreProcedure::noteMadeLocal(Run& run, const QString& name)
                 records[member.domainName].restoreMadeDatabase = true;
     });
     run.madeLocal << name;
+}
+
+bool RestoreProcedure::leftByCutShortOffload(const Run& run, const QString& name,
+                                             const QMap<QString, QString>& local) const
+{
+    // The offload recorded the Mac's copy as it verified it, and the save that ended its hold pointed every member
+    // at the drive's, with the pools on the drive's server: the site has written only there since. A Mac's copy that
+    // still is what was verified is what the offload would have dropped next, and the drive's holds all of it.
+    const QString fingerprint = OffloadTransfer::tablesFingerprint(local);
+    const bool verified = std::any_of(run.members.begin(), run.members.end(), [&](const OffloadRecord& member) {
+        return member.database == name && member.macDatabaseFingerprint == fingerprint;
+    });
+    const QList<Domain> sites = m_surroundings.sites();
+    const bool servedFromDrive = std::all_of(run.members.begin(), run.members.end(), [&](const OffloadRecord& member) {
+        return std::any_of(sites.begin(), sites.end(), [&](const Domain& site) {
+            return site.name == member.domainName
+                   && Domain::normalizedPath(site.path) == Domain::normalizedPath(member.servedPath());
+        });
+    });
+    return verified && servedFromDrive;
 }
 
 bool RestoreProcedure::leftByEarlierRun(Run& run, const QString& name)

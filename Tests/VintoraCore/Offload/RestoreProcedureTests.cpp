@@ -370,6 +370,59 @@ TEST(Restore, ARerunOnceTheSiteWasPointedHomeKeepsWhatItWroteThere)
     EXPECT_FALSE(world.held());
 }
 
+// An offload killed after its switch to the drive, or whose drop of the Mac's copy failed, leaves that copy as it
+// verified it while the site writes to the drive's: the restore brings the drive's back without asking, and refuses
+// as before when the Mac's copy changed since, since it may then hold what the drive lacks.
+TEST(Restore, TheMacsCopyThatAnOffloadLeftAfterItsSwitchGivesWayToTheDrives)
+{
+    for (const bool macWritten : {false, true}) {
+        SCOPED_TRACE(macWritten ? "the Mac's copy written since" : "the Mac's copy as the offload left it");
+        OffloadWorld world;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            world.offload(OffloadMode::external, [&](OffloadManager& manager) {
+                QObject::connect(&manager, &OffloadManager::progressChanged, [&](const QString& now) {
+                    if (now == "Dropping local database 'shop'…")
+                        ::raise(SIGKILL);
+                });
+            });
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        const auto record = recordsIn(world.recordsFile)["shop.test"];
+        ASSERT_EQ(world.sites().first().path, record.servedPath());
+
+        world.databases.write("shop", "row 13", record.dbInstance);
+        world.folder.write("Volumes/T7/shop.test/site/public/upload.txt", "uploaded");
+        if (macWritten)
+            world.databases.write("shop", "row 13 on the Mac");
+
+        const QString failure = failureOf([&] { world.restore(); });
+        if (macWritten) {
+            EXPECT_THAT(failure, ContainsText("differs from the copy on the drive"));
+            EXPECT_EQ(world.databases.tableChecksums("shop", std::nullopt).value("all"), "12\nrow 13 on the Mac");
+            EXPECT_EQ(world.databases.tableChecksums("shop", record.dbInstance).value("all"), "12\nrow 13");
+            continue;
+        }
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(world.databases.tableChecksums("shop", std::nullopt).value("all"), "12\nrow 13");
+        EXPECT_EQ(world.folder.read("Users/me/Sites/shop/public/upload.txt"), "uploaded");
+        EXPECT_EQ(world.sites().first().path, world.project + "/public");
+        EXPECT_TRUE(recordsIn(world.recordsFile).isEmpty());
+    }
+
+    // The drop that failed leaves the same: the restore does what it would have done.
+    OffloadWorld world;
+    world.databases.failing.insert("drop:shop");
+    EXPECT_THAT(failureOf([&] { world.offload(OffloadMode::external); }), ContainsText("planted failure of drop:shop"));
+    world.databases.failing.clear();
+    world.databases.write("shop", "row 13", recordsIn(world.recordsFile)["shop.test"].dbInstance);
+    EXPECT_EQ(failureOf([&] { world.restore(); }), "");
+    EXPECT_EQ(world.databases.tableChecksums("shop", std::nullopt).value("all"), "12\nrow 13");
+}
+
 // An archive offload killed once its record was saved, but before the project folder was emptied, left the site on
 // the Mac: the restore keeps the files edited and the rows written there since, and says so.
 TEST(Restore, AnArchiveKilledBeforeItsFolderWasEmptiedKeepsTheMacsCopy)
