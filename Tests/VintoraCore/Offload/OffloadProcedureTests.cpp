@@ -509,6 +509,20 @@ TEST_F(Offload, ARecordedOffloadFolderOrAHeldLockRefusesAtOnce)
               "An offload or restore operation is already in progress.");
 }
 
+// Equal table counts say nothing of the rows: an import that lost one is refused, with the Mac's copy kept.
+TEST_F(Offload, AnImportThatLosesARowIsRefusedAndTheMacKeepsIt)
+{
+    databases.write("shop", "row 13");
+    databases.lossy.insert("shop");
+    EXPECT_THAT(failureOf([&] { offload(OffloadMode::external); }),
+                ContainsText("The tables of 'shop' on the drive differ from the Mac's after the import."));
+    EXPECT_EQ(databases.tableChecksums("shop", std::nullopt).value("all"), "12\nrow 13");
+    EXPECT_EQ(treeOf(project), original);
+    EXPECT_TRUE(savedRecords().isEmpty());
+    EXPECT_FALSE(databases.databaseExists("shop", ExternalDatabase::instanceID(drive)));
+    EXPECT_FALSE(held());
+}
+
 // A hold that a run killed before it saved its records left is ended by the next offload of the site, even one that
 // is refused at once; one that a running move owns, or that a recorded site keeps until its restore, stays.
 TEST_F(Offload, ARefusedRunEndsAHoldThatNoRunOwns)

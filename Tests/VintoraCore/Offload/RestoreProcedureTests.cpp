@@ -341,6 +341,23 @@ TEST(Restore, AWriteToTheDriveDuringTheRestoreIsRefusedAndTheDriveKeepsIt)
     EXPECT_EQ(world.databases.tableChecksums("shop", std::nullopt).value("all"), "12\nrow 13");
 }
 
+// A copy back that lost a row is refused before the site points home, and the drive keeps the site's copy.
+TEST(Restore, ACopyBackThatLosesARowIsRefusedAndTheDriveKeepsIt)
+{
+    OffloadWorld world;
+    world.offload(OffloadMode::external);
+    const auto record = recordsIn(world.recordsFile)["shop.test"];
+    world.databases.write("shop", "row 13", record.dbInstance);
+    world.databases.lossy.insert("shop");
+    EXPECT_THAT(failureOf([&] { world.restore(); }),
+                ContainsText("The tables of 'shop' on the Mac differ from the drive's after the copy."));
+    EXPECT_EQ(world.databases.tableChecksums("shop", record.dbInstance).value("all"), "12\nrow 13");
+    EXPECT_FALSE(world.databases.databaseExists("shop", std::nullopt));
+    EXPECT_TRUE(recordsIn(world.recordsFile).contains("shop.test"));
+    EXPECT_EQ(world.sites().first().path, record.servedPath());
+    EXPECT_FALSE(world.held());
+}
+
 // A restore killed once it pointed the site home leaves the records naming the drive while the site writes to the
 // Mac's copy: the rerun keeps the files edited and the rows written there since.
 TEST(Restore, ARerunOnceTheSiteWasPointedHomeKeepsWhatItWroteThere)
