@@ -176,9 +176,9 @@ bool archiveUnfinished(const OffloadRecord& record, CommandRunning& runner)
 
 QString unfinishedArchiveNote(const OffloadRecord& record)
 {
-    return QStringLiteral("The archive of %1 was never finished: its project folder was not emptied, so the files and "
-                          "databases on the Mac are the site's. Drop neither; `vnta restore-site %2` keeps them as "
-                          "they are.")
+    return QStringLiteral("The archive of %1 was never finished: its project folder was not emptied, so the files on "
+                          "the Mac, and its databases where the Mac still has them, are the site's. Delete none of "
+                          "them; `vnta restore-site %2` keeps them as they are.")
         .arg(record.groupName.value_or(record.domainName), record.domainName);
 }
 

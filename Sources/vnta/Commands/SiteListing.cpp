@@ -76,7 +76,7 @@ QString offloadState(const SiteListing& listing, const std::optional<OffloadReco
     if (!record)
         return QStringLiteral("-");
     if (record->mode == OffloadMode::archive)
-        return listing.archiveUnfinished(*record) ? QStringLiteral("archive unfinished") : QStringLiteral("archived");
+        return QStringLiteral("archived");
     if (listing.databaseRunning(*record) || !record->dbInstance)
         return QStringLiteral("on drive");
     return QStringLiteral("on drive (db stopped)");
@@ -118,19 +118,22 @@ int stats(const Invocation&, const SiteListing& listing)
 
     const auto offloads = listing.offloads();
     QList<QStringList> rows;
-    // One note for each unfinished archive, of a site or of a group.
-    QMap<QString, QString> notes;
+    // One note for each unfinished archive, of a site or of a group, in the list's order.
+    QStringList notes;
+    QSet<QString> noted;
     for (qsizetype index = 0; index < sites.size(); ++index) {
         const Domain& site = sites[index];
         const auto record = offloads.contains(site.name) ? std::optional(offloads.value(site.name)) : std::nullopt;
-        const QString state = offloadState(listing, record);
-        // Its database is still the Mac's, whatever the archive's record says of it.
-        const bool unfinished = state == u"archive unfinished";
-        rows.append({site.name, folders[index],
-                     unfinished && record->database ? QStringLiteral("on the Mac") : databases[index],
-                     site.sslEnabled ? "yes" : "no", state});
-        if (unfinished && !notes.contains(record->offloadPath))
-            notes.insert(record->offloadPath, OffloadRecovery::unfinishedArchiveNote(*record));
+        const bool unfinished = record && record->mode == OffloadMode::archive && listing.archiveUnfinished(*record);
+        // A database that the Mac still has is the site's, whatever the archive's record says of it.
+        const QString database =
+            unfinished ? listing.macDatabaseSize(site).value_or(databases[index]) : databases[index];
+        rows.append({site.name, folders[index], database, site.sslEnabled ? "yes" : "no",
+                     unfinished ? QStringLiteral("archive unfinished") : offloadState(listing, record)});
+        if (unfinished && !noted.contains(record->offloadPath)) {
+            noted.insert(record->offloadPath);
+            notes.append(OffloadRecovery::unfinishedArchiveNote(*record));
+        }
     }
     for (const QString& line : tableLines({"DOMAIN", "FOLDER", "DATABASE", "SSL", "OFFLOAD"}, rows, {0, 0, 0, 5}))
         say(line);

@@ -30,6 +30,8 @@ struct SiteListing {
     // Display texts of a folder's size and a site's database size; they never fail.
     std::function<QString(const QString& folder)> folderSize;
     std::function<QString(const Domain&)> databaseSize;
+    // The size of the site's database on the Mac's own server, whatever the records say; nothing when it has none.
+    std::function<std::optional<QString>(const Domain&)> macDatabaseSize;
     std::function<QString(const Domain&)> vhostConfig;
 
     static SiteListing live();

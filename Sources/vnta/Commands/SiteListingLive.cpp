@@ -28,6 +28,12 @@ SiteListing SiteListing::live()
         .archiveUnfinished = [](const OffloadRecord& record) { return OffloadRecovery::archiveUnfinished(record); },
         .folderSize = [](const QString& folder) { return formattedDirectorySize(folder); },
         .databaseSize = [](const Domain& site) { return DatabaseSniffer::shared().getDatabaseSize(site); },
+        .macDatabaseSize = [](const Domain& site) -> std::optional<QString> {
+            const auto info = DatabaseSniffer::shared().databaseInfo(site);
+            if (!info || info->second == 0)
+                return std::nullopt;
+            return formattedByteCount(info->second);
+        },
         .vhostConfig = [](const Domain& site) { return VhostRenderer(VhostSettings::current()).getVHostConfig(site); },
     };
 }
