@@ -186,9 +186,10 @@ void OffloadProcedure::offload(const Domain& site, const QString& destination, O
 
 void OffloadProcedure::endEarlierHold(const Run& run)
 {
-    // The lock is ours, so no running move owns a hold on these sites: it was left by a run killed before it saved
-    // any record, with the Mac's copy whole, and a run refused in the checks that follow must not leave it in place.
-    // A site that the records name keeps its hold until its restore, which tells which copy it is served from.
+    // The lock is ours, so no running move owns a hold on these sites: one that no record names was left by a run
+    // killed before it saved its records, or by a restore killed once it let go of them, with the site whole on the
+    // Mac, and a run refused in the checks that follow must not leave it in place. A site that the records name keeps
+    // its hold until its restore, which tells which copy it is served from.
     const QSet<QString> held = MovingSites::read(m_manager.offlineFolder());
     const auto records = m_manager.records();
     QStringList names;
@@ -200,8 +201,8 @@ void OffloadProcedure::endEarlierHold(const Run& run)
         return;
     OffloadPaths::endLeftHold(names, m_manager.offlineFolder(), m_surroundings.sites, m_surroundings.saveSites,
                               m_surroundings.sitesLockFile);
-    m_manager.setProgress(QStringLiteral("%1: an earlier offload stopped before it moved anything; the site is "
-                                         "served from the Mac again.")
+    m_manager.setProgress(QStringLiteral("%1 was still held by a move that was cut short, and is served from the Mac "
+                                         "again.")
                               .arg(names.join(QStringLiteral(", "))));
 }
 

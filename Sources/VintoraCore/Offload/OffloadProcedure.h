@@ -26,7 +26,7 @@ public:
 private:
     struct Run;
 
-    // Ends the hold that a run killed before it saved its records left on the members.
+    // Ends a hold on the members that no running move owns and no record keeps.
     void endEarlierHold(const Run& run);
     void checkDestination(Run& run);
     void detectDatabases(Run& run);
