@@ -26,6 +26,8 @@ struct FakeListing {
     QList<ExistingSite> unmanaged;
     QMap<QString, OffloadRecord> offloads;
     QSet<QString> runningServers;
+    QSet<QString> unfinishedArchives;
+    QMap<QString, QString> macDatabases;
     QMap<QString, QString> notes;
     QMap<QString, QString> problems;
 
@@ -45,8 +47,13 @@ struct FakeListing {
             .offloads = [this] { return offloads; },
             .databaseRunning =
                 [this](const OffloadRecord& record) { return runningServers.contains(record.dbInstance.value_or("")); },
+            .archiveUnfinished =
+                [this](const OffloadRecord& record) { return unfinishedArchives.contains(record.domainName); },
             .folderSize = [](const QString& folder) { return folder.endsWith("big") ? "1.25 GB" : "12 KB"; },
             .databaseSize = [](const Domain& domain) { return domain.name == "a.t" ? "N/A" : "DB Not Found"; },
+            .macDatabaseSize = [this](const Domain& domain) -> std::optional<QString> {
+                return macDatabases.contains(domain.name) ? std::optional(macDatabases[domain.name]) : std::nullopt;
+            },
             .vhostConfig =
                 [](const Domain& domain) {
                     return "<VirtualHost *:80>\n    ServerName " + domain.name + "\n</VirtualHost>";
@@ -167,6 +174,37 @@ TEST(Stats, TabulatesSizesAndOffloadStatesInListOrder)
                                              "drive.test    12 KB   DB Not Found yes  on drive",
                                              "stopped.test  12 KB   DB Not Found yes  on drive (db stopped)",
                                              "nodb.test     12 KB   DB Not Found yes  on drive"));
+}
+
+// An archive cut short before it emptied the project folder left the site's files on the Mac, and its database too
+// when the cut came before the drop: the table must not call it archived, nor a database there gone, and the note
+// says which copy to keep. A finished archive's database on the Mac is not the site's.
+TEST(Stats, AnUnfinishedArchiveIsNotCalledArchived)
+{
+    FakeListing fake;
+    fake.sites = {site("shop.test", "/s/shop"), site("cut.test", "/s/cut"), site("blog.test", "/s/blog")};
+    const auto archived = [](const QString& name) {
+        OffloadRecord record = offload(name, OffloadMode::archive);
+        record.database = "db";
+        record.offloadPath = "/Volumes/T7/" + name;
+        return record;
+    };
+    fake.offloads = {
+        {"shop.test", archived("shop.test")}, {"cut.test", archived("cut.test")}, {"blog.test", archived("blog.test")}};
+    fake.unfinishedArchives = {"shop.test", "cut.test"};
+    fake.macDatabases = {{"shop.test", "2.5 MB"}, {"blog.test", "1.0 MB"}};
+
+    const Printed printed =
+        ranAs({"stats"}, [&](const Invocation& invocation) { return Commands::stats(invocation, fake.listing()); });
+    const QString note = "The archive of %1 was never finished: its project folder was not emptied, so the files on "
+                         "the Mac, and its databases where the Mac still has them, are the site's. Delete none of "
+                         "them; `vnta restore-site %1` keeps them as they are.";
+    EXPECT_THAT(printed.lines(),
+                ElementsAre("DOMAIN    FOLDER DATABASE     SSL  OFFLOAD", "------------------------------------------",
+                            "shop.test 12 KB  2.5 MB       yes  archive unfinished",
+                            "cut.test  12 KB  DB Not Found yes  archive unfinished",
+                            "blog.test 12 KB  DB Not Found yes  archived", note.arg("shop.test"),
+                            note.arg("cut.test")));
 }
 
 TEST(Stats, ShortNamesKeepTheHeaderWidths)

@@ -1,7 +1,13 @@
 #include "VintoraCore/Offload/OffloadPaths.h"
 
 #include "VintoraCore/Offload/OffloadError.h"
+#include "VintoraCore/Offload/OffloadPages.h"
+#include "VintoraCore/Offload/OffloadTransfer.h"
 #include "VintoraCore/Records/SitesLock.h"
+
+#include <QFile>
+
+#include <algorithm>
 
 namespace OffloadPaths {
 
@@ -72,6 +78,34 @@ std::unique_ptr<MovingHold> holdWhileMoving(const QStringList& names, const QStr
     return std::make_unique<MovingHold>(names, offlineFolder,
                                         [sites = std::move(sites), save = std::move(save),
                                          lockFile = std::move(lockFile)] { repointVhosts({}, sites, save, lockFile); });
+}
+
+void endLeftHold(const QStringList& names, const QString& offlineFolder, const ReadSites& sites, const SaveSites& save,
+                 const QString& lockFile)
+{
+    for (const QString& name : names)
+        OffloadPages::unmarkMoving(name, offlineFolder);
+    repointVhosts({}, sites, save, lockFile);
+    for (const QString& name : names)
+        OffloadPages::removeMovingNotice(name, offlineFolder);
+}
+
+QString serverFolderAside(const QString& destination)
+{
+    return destination + QStringLiteral("/.vintora-db.removing");
+}
+
+void clearServerFolderAside(const QString& destination, const QMap<QString, OffloadRecord>& records)
+{
+    const QString aside = serverFolderAside(destination);
+    QFile idFile(aside + QStringLiteral("/id"));
+    if (idFile.open(QIODevice::ReadOnly)) {
+        const QString id = QString::fromUtf8(idFile.readAll()).trimmed();
+        if (std::any_of(records.begin(), records.end(),
+                        [&](const OffloadRecord& record) { return record.dbInstance == id; }))
+            return;
+    }
+    OffloadTransfer::removeAll(aside);
 }
 
 } // namespace OffloadPaths

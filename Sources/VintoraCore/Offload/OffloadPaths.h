@@ -60,5 +60,16 @@ void repointVhosts(const QMap<QString, QString>& changes, const ReadSites& sites
 // as it is, by `repointVhosts` without a change.
 std::unique_ptr<MovingHold> holdWhileMoving(const QStringList& names, const QString& offlineFolder, ReadSites sites,
                                             SaveSites save, QString lockFile);
+// Ends a hold on `names` that no run owns any more, as a run killed before it saved its records leaves one: the mark
+// goes, the list is saved as it is, and the page goes once that save went through. Only under the drive-operation
+// lock, which a running move holds until it has ended its own hold.
+void endLeftHold(const QStringList& names, const QString& offlineFolder, const ReadSites& sites, const SaveSites& save,
+                 const QString& lockFile);
+
+// Where a restore moves the drive server's folder of `destination` to delete it.
+QString serverFolderAside(const QString& destination);
+// Deletes what a restore killed in that deletion left aside: its server had stopped, and the records named it no
+// more. A folder whose id a record names is kept. Only under the drive-operation lock.
+void clearServerFolderAside(const QString& destination, const QMap<QString, OffloadRecord>& records);
 
 } // namespace OffloadPaths

@@ -10,6 +10,7 @@
 #include "VintoraCore/Offload/OffloadPaths.h"
 #include "VintoraCore/Offload/OffloadRecovery.h"
 #include "VintoraCore/Records/DriveOperationLock.h"
+#include "VintoraCore/Records/MovingSites.h"
 #include "VintoraCore/Sites/SiteLink.h"
 #include "VintoraCore/Support/AtomicFile.h"
 #include "VintoraCore/Support/CommandFailed.h"
@@ -154,6 +155,7 @@ void OffloadProcedure::offload(const Domain& site, const QString& destination, O
     const OffloadTask task{.domainName = run.label,
                            .operation = run.external() ? QStringLiteral("Offloading") : QStringLiteral("Archiving")};
     runAsTask(m_manager, task, [&] {
+        endEarlierHold(run);
         checkDestination(run);
         detectDatabases(run);
         checkSpace(run);
@@ -179,6 +181,28 @@ void OffloadProcedure::offload(const Domain& site, const QString& destination, O
     });
 }
 
+void OffloadProcedure::endEarlierHold(const Run& run)
+{
+    // The lock is ours, so no running move owns a hold on these sites: one that no record names was left by a run
+    // killed before it saved its records, or by a restore killed once it let go of them, with the site whole on the
+    // Mac, and a run refused in the checks that follow must not leave it in place. A site that the records name keeps
+    // its hold until its restore, which tells which copy it is served from.
+    const QSet<QString> held = MovingSites::read(m_manager.offlineFolder());
+    const auto records = m_manager.records();
+    QStringList names;
+    for (const Domain& member : run.members) {
+        if (held.contains(member.name) && !records.contains(member.name))
+            names.append(member.name);
+    }
+    if (names.isEmpty())
+        return;
+    OffloadPaths::endLeftHold(names, m_manager.offlineFolder(), m_surroundings.sites, m_surroundings.saveSites,
+                              m_surroundings.sitesLockFile);
+    m_manager.setProgress(QStringLiteral("%1 was still held by a move that was cut short, and is served from the Mac "
+                                         "again.")
+                              .arg(names.join(QStringLiteral(", "))));
+}
+
 void OffloadProcedure::checkDestination(Run& run)
 {
     m_manager.setProgress(QStringLiteral("Checking destination…"));
@@ -188,8 +212,15 @@ void OffloadProcedure::checkDestination(Run& run)
 
     const auto records = m_manager.records();
     for (const Domain& member : run.members) {
-        if (records.contains(member.name))
-            throw OffloadError::commandFailed(member.name + QStringLiteral(" is already offloaded."));
+        if (!records.contains(member.name))
+            continue;
+        // Left by a run of its restore that was killed, or of an offload killed after it saved its records.
+        if (MovingSites::read(m_manager.offlineFolder()).contains(member.name))
+            throw OffloadError::commandFailed(
+                QStringLiteral("%1 is already offloaded, and held while its data moves by a run that was cut short. "
+                               "Run `vnta restore-site %1` to end the hold.")
+                    .arg(member.name));
+        throw OffloadError::commandFailed(member.name + QStringLiteral(" is already offloaded."));
     }
 
     run.transfer = OffloadPaths::transferRoot(run.site, m_surroundings.home);
@@ -361,6 +392,8 @@ void OffloadProcedure::importDatabases(Run& run)
     }
     m_manager.setProgress(QStringLiteral("Preparing the drive's database server…"));
 
+    // What a restore killed while it deleted an earlier server's folder left beside the one set up here.
+    OffloadPaths::clearServerFolderAside(run.destination, m_manager.records());
     QStringList imported;
     try {
         m_databases.startDriveServer(*run.serverID, *run.dataDir);
@@ -475,6 +508,13 @@ void OffloadProcedure::writeMetadata(Run& run)
         throw;
     }
 
+    // What the Mac's copy is until it is dropped: the second look makes sure that it is still that at the switch.
+    const auto macFingerprintOf = [&](const Domain& site) -> std::optional<QString> {
+        const auto database = databaseOf(site);
+        if (archive || !database)
+            return std::nullopt;
+        return OffloadTransfer::tablesFingerprint(run.checksums.value(*database));
+    };
     const QDateTime now = m_surroundings.clock->now();
     for (const Domain& member : run.members)
         run.records.append({.domainName = member.name,
@@ -489,7 +529,8 @@ void OffloadProcedure::writeMetadata(Run& run)
                             .dbInstance = run.serverID,
                             .dbDataDir = run.dataDir,
                             .groupName = run.groupName,
-                            .docrootSubpath = subpath});
+                            .docrootSubpath = subpath,
+                            .macDatabaseFingerprint = macFingerprintOf(member)});
 }
 
 void OffloadProcedure::holdSites(Run& run)

@@ -26,6 +26,8 @@ public:
 private:
     struct Run;
 
+    // Ends a hold on the members that no running move owns and no record keeps.
+    void endEarlierHold(const Run& run);
     void checkDestination(Run& run);
     void detectDatabases(Run& run);
     void checkSpace(Run& run);

@@ -4,6 +4,7 @@
 #include "VintoraCore/Offload/OffloadError.h"
 #include "VintoraCore/Offload/OffloadPages.h"
 #include "VintoraCore/Offload/OffloadPaths.h"
+#include "VintoraCore/Offload/OffloadTransfer.h"
 #include "VintoraCore/Sites/SiteLink.h"
 #include "VintoraCore/Support/Quoting.h"
 
@@ -159,6 +160,26 @@ std::optional<QString> unrecordedCopy(const Domain& site, const QMap<QString, Of
             .arg(site.name, folder, shellQuoted(folder));
     }
     return std::nullopt;
+}
+
+bool archiveUnfinished(const OffloadRecord& record, CommandRunning& runner)
+{
+    if (record.mode != OffloadMode::archive || !record.filesArchive)
+        return false;
+    try {
+        return OffloadTransfer(runner).holdsEveryEntry(record.offloadPath + u'/' + *record.filesArchive,
+                                                       OffloadPaths::restoreRoot(record));
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+QString unfinishedArchiveNote(const OffloadRecord& record)
+{
+    return QStringLiteral("The archive of %1 was never finished: its project folder was not emptied, so the files on "
+                          "the Mac, and its databases where the Mac still has them, are the site's. Delete none of "
+                          "them; `vnta restore-site %2` keeps them as they are.")
+        .arg(record.groupName.value_or(record.domainName), record.domainName);
 }
 
 void recoverOffload(const Setting& setting, const QString& folder)

@@ -4,6 +4,7 @@
 #include "VintoraCore/Offload/OffloadMetadata.h"
 #include "VintoraCore/Offload/OffloadServices.h"
 #include "VintoraCore/Offload/SiteLinkSync.h"
+#include "VintoraCore/Support/CommandRunning.h"
 
 #include <QDir>
 #include <QString>
@@ -31,6 +32,13 @@ struct Setting {
 // while no record does: a switch cut short before it was recorded, or records lost since. Its database may still be
 // the Mac's, so the sentence points to the recovery and warns against dropping either copy. Nothing otherwise.
 std::optional<QString> unrecordedCopy(const Domain& site, const QMap<QString, OffloadRecord>& records);
+
+// Whether the record's archive offload was cut short before it emptied the project folder, which then still holds
+// every entry of the archive and is the site's copy. False when the archive cannot be read, as on a drive that is not
+// connected.
+bool archiveUnfinished(const OffloadRecord& record, CommandRunning& runner = ShellRunner::shared());
+// The sentence that says so, naming the site or its group, and the restore that keeps the Mac's copy.
+QString unfinishedArchiveNote(const OffloadRecord& record);
 
 // Rebuilds the records of every site in the offload folder `folder` from its offload.json, replacing records of the
 // same names, writes their offline notices and links them. Copies no file.

@@ -183,6 +183,25 @@ QStringList OffloadTransfer::archiveEntries(const QString& archive)
     return entries;
 }
 
+QString OffloadTransfer::tablesFingerprint(const QMap<QString, QString>& checksums)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (auto table = checksums.cbegin(); table != checksums.cend(); ++table)
+        digest.addData(table.key().toUtf8() + '\0' + table.value().toUtf8() + '\0');
+    return QString::fromLatin1(digest.result().toHex());
+}
+
+bool OffloadTransfer::holdsEveryEntry(const QString& archive, const QString& folder)
+{
+    if (QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        return false;
+    const QStringList archived = archiveEntries(archive);
+    return !archived.isEmpty() && std::all_of(archived.begin(), archived.end(), [&](const QString& entry) {
+        const QFileInfo present(folder + u'/' + entry);
+        return present.exists() || present.isSymLink();
+    });
+}
+
 void OffloadTransfer::resetPermissions(const QString& folder)
 {
     m_runner.run(QStringLiteral("chmod -R u+rwX ") + shellQuoted(folder));

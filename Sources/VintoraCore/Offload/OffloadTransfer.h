@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Support/CommandRunning.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -49,12 +50,18 @@ public:
     // A digest of everything below `folder`: each entry's path, kind, mode and link target or content. Two looks at
     // a folder give the same digest only when nothing in it changed. Throws `Error` for an entry it cannot read.
     static QByteArray fingerprint(const QString& folder);
+    // One text for every table's checksum of a database, by table name: equal exactly when they all are.
+    static QString tablesFingerprint(const QMap<QString, QString>& checksums);
 
     // A tested gzip'ed tar of the contents of `source`, its members named "./...".
     void createArchive(const QString& source, const QString& archive);
     void extractArchive(const QString& archive, const QString& folder);
     // The paths of every entry of an archive that `createArchive` made, relative to its top, as "public/index.php".
     QStringList archiveEntries(const QString& archive);
+    // Whether `folder` still holds every entry of `archive`: the archive offload empties the project folder whole, so
+    // one that holds them all was never emptied and is still the site's. An empty folder is answered without the
+    // archive; throws what reading the archive throws.
+    bool holdsEveryEntry(const QString& archive, const QString& folder);
     // Gives the owner the right to read, write and enter everything below `folder`, so that it can be cleared.
     void resetPermissions(const QString& folder);
     // Empties `folder`, which stays; an entry that cannot be removed is left and the rest still go.

@@ -39,11 +39,11 @@ void ignoring(const std::function<void()>& work)
 }
 
 // Moved aside whole before it is deleted: a run killed meanwhile must not leave a data folder that no server starts
-// from where the next offload to this drive would take it up. What an earlier run left aside goes first.
-void removeServerFolder(const QString& folder)
+// from where the next offload to this drive would take it up.
+void removeServerFolder(const QString& destination)
 {
-    const QString aside = folder + QStringLiteral(".removing");
-    OffloadTransfer::removeAll(aside);
+    const QString aside = OffloadPaths::serverFolderAside(destination);
+    const QString folder = destination + QStringLiteral("/.vintora-db");
     if (std::rename(QFile::encodeName(folder).constData(), QFile::encodeName(aside).constData()) == 0)
         OffloadTransfer::removeAll(aside);
 }
@@ -233,9 +233,17 @@ void RestoreProcedure::planDatabases(Run& run)
         if (run.external()) {
             // A copy equal to the drive's is what an earlier, cut-short run copied back: nothing tells them apart.
             const auto drive = m_databases.tableChecksums(entry.name, run.serverID);
-            if (m_databases.tableChecksums(entry.name, std::nullopt) == drive) {
+            const auto local = m_databases.tableChecksums(entry.name, std::nullopt);
+            if (local == drive) {
                 entry.keepLocal = true;
                 run.checksums.insert(entry.name, drive);
+                continue;
+            }
+            if (leftByCutShortOffload(run, entry.name, local)) {
+                m_manager.setProgress(
+                    QStringLiteral("Dropping the Mac's older copy of '%1', which the offload left behind…")
+                        .arg(entry.name));
+                m_databases.dropDatabase(entry.name, std::nullopt);
                 continue;
             }
             throw OffloadError::databaseImportFailed(
@@ -457,10 +465,13 @@ void RestoreProcedure::tidyDrive(Run& run)
         }
     }
 
-    // The server's folder serves every offload of this destination folder, recorded here or not.
+    // The server's folder serves every offload of this destination folder, recorded here or not. What a restore
+    // from it that was killed while it deleted an earlier server's folder left aside goes first.
+    const QString destination = QFileInfo(run.offloadFolder).path();
+    if (run.external())
+        OffloadPaths::clearServerFolderAside(destination, m_manager.records());
     const auto& id = run.record.dbInstance;
     if (run.external() && id && !serverStillUsed(*id)) {
-        const QString destination = QFileInfo(run.offloadFolder).path();
         const QString shared = destination + QStringLiteral("/.vintora-db");
         QFile idFile(shared + QStringLiteral("/id"));
         const bool sameServer =
@@ -469,7 +480,7 @@ void RestoreProcedure::tidyDrive(Run& run)
         const bool namedElsewhere = std::any_of(others.begin(), others.end(),
                                                 [&](const OffloadMetadata& other) { return other.dbInstance == id; });
         if (sameServer && !namedElsewhere)
-            removeServerFolder(shared);
+            removeServerFolder(destination);
     }
     // A drive pulled soon after must not bring back the copy it no longer holds.
     ignoring([&] { OffloadTransfer::flushToDisk(QFileInfo(run.offloadFolder).path()); });
@@ -479,9 +490,8 @@ void RestoreProcedure::tidyDrive(Run& run)
 void RestoreProcedure::releaseHold(const Domain& site)
 {
     // An offload stopped before it saved its records moved nothing: the Mac's copy is the site's.
-    OffloadPages::unmarkMoving(site.name, m_manager.offlineFolder());
-    OffloadPaths::repointVhosts({}, m_surroundings.sites, m_surroundings.saveSites, m_surroundings.sitesLockFile);
-    OffloadPages::removeMovingNotice(site.name, m_manager.offlineFolder());
+    OffloadPaths::endLeftHold({site.name}, m_manager.offlineFolder(), m_surroundings.sites, m_surroundings.saveSites,
+                              m_surroundings.sitesLockFile);
     m_manager.setProgress(
         QStringLiteral("%1 was not offloaded: an offload of it stopped before it moved anything, and the site is "
                        "served from the Mac again.")
@@ -527,13 +537,7 @@ bool RestoreProcedure::archiveUnfinished(const Run& run)
     // The clearing takes every entry and leaves an empty web folder with our placeholder: a folder that still holds
     // every entry of the archive was never emptied. One that holds only some lost the others to a clearing cut short.
     const auto name = run.metadata.filesArchive ? run.metadata.filesArchive : run.record.filesArchive;
-    if (!name || entriesOf(run.restoreRoot).isEmpty())
-        return false;
-    const QStringList archived = m_transfer.archiveEntries(run.offloadFolder + u'/' + *name);
-    return !archived.isEmpty() && std::all_of(archived.begin(), archived.end(), [&](const QString& entry) {
-        const QFileInfo present(run.restoreRoot + u'/' + entry);
-        return present.exists() || present.isSymLink();
-    });
+    return name && m_transfer.holdsEveryEntry(run.offloadFolder + u'/' + *name, run.restoreRoot);
 }
 
 void RestoreProcedure::putLinkBack(const Run& run)
@@ -553,6 +557,26 @@ void RestoreProcedure::noteMadeLocal(Run& run, const QString& name)
                 records[member.domainName].restoreMadeDatabase = true;
     });
     run.madeLocal << name;
+}
+
+bool RestoreProcedure::leftByCutShortOffload(const Run& run, const QString& name,
+                                             const QMap<QString, QString>& local) const
+{
+    // The offload recorded the Mac's copy as it verified it, and the save that ended its hold pointed every member
+    // at the drive's, with the pools on the drive's server: the site has written only there since. A Mac's copy that
+    // still is what was verified is what the offload would have dropped next, and the drive's holds all of it.
+    const QString fingerprint = OffloadTransfer::tablesFingerprint(local);
+    const bool verified = std::any_of(run.members.begin(), run.members.end(), [&](const OffloadRecord& member) {
+        return member.database == name && member.macDatabaseFingerprint == fingerprint;
+    });
+    const QList<Domain> sites = m_surroundings.sites();
+    const bool servedFromDrive = std::all_of(run.members.begin(), run.members.end(), [&](const OffloadRecord& member) {
+        return std::any_of(sites.begin(), sites.end(), [&](const Domain& site) {
+            return site.name == member.domainName
+                   && Domain::normalizedPath(site.path) == Domain::normalizedPath(member.servedPath());
+        });
+    });
+    return verified && servedFromDrive;
 }
 
 bool RestoreProcedure::leftByEarlierRun(Run& run, const QString& name)

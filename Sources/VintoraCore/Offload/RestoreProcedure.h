@@ -5,6 +5,7 @@
 #include "VintoraCore/Offload/OffloadTransfer.h"
 #include "VintoraCore/Records/Domain.h"
 
+#include <QMap>
 #include <QString>
 
 // Brings an offloaded site back from its drive, with every site of its group: the files into the project folder,
@@ -52,6 +53,9 @@ private:
     // Whether the Mac's database `name` is what an earlier run of this restore made, cut short before the sites
     // were served from it: it is then this run's to drop and make again.
     bool leftByEarlierRun(Run& run, const QString& name);
+    // Whether the Mac's database `name`, with every table's checksum `local`, is what an offload cut short after its
+    // switch to the drive left behind before it dropped it: the drive's copy is then the one the site uses.
+    bool leftByCutShortOffload(const Run& run, const QString& name, const QMap<QString, QString>& local) const;
     // Drops what this run copied or imported onto the Mac, unless the sites are served from it already: a rerun then
     // finds the Mac as it was, and the drive's copy is still the whole one.
     void dropPartialCopies(const Run& run);

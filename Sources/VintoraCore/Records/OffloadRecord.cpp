@@ -65,6 +65,7 @@ QJsonObject OffloadRecord::toJson() const
     insertIfPresent(object, "dbDataDir", dbDataDir);
     insertIfPresent(object, "groupName", groupName);
     insertIfPresent(object, "docrootSubpath", docrootSubpath);
+    insertIfPresent(object, "macDatabaseFingerprint", macDatabaseFingerprint);
     if (restoreMadeDatabase)
         object.insert("restoreMadeDatabase", true);
     return object;
@@ -85,6 +86,7 @@ std::optional<OffloadRecord> OffloadRecord::fromJson(const QJsonObject& object)
     record.dbDataDir = decode.optional("dbDataDir");
     record.groupName = decode.optional("groupName");
     record.docrootSubpath = decode.optional("docrootSubpath");
+    record.macDatabaseFingerprint = decode.optional("macDatabaseFingerprint");
 
     const QJsonValue date = object.value("offloadDate");
     const auto mode = offloadModeNamed(object.value("mode").toString());

@@ -32,6 +32,10 @@ struct OffloadRecord {
     // A restore began to copy or import the record's database onto the Mac, where there was none: until the sites
     // are served from the Mac again, the database of that name there is that restore's own copy, whole or not.
     bool restoreMadeDatabase = false;
+    // Every table's checksum of the Mac's copy of `database` as the offload verified it before the switch, digested
+    // (`OffloadTransfer::tablesFingerprint`). A database of that name on the Mac that still has it is what an offload
+    // cut short before it dropped it left there, and the drive's copy is that and what the site wrote since.
+    std::optional<QString> macDatabaseFingerprint;
 
     bool operator==(const OffloadRecord&) const = default;
 

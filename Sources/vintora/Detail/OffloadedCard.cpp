@@ -2,6 +2,7 @@
 
 #include "VintoraCore/Drives/EngineDrives.h"
 #include "VintoraCore/Offload/OffloadEngine.h"
+#include "VintoraCore/Offload/OffloadRecovery.h"
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/Error.h"
 #include "vintora/Controls/AdaptiveButtonRow.h"
@@ -24,7 +25,10 @@
 OffloadedLook offloadedLook(const OffloadRecord& record, const OffloadedFacts& facts)
 {
     const bool external = record.mode == OffloadMode::external;
-    OffloadedLook look{.title = external ? QStringLiteral("Offloaded") : QStringLiteral("Archived"),
+    const bool unfinished = !external && facts.archiveUnfinished;
+    OffloadedLook look{.title = external     ? QStringLiteral("Offloaded")
+                                : unfinished ? QStringLiteral("Archive Unfinished")
+                                             : QStringLiteral("Archived"),
                        .symbol = external ? QStringLiteral("externaldrive.fill") : QStringLiteral("archivebox.fill")};
     const bool driveMissing = external && facts.driveMissing;
     look.databaseStopped = external && record.dbInstance && !facts.databaseRunning;
@@ -32,9 +36,14 @@ OffloadedLook offloadedLook(const OffloadRecord& record, const OffloadedFacts& f
         look.driveStatus = QStringLiteral("· Drive not connected");
     else if (external)
         look.driveStatus = QStringLiteral("· Served from external drive");
-    look.tint = driveMissing || look.databaseStopped ? ThemeToken::statusWarn : ThemeToken::accent;
+    else if (unfinished)
+        look.driveStatus = QStringLiteral("· Project folder never emptied; Restore Site keeps the Mac's copy");
+    look.tint = driveMissing || look.databaseStopped || unfinished ? ThemeToken::statusWarn : ThemeToken::accent;
     if (record.database) {
-        if (!external)
+        if (unfinished)
+            look.database =
+                *record.database + QStringLiteral(" · Exported; the Mac's is kept where it was not dropped");
+        else if (!external)
             look.database = *record.database + QStringLiteral(" · Exported & dropped");
         else if (facts.databaseRunning && record.dbInstance)
             look.database = *record.database + QStringLiteral(" · Server running");
@@ -60,21 +69,23 @@ QString mediumDate(const QDateTime& date)
 
 OffloadedCard::Services OffloadedCard::Services::live()
 {
-    return {.facts =
-                [](const OffloadRecord& record) {
-                    OffloadManager& manager = OffloadManager::shared();
-                    DriveDatabases& databases = EngineDriveDatabases::shared();
-                    QStringList paths;
-                    for (const OffloadRecord& each : manager.records())
-                        paths.append(each.offloadPath);
-                    const QString id = record.dbInstance.value_or(QString());
-                    return OffloadedFacts{.driveMissing = !QFileInfo::exists(record.offloadPath),
-                                          .databaseRunning = !id.isEmpty() && databases.isRunning(id),
-                                          .crashReport = id.isEmpty() ? std::nullopt : databases.crashReport(id),
-                                          .groupSize = int(manager.groupRecords(record).size()),
-                                          .offloadPaths = paths};
-                },
-            .reconnect = [](const QString& site) { OffloadEngine::shared().servers().reconnect(site); }};
+    return {
+        .facts =
+            [](const OffloadRecord& record) {
+                OffloadManager& manager = OffloadManager::shared();
+                DriveDatabases& databases = EngineDriveDatabases::shared();
+                QStringList paths;
+                for (const OffloadRecord& each : manager.records())
+                    paths.append(each.offloadPath);
+                const QString id = record.dbInstance.value_or(QString());
+                return OffloadedFacts{.driveMissing = !QFileInfo::exists(record.offloadPath),
+                                      .databaseRunning = !id.isEmpty() && databases.isRunning(id),
+                                      .crashReport = id.isEmpty() ? std::nullopt : databases.crashReport(id),
+                                      .groupSize = int(manager.groupRecords(record).size()),
+                                      .offloadPaths = paths};
+            },
+        .reconnect = [](const QString& site) { OffloadEngine::shared().servers().reconnect(site); },
+        .archiveUnfinished = [](const OffloadRecord& record) { return OffloadRecovery::archiveUnfinished(record); }};
 }
 
 OffloadedCard::OffloadedCard(Services services, QWidget* parent)
@@ -94,9 +105,25 @@ void OffloadedCard::present(const OffloadRecord& record)
         ++m_generation;
         m_reconnecting = false;
         m_reconnectError.reset();
+        m_archiveUnfinished = false;
     }
     m_record = record;
     redraw();
+    lookForUnfinishedArchive();
+}
+
+void OffloadedCard::lookForUnfinishedArchive()
+{
+    if (!m_record || m_record->mode != OffloadMode::archive || !m_services.archiveUnfinished)
+        return;
+    [](QPointer<OffloadedCard> card, std::function<bool(const OffloadRecord&)> look, OffloadRecord record,
+       int generation) -> QCoro::Task<> {
+        const bool unfinished = co_await background([look, record] { return look(record); });
+        if (!card || card->m_generation != generation || card->m_archiveUnfinished == unfinished)
+            co_return;
+        card->m_archiveUnfinished = unfinished;
+        card->redraw();
+    }(this, m_services.archiveUnfinished, *m_record, m_generation);
 }
 
 void OffloadedCard::redraw()
@@ -107,7 +134,9 @@ void OffloadedCard::redraw()
     const Look& look = Look::shared();
     const Theme theme = look.theme();
     const OffloadRecord& record = *m_record;
-    const OffloadedLook card = offloadedLook(record, m_services.facts(record));
+    OffloadedFacts facts = m_services.facts(record);
+    facts.archiveUnfinished = m_archiveUnfinished;
+    const OffloadedLook card = offloadedLook(record, facts);
     const QColor tint = theme.colour(card.tint);
     setStyleSheet(QStringLiteral("#OffloadedCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
                       .arg(withOpacity(tint, 0.06).name(QColor::HexArgb), withOpacity(tint, 0.32).name(QColor::HexArgb))

@@ -22,6 +22,8 @@ struct OffloadedFacts {
     std::optional<QString> crashReport;
     int groupSize = 1;
     QStringList offloadPaths;
+    // An archive cut short before it emptied the project folder: the Mac's copy is still the site's.
+    bool archiveUnfinished = false;
 };
 
 struct OffloadedLook {
@@ -52,6 +54,9 @@ public:
         std::function<OffloadedFacts(const OffloadRecord& record)> facts;
         // Restarts the site's drive database server; throws what failed.
         std::function<void(const QString& site)> reconnect;
+        // Whether an archive was cut short before it emptied the project folder. It reads the whole archive, so the
+        // card asks it off the interface thread; none asks nothing.
+        std::function<bool(const OffloadRecord& record)> archiveUnfinished;
         static Services live();
     };
 
@@ -69,12 +74,15 @@ private:
     void addRows(const OffloadedLook& card, const OffloadRecord& record);
     void addButtons(const OffloadedLook& card);
     void reconnect();
+    void lookForUnfinishedArchive();
 
     Services m_services;
     std::optional<OffloadRecord> m_record;
     bool m_reconnecting = false;
     std::optional<QString> m_reconnectError;
-    // Which site's card a running reconnect belongs to.
+    // What the last look at the presented archive found.
+    bool m_archiveUnfinished = false;
+    // Which site's card a running reconnect or look belongs to.
     int m_generation = 0;
     QVBoxLayout* m_layout;
 };

@@ -1,5 +1,6 @@
 #include "vnta/Commands/SiteListing.h"
 
+#include "VintoraCore/Offload/OffloadRecovery.h"
 #include "vnta/Commands/SiteLookup.h"
 #include "vnta/Output.h"
 
@@ -117,14 +118,27 @@ int stats(const Invocation&, const SiteListing& listing)
 
     const auto offloads = listing.offloads();
     QList<QStringList> rows;
+    // One note for each unfinished archive, of a site or of a group, in the list's order.
+    QStringList notes;
+    QSet<QString> noted;
     for (qsizetype index = 0; index < sites.size(); ++index) {
         const Domain& site = sites[index];
-        rows.append({site.name, folders[index], databases[index], site.sslEnabled ? "yes" : "no",
-                     offloadState(listing, offloads.contains(site.name) ? std::optional(offloads.value(site.name))
-                                                                        : std::nullopt)});
+        const auto record = offloads.contains(site.name) ? std::optional(offloads.value(site.name)) : std::nullopt;
+        const bool unfinished = record && record->mode == OffloadMode::archive && listing.archiveUnfinished(*record);
+        // A database that the Mac still has is the site's, whatever the archive's record says of it.
+        const QString database =
+            unfinished ? listing.macDatabaseSize(site).value_or(databases[index]) : databases[index];
+        rows.append({site.name, folders[index], database, site.sslEnabled ? "yes" : "no",
+                     unfinished ? QStringLiteral("archive unfinished") : offloadState(listing, record)});
+        if (unfinished && !noted.contains(record->offloadPath)) {
+            noted.insert(record->offloadPath);
+            notes.append(OffloadRecovery::unfinishedArchiveNote(*record));
+        }
     }
     for (const QString& line : tableLines({"DOMAIN", "FOLDER", "DATABASE", "SSL", "OFFLOAD"}, rows, {0, 0, 0, 5}))
         say(line);
+    for (const QString& note : notes)
+        say(note);
     return 0;
 }
 

@@ -25,9 +25,13 @@ struct SiteListing {
     std::function<std::optional<QString>(const ExistingSite&, const QList<Domain>& sites)> importProblem;
     std::function<QMap<QString, OffloadRecord>()> offloads;
     std::function<bool(const OffloadRecord&)> databaseRunning;
+    // Whether an archive offload was cut short before it emptied the project folder (`OffloadRecovery`).
+    std::function<bool(const OffloadRecord&)> archiveUnfinished;
     // Display texts of a folder's size and a site's database size; they never fail.
     std::function<QString(const QString& folder)> folderSize;
     std::function<QString(const Domain&)> databaseSize;
+    // The size of the site's database on the Mac's own server, whatever the records say; nothing when it has none.
+    std::function<std::optional<QString>(const Domain&)> macDatabaseSize;
     std::function<QString(const Domain&)> vhostConfig;
 
     static SiteListing live();

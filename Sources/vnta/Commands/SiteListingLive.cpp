@@ -1,6 +1,7 @@
 #include "VintoraCore/Apache/VhostRenderer.h"
 #include "VintoraCore/Databases/DatabaseSniffer.h"
 #include "VintoraCore/Databases/ExternalDatabase.h"
+#include "VintoraCore/Offload/OffloadRecovery.h"
 #include "VintoraCore/Records/OffloadRecordStore.h"
 #include "VintoraCore/Sites/ConfigFileManager.h"
 #include "VintoraCore/Support/ByteCount.h"
@@ -24,8 +25,15 @@ SiteListing SiteListing::live()
             [](const OffloadRecord& record) {
                 return record.dbInstance && ExternalDatabase::shared().isRunning(*record.dbInstance);
             },
+        .archiveUnfinished = [](const OffloadRecord& record) { return OffloadRecovery::archiveUnfinished(record); },
         .folderSize = [](const QString& folder) { return formattedDirectorySize(folder); },
         .databaseSize = [](const Domain& site) { return DatabaseSniffer::shared().getDatabaseSize(site); },
+        .macDatabaseSize = [](const Domain& site) -> std::optional<QString> {
+            const auto info = DatabaseSniffer::shared().databaseInfo(site);
+            if (!info || info->second == 0)
+                return std::nullopt;
+            return formattedByteCount(info->second);
+        },
         .vhostConfig = [](const Domain& site) { return VhostRenderer(VhostSettings::current()).getVHostConfig(site); },
     };
 }

@@ -3,6 +3,7 @@
 #include "OffloadWorld.h"
 #include "VintoraCore/Offload/OffloadError.h"
 #include "VintoraCore/Offload/OffloadMetadata.h"
+#include "VintoraCore/Offload/OffloadPages.h"
 #include "VintoraCore/Records/DriveOperationLock.h"
 
 #include <gmock/gmock.h>
@@ -506,6 +507,107 @@ TEST_F(Offload, ARecordedOffloadFolderOrAHeldLockRefusesAtOnce)
     const auto lock = DriveOperationLock::take(folder.file("drive-ops.lock"));
     EXPECT_EQ(failureOf([&] { offload(OffloadMode::external); }),
               "An offload or restore operation is already in progress.");
+}
+
+// Equal table counts say nothing of the rows: an import that lost one is refused, with the Mac's copy kept.
+TEST_F(Offload, AnImportThatLosesARowIsRefusedAndTheMacKeepsIt)
+{
+    databases.write("shop", "row 13");
+    databases.lossy.insert("shop");
+    EXPECT_THAT(failureOf([&] { offload(OffloadMode::external); }),
+                ContainsText("The tables of 'shop' on the drive differ from the Mac's after the import."));
+    EXPECT_EQ(databases.tableChecksums("shop", std::nullopt).value("all"), "12\nrow 13");
+    EXPECT_EQ(treeOf(project), original);
+    EXPECT_TRUE(savedRecords().isEmpty());
+    EXPECT_FALSE(databases.databaseExists("shop", ExternalDatabase::instanceID(drive)));
+    EXPECT_FALSE(held());
+}
+
+// A hold that a run killed before it saved its records left is ended by the next offload of the site, even one that
+// is refused at once; one that a running move owns, or that a recorded site keeps until its restore, stays.
+TEST_F(Offload, ARefusedRunEndsAHoldThatNoRunOwns)
+{
+    const auto leaveHold = [&] {
+        OffloadPages::writeMovingNotice("shop.test", folder.file("offline"));
+        saveSites(sites());
+        ASSERT_TRUE(held());
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Offload&)> plant;
+        QString message;
+    };
+    for (const auto& [name, plant, message] : {
+             Case{"no drive", [](Offload& t) { QDir(t.drive).removeRecursively(); },
+                  "Drive is not accessible at: " + drive},
+             Case{"database on another machine",
+                  [](Offload& t) { t.databases.hosts.insert("shop.test", "db.example.com"); },
+                  "Command failed: shop.test connects to its database over 'db.example.com'. Only DB_HOST "
+                  "'localhost' (unix socket) can be redirected to the drive; change that site's DB host to localhost "
+                  "first."},
+             Case{"too little space", [](Offload& t) { t.freeBytes = 1000; },
+                  "Insufficient space: need 0.2 GB, have 0.0 GB free"},
+         }) {
+        SCOPED_TRACE(name);
+        leaveHold();
+        plant(*this);
+        EXPECT_EQ(failureOf([&] { offload(OffloadMode::external); }), message);
+        EXPECT_FALSE(held());
+        EXPECT_FALSE(heldAtSaves.last());
+        EXPECT_FALSE(QFileInfo::exists(MovingSites::pageFile("shop.test", folder.file("offline"))));
+        EXPECT_EQ(treeOf(project), original);
+        QDir().mkpath(drive);
+        databases.hosts.clear();
+        freeBytes.reset();
+    }
+
+    leaveHold();
+    {
+        const auto lock = DriveOperationLock::take(folder.file("drive-ops.lock"));
+        EXPECT_EQ(failureOf([&] { offload(OffloadMode::external); }),
+                  "An offload or restore operation is already in progress.");
+        EXPECT_TRUE(held());
+    }
+
+    OffloadRecords::write(
+        {{"shop.test",
+          {.domainName = "shop.test", .originalPath = project + "/public", .offloadPath = offloadFolder()}}},
+        recordsFile);
+    EXPECT_EQ(failureOf([&] { offload(OffloadMode::external); }),
+              "Command failed: shop.test is already offloaded, and held while its data moves by a run that was cut "
+              "short. Run `vnta restore-site shop.test` to end the hold.");
+    EXPECT_TRUE(held());
+}
+
+// A restore killed while it deleted the drive server's folder left it aside; the next offload there clears it before
+// it sets up its own server, and so does the next restore from that drive, unless a record still names the server it
+// belonged to.
+TEST_F(Offload, ClearsTheServerFolderThatAKilledRestoreLeftAside)
+{
+    const auto leaveAside = [&] {
+        folder.write("Volumes/T7/.vintora-db.removing/id", "0123abcd\n");
+        folder.write("Volumes/T7/.vintora-db.removing/data/ibdata1", "left");
+    };
+    leaveAside();
+    OffloadRecords::write({{"old.test",
+                            {.domainName = "old.test",
+                             .originalPath = "/x",
+                             .offloadPath = drive + "/old.test",
+                             .dbInstance = "0123abcd"}}},
+                          recordsFile);
+    offload(OffloadMode::external);
+    EXPECT_TRUE(QFileInfo::exists(drive + "/.vintora-db.removing/data/ibdata1"));
+
+    auto records = savedRecords();
+    records.remove("old.test");
+    OffloadRecords::write(records, recordsFile);
+    restore();
+    EXPECT_FALSE(QFileInfo::exists(drive + "/.vintora-db.removing"));
+
+    leaveAside();
+    offload(OffloadMode::external);
+    EXPECT_FALSE(QFileInfo::exists(drive + "/.vintora-db.removing"));
+    EXPECT_TRUE(savedRecords().contains("shop.test"));
 }
 
 TEST_F(Offload, AnArchiveLeavesADatabaseOnAnotherMachineAlone)

@@ -61,6 +61,9 @@ public:
     QMap<QString, QString> names;
     QMap<QString, QString> hosts;
     QSet<QString> failing;
+    // Databases whose imports and copies lose their last row, as a load cut short by the server would: the table
+    // count stays.
+    QSet<QString> lossy;
 
     QString folder(const Instance& instance) const
     {
@@ -112,6 +115,7 @@ public:
         QDir().mkpath(folder({}));
         QFile::remove(file(name, {}));
         QFile::copy(file(name, id), file(name, {}));
+        loseLastRow(name, {});
     }
     QStringList retired;
 
@@ -151,6 +155,7 @@ public:
         fail("import:" + name);
         QDir().mkpath(folder(instance));
         m_runner.run(QStringLiteral("gzip -dc '%1' > '%2'").arg(dump, file(name, instance)));
+        loseLastRow(name, instance);
     }
     void dropDatabase(const QString& name, const Instance& instance) override
     {
@@ -159,6 +164,19 @@ public:
     }
 
 private:
+    void loseLastRow(const QString& name, const Instance& instance) const
+    {
+        if (!lossy.contains(name))
+            return;
+        QFile data(file(name, instance));
+        data.open(QIODevice::ReadWrite);
+        QList<QByteArray> lines = data.readAll().split('\n');
+        if (lines.size() > 1)
+            lines.removeLast();
+        data.resize(0);
+        data.write(lines.join('\n'));
+    }
+
     void fail(const QString& step) const
     {
         if (failing.contains(step))

@@ -41,6 +41,7 @@ TEST(Restore, BringsEitherKindOfOffloadBackWhole)
         OffloadWorld world;
         const auto original = treeOf(world.project);
         world.offload(mode);
+        EXPECT_FALSE(OffloadRecovery::archiveUnfinished(recordsIn(world.recordsFile)["shop.test"], world.runner));
         const QString id = ExternalDatabase::instanceID(world.drive);
         // What a restore killed while it deleted the server's folder left aside.
         world.folder.write("Volumes/T7/.vintora-db.removing/data/ibdata1", "");
@@ -340,6 +341,23 @@ TEST(Restore, AWriteToTheDriveDuringTheRestoreIsRefusedAndTheDriveKeepsIt)
     EXPECT_EQ(world.databases.tableChecksums("shop", std::nullopt).value("all"), "12\nrow 13");
 }
 
+// A copy back that lost a row is refused before the site points home, and the drive keeps the site's copy.
+TEST(Restore, ACopyBackThatLosesARowIsRefusedAndTheDriveKeepsIt)
+{
+    OffloadWorld world;
+    world.offload(OffloadMode::external);
+    const auto record = recordsIn(world.recordsFile)["shop.test"];
+    world.databases.write("shop", "row 13", record.dbInstance);
+    world.databases.lossy.insert("shop");
+    EXPECT_THAT(failureOf([&] { world.restore(); }),
+                ContainsText("The tables of 'shop' on the Mac differ from the drive's after the copy."));
+    EXPECT_EQ(world.databases.tableChecksums("shop", record.dbInstance).value("all"), "12\nrow 13");
+    EXPECT_FALSE(world.databases.databaseExists("shop", std::nullopt));
+    EXPECT_TRUE(recordsIn(world.recordsFile).contains("shop.test"));
+    EXPECT_EQ(world.sites().first().path, record.servedPath());
+    EXPECT_FALSE(world.held());
+}
+
 // A restore killed once it pointed the site home leaves the records naming the drive while the site writes to the
 // Mac's copy: the rerun keeps the files edited and the rows written there since.
 TEST(Restore, ARerunOnceTheSiteWasPointedHomeKeepsWhatItWroteThere)
@@ -369,6 +387,59 @@ TEST(Restore, ARerunOnceTheSiteWasPointedHomeKeepsWhatItWroteThere)
     EXPECT_FALSE(world.held());
 }
 
+// An offload killed after its switch to the drive, or whose drop of the Mac's copy failed, leaves that copy as it
+// verified it while the site writes to the drive's: the restore brings the drive's back without asking, and refuses
+// as before when the Mac's copy changed since, since it may then hold what the drive lacks.
+TEST(Restore, TheMacsCopyThatAnOffloadLeftAfterItsSwitchGivesWayToTheDrives)
+{
+    for (const bool macWritten : {false, true}) {
+        SCOPED_TRACE(macWritten ? "the Mac's copy written since" : "the Mac's copy as the offload left it");
+        OffloadWorld world;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            world.offload(OffloadMode::external, [&](OffloadManager& manager) {
+                QObject::connect(&manager, &OffloadManager::progressChanged, [&](const QString& now) {
+                    if (now == "Dropping local database 'shop'…")
+                        ::raise(SIGKILL);
+                });
+            });
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        const auto record = recordsIn(world.recordsFile)["shop.test"];
+        ASSERT_EQ(world.sites().first().path, record.servedPath());
+
+        world.databases.write("shop", "row 13", record.dbInstance);
+        world.folder.write("Volumes/T7/shop.test/site/public/upload.txt", "uploaded");
+        if (macWritten)
+            world.databases.write("shop", "row 13 on the Mac");
+
+        const QString failure = failureOf([&] { world.restore(); });
+        if (macWritten) {
+            EXPECT_THAT(failure, ContainsText("differs from the copy on the drive"));
+            EXPECT_EQ(world.databases.tableChecksums("shop", std::nullopt).value("all"), "12\nrow 13 on the Mac");
+            EXPECT_EQ(world.databases.tableChecksums("shop", record.dbInstance).value("all"), "12\nrow 13");
+            continue;
+        }
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(world.databases.tableChecksums("shop", std::nullopt).value("all"), "12\nrow 13");
+        EXPECT_EQ(world.folder.read("Users/me/Sites/shop/public/upload.txt"), "uploaded");
+        EXPECT_EQ(world.sites().first().path, world.project + "/public");
+        EXPECT_TRUE(recordsIn(world.recordsFile).isEmpty());
+    }
+
+    // The drop that failed leaves the same: the restore does what it would have done.
+    OffloadWorld world;
+    world.databases.failing.insert("drop:shop");
+    EXPECT_THAT(failureOf([&] { world.offload(OffloadMode::external); }), ContainsText("planted failure of drop:shop"));
+    world.databases.failing.clear();
+    world.databases.write("shop", "row 13", recordsIn(world.recordsFile)["shop.test"].dbInstance);
+    EXPECT_EQ(failureOf([&] { world.restore(); }), "");
+    EXPECT_EQ(world.databases.tableChecksums("shop", std::nullopt).value("all"), "12\nrow 13");
+}
+
 // An archive offload killed once its record was saved, but before the project folder was emptied, left the site on
 // the Mac: the restore keeps the files edited and the rows written there since, and says so.
 TEST(Restore, AnArchiveKilledBeforeItsFolderWasEmptiedKeepsTheMacsCopy)
@@ -391,6 +462,7 @@ TEST(Restore, AnArchiveKilledBeforeItsFolderWasEmptiedKeepsTheMacsCopy)
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
         ASSERT_TRUE(recordsIn(world.recordsFile).contains("shop.test"));
+        EXPECT_TRUE(OffloadRecovery::archiveUnfinished(recordsIn(world.recordsFile)["shop.test"], world.runner));
 
         world.folder.write("Users/me/Sites/shop/public/index.php", "<?php echo 'edited';");
         const bool kept = world.databases.databaseExists("shop", std::nullopt);

@@ -37,8 +37,9 @@ QAbstractButton* button(const QWidget& card, const QString& text)
 
 bool shows(const QWidget& card, const QString& text)
 {
+    // A label of the card before is hidden at once and deleted later.
     for (const QLabel* each : card.findChildren<QLabel*>())
-        if (each->text() == text)
+        if (each->text() == text && !each->isHidden())
             return true;
     return false;
 }
@@ -63,6 +64,13 @@ TEST(OffloadedCard, TellsWhereTheSiteLivesAndHowItsDatabaseIs)
                   "",
                   ThemeToken::accent,
                   "shop · Exported & dropped",
+                  false},
+             Case{"archive cut short before its folder was emptied",
+                  ::record(OffloadMode::archive, "shop", std::nullopt),
+                  {.archiveUnfinished = true},
+                  "· Project folder never emptied; Restore Site keeps the Mac's copy",
+                  ThemeToken::statusWarn,
+                  "shop · Exported; the Mac's is kept where it was not dropped",
                   false},
              Case{"running on its drive",
                   ::record(OffloadMode::external, "shop", "0badf00d"),
@@ -150,6 +158,33 @@ TEST(OffloadedCard, AReconnectStaysWithTheSiteItWasPressedFor)
     gate->release();
     EXPECT_TRUE(processEventsUntil([&] { return shows(card, "The drive database of blog.test did not start."); }));
     EXPECT_TRUE(button(card, "Reconnect DB")->isEnabled());
+}
+
+// The look at the archive runs off the interface thread; what it finds shows once it is done, and only on the card of
+// the site it was asked for.
+TEST(OffloadedCard, AnUnfinishedArchiveIsNotCalledArchived)
+{
+    auto gate = std::make_shared<QSemaphore>();
+    const auto letGo = qScopeGuard([gate] { gate->release(2); });
+    OffloadedCard card({.facts = [](const OffloadRecord&) { return OffloadedFacts{}; },
+                        .reconnect = [](const QString&) {},
+                        .archiveUnfinished =
+                            [gate](const OffloadRecord& archive) {
+                                gate->acquire();
+                                return archive.domainName == "shop.test";
+                            }});
+    OffloadRecord shop = record(OffloadMode::archive, "shop", std::nullopt);
+    OffloadRecord blog = shop;
+    blog.domainName = "blog.test";
+    card.present(shop);
+    EXPECT_TRUE(shows(card, "Archived"));
+    gate->release();
+    EXPECT_TRUE(processEventsUntil([&] { return shows(card, "Archive Unfinished"); }));
+
+    card.present(blog);
+    EXPECT_TRUE(shows(card, "Archived"));
+    gate->release();
+    EXPECT_FALSE(processEventsUntil([&] { return shows(card, "Archive Unfinished"); }, 300));
 }
 
 TEST(OffloadedCard, ShowsTheSpacedFolderWithItsSuggestionAndARenameOnlyWhereOneFixesIt)
