@@ -136,12 +136,24 @@ void RestoreProcedure::restore(const Domain& site)
         // An archived site answers from its folder on the Mac again.
         run.hold.reset();
         if (run.unfinishedArchive)
-            m_manager.setProgress(
-                QStringLiteral("The archive of %1 was never finished: its project folder was not emptied, so the "
-                               "files and databases on the Mac were kept as they are.")
-                    .arg(run.label));
+            m_manager.setProgress(unfinishedArchiveKept(run));
         tidyDrive(run);
     });
+}
+
+QString RestoreProcedure::unfinishedArchiveKept(const Run& run)
+{
+    // A kill after the offload dropped a database, but before it emptied the folder, leaves that database only in
+    // the archive's dump, which the restore loaded.
+    const bool allKept = std::all_of(run.databases.begin(), run.databases.end(),
+                                     [](const DatabaseEntry& entry) { return entry.keepLocal; });
+    return allKept ? QStringLiteral("The archive of %1 was never finished: its project folder was not emptied, so the "
+                                    "files and databases on the Mac were kept as they are.")
+                         .arg(run.label)
+                   : QStringLiteral("The archive of %1 was never finished: its project folder was not emptied, so the "
+                                    "files on the Mac were kept as they are, and the databases that the Mac no longer "
+                                    "had were made again from the archive's dumps.")
+                         .arg(run.label);
 }
 
 void RestoreProcedure::readSource(Run& run)

@@ -47,6 +47,8 @@ private:
     void lookAgain(Run& run);
     // Whether an archive offload stopped before it emptied the project folder, which then still holds the site.
     bool archiveUnfinished(const Run& run);
+    // What the restore of an unfinished archive kept on the Mac, and what it made again from the archive's dumps.
+    static QString unfinishedArchiveKept(const Run& run);
     void putLinkBack(const Run& run);
     // Notes in the records that this run makes the database `name` on the Mac, unless the Mac has one already.
     void noteMadeLocal(Run& run, const QString& name);

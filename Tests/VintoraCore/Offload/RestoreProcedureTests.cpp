@@ -476,6 +476,8 @@ TEST(Restore, AnArchiveKilledBeforeItsFolderWasEmptiedKeepsTheMacsCopy)
         EXPECT_EQ(world.folder.read("Users/me/Sites/shop/public/index.php"), "<?php echo 'edited';");
         EXPECT_EQ(world.databases.tableChecksums("shop", std::nullopt).value("all"), kept ? "12\nrow 13" : "12");
         EXPECT_THAT(said.join('\n'), ContainsText("The archive of shop.test was never finished"));
+        EXPECT_THAT(said.join('\n'), ContainsText(kept ? "files and databases on the Mac were kept as they are"
+                                                       : "databases that the Mac no longer had were made again"));
         EXPECT_TRUE(recordsIn(world.recordsFile).isEmpty());
         EXPECT_FALSE(world.held());
     }
