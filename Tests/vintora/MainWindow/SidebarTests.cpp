@@ -134,9 +134,9 @@ TEST(Sidebar, TheGroupsFoundWithAReadNameTheSitesAsTheListKeepsThem)
     EXPECT_THAT(members(), testing::ElementsAre("b.test", "c.test"));
     shop.sites.setPinned("c.test", true);
     EXPECT_THAT(members(), testing::ElementsAre("b.test", "c.test"));
-    EXPECT_THAT(rows(shop.list()), testing::ElementsAre("# Pinned", "v shop (Drupal multisite · 1)", "  c.test",
-                                                        "# Sites", "a.test", "v shop (Drupal multisite · 1)",
-                                                        "  b.test"));
+    EXPECT_THAT(rows(shop.list()),
+                testing::ElementsAre("# Pinned", "v shop (Drupal multisite · 1)", "  c.test", "# Sites", "a.test",
+                                     "v shop (Drupal multisite · 1)", "  b.test"));
 }
 
 TEST(Sidebar, ASearchThatFindsNothingSaysSoWithoutHeaders)
