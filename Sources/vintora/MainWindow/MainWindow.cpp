@@ -578,17 +578,11 @@ void MainWindow::listChanged()
 {
     const QList<Domain>& domains = m_sites.domains();
     m_sorted = sortedByName(domains);
-    m_groups = MultisiteDetector::shared().groups(domains, OffloadRecordStore::shared().records());
-    m_missingFolders.clear();
     // A read that finds the sites as they were, such as the one each time the app comes to the front, keeps their
     // rows: only what the rows show of the disk and the records can have changed, and that is part of their look.
     if (domains != m_rowsMadeFrom) {
         m_siteRows.clear();
         m_rowsMadeFrom = domains;
-    }
-    for (const Domain& site : domains) {
-        if (site.isFolderMissing())
-            m_missingFolders.insert(site.name);
     }
 }
 
@@ -611,14 +605,15 @@ void MainWindow::refreshList()
 
     // One insertion for the whole list: the view lays out its rows once.
     QList<QStandardItem*> rows;
-    const QSet<QUuid> synced = syncedOffloadedIDs(domains(), m_groups, records);
+    const QList<MultisiteGroup>& groups = m_sites.groups();
+    const QSet<QUuid> synced = syncedOffloadedIDs(domains(), groups, records);
     const QSet<QString> collapsed = collapsedGroups(appDefaults().value(collapsedGroupsKey).toString());
     const auto appendSection = [&](const QList<Domain>& sites) {
         const auto item = [&](const Domain& site, bool indented) {
             const bool offloaded = synced.contains(site.id) || records.contains(site.name);
-            return siteRow(site, offloaded, m_missingFolders.contains(site.name), indented);
+            return siteRow(site, offloaded, m_sites.missingFolders().contains(site.name), indented);
         };
-        for (const SidebarEntry& entry : sidebarEntries(sites, m_groups)) {
+        for (const SidebarEntry& entry : sidebarEntries(sites, groups)) {
             if (entry.site) {
                 rows.append(item(*entry.site, false));
                 continue;

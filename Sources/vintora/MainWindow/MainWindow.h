@@ -101,8 +101,7 @@ private:
     void buildToolbar();
     // The list as the model has it now; the selection stays on the site of the same name.
     void showList();
-    // Works out what the sidebar needs of the list once per change of it, not at every keystroke: the order by name,
-    // the multisite groups and the sites whose folder is missing.
+    // Works out what the sidebar needs of the list once per change of it, not at every keystroke: the order by name.
     void listChanged();
     void carryOutPendingCommand();
     void refreshList();
@@ -122,8 +121,6 @@ private:
     SiteListModel& m_sites;
     WindowDialogs* m_dialogs;
     QList<Domain> m_sorted;
-    QList<MultisiteGroup> m_groups;
-    QSet<QString> m_missingFolders;
     // Each site's rows as made from `m_rowsMadeFrom`, one for each look: offloaded, folder missing, indented.
     std::unordered_map<QString, std::array<std::unique_ptr<QStandardItem>, 8>> m_siteRows;
     QList<Domain> m_rowsMadeFrom;

@@ -1,6 +1,7 @@
 #include "vintora/Models/SiteListModel.h"
 
 #include "VintoraCore/Records/ConfigStore.h"
+#include "VintoraCore/Records/OffloadRecordStore.h"
 #include "VintoraCore/Support/Background.h"
 #include "VintoraCore/Support/BrewManager.h"
 
@@ -9,15 +10,12 @@
 #include <QUuid>
 #include <qcoro/qcorosignal.h>
 
-namespace {
-
-struct Read {
+struct SiteListModel::Read {
     QList<Domain> domains;
     QList<ExistingSite> unmanaged;
     std::optional<QString> unreadable;
+    Layout layout;
 };
-
-} // namespace
 
 SiteListModel::Services SiteListModel::Services::live()
 {
@@ -53,6 +51,7 @@ QCoro::Task<> SiteListModel::reload()
         if (!found.unreadable)
             found.domains = files.read();
         found.unmanaged = unmanaged();
+        found.layout = layoutOf(found.domains);
         return found;
     });
     if (!self)
@@ -62,7 +61,7 @@ QCoro::Task<> SiteListModel::reload()
         co_return;
     m_unmanaged = std::move(read.unmanaged);
     m_unreadable = std::move(read.unreadable);
-    show(std::move(read.domains));
+    show(std::move(read.domains), std::move(read.layout));
 }
 
 QCoro::Task<> SiteListModel::firstRead()
@@ -84,7 +83,7 @@ void SiteListModel::take(const SaveOutcome& outcome)
     }
     ++m_version;
     m_unreadable.reset();
-    show(outcome.sites);
+    show(outcome.sites, layoutOf(outcome.sites));
 }
 
 void SiteListModel::setPinned(const QString& name, bool pinned)
@@ -92,21 +91,42 @@ void SiteListModel::setPinned(const QString& name, bool pinned)
     QList<Domain> domains = m_domains;
     if (Domain* const site = findSite(domains, name))
         site->pinned = pinned;
-    show(std::move(domains));
+    // A pin moves no folder: the groups and the missing folders stay as found.
+    show(std::move(domains), {.groups = m_groups, .missingFolders = m_missingFolders});
 }
 
-void SiteListModel::show(QList<Domain> domains)
+SiteListModel::Layout SiteListModel::layoutOf(const QList<Domain>& domains)
+{
+    Layout layout{.groups = MultisiteDetector::shared().groups(domains, OffloadRecordStore::shared().records()),
+                  .missingFolders = {}};
+    for (const Domain& site : domains) {
+        if (site.isFolderMissing())
+            layout.missingFolders.insert(site.name);
+    }
+    return layout;
+}
+
+void SiteListModel::show(QList<Domain> domains, Layout layout)
 {
     // Every read makes new ids. A site of the same name is the same site to the window: it keeps its id, so that a
-    // view can tell a site read again from another one.
+    // view can tell a site read again from another one. The groups found with the list follow.
     QHash<QString, QUuid> known;
     for (const Domain& site : m_domains)
         known.insert(site.name, site.id);
+    QHash<QUuid, QUuid> kept;
     for (Domain& site : domains) {
-        if (const auto id = known.take(site.name); !id.isNull())
+        if (const auto id = known.take(site.name); !id.isNull()) {
+            kept.insert(site.id, id);
             site.id = id;
+        }
+    }
+    for (MultisiteGroup& group : layout.groups) {
+        for (QUuid& id : group.domainIDs)
+            id = kept.value(id, id);
     }
     m_domains = std::move(domains);
+    m_groups = std::move(layout.groups);
+    m_missingFolders = std::move(layout.missingFolders);
     m_loaded = true;
     emit changed();
 }

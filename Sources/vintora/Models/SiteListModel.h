@@ -2,10 +2,12 @@
 
 #include "VintoraCore/Apache/ExistingSites.h"
 #include "VintoraCore/Records/Domain.h"
+#include "VintoraCore/Sites/MultisiteDetector.h"
 #include "VintoraCore/Sites/SiteRoad.h"
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -13,8 +15,9 @@
 #include <optional>
 
 // The sites as the window shows them: the vhosts file's list, the virtual hosts that Apache serves outside it, and
-// why the file could not be read when it could not. The list is read off the interface thread, follows the list that
-// each save read back, and says when it changed. Main thread only.
+// why the file could not be read when it could not, with what the sidebar needs of the disk: the multisite groups and
+// the sites whose folder is missing. The list is read off the interface thread, follows the list that each save read
+// back, and says when it changed. Main thread only.
 class SiteListModel : public QObject {
     Q_OBJECT
 
@@ -29,6 +32,9 @@ public:
 
     const QList<Domain>& domains() const { return m_domains; }
     const QList<ExistingSite>& unmanaged() const { return m_unmanaged; }
+    // The groups of `domains()`, and the names of its sites whose folder is not there, as found with the list.
+    const QList<MultisiteGroup>& groups() const { return m_groups; }
+    const QSet<QString>& missingFolders() const { return m_missingFolders; }
     std::optional<Domain> find(const QString& name) const;
     // Why the vhosts file cannot be read: the list is then empty because it is unknown, and nothing may be written
     // from it.
@@ -50,12 +56,23 @@ signals:
     void changed();
 
 private:
-    void show(QList<Domain> domains);
+    // What the sidebar needs of the disk for a list.
+    struct Layout {
+        QList<MultisiteGroup> groups;
+        QSet<QString> missingFolders;
+    };
+    struct Read;
+
+    // Looks at the disk: off the interface thread but after a save.
+    static Layout layoutOf(const QList<Domain>& domains);
+    void show(QList<Domain> domains, Layout layout);
 
     SiteFiles& m_files;
     Services m_services;
     QList<Domain> m_domains;
     QList<ExistingSite> m_unmanaged;
+    QList<MultisiteGroup> m_groups;
+    QSet<QString> m_missingFolders;
     std::optional<QString> m_unreadable;
     bool m_loaded = false;
     int m_reading = 0;

@@ -113,6 +113,32 @@ TEST(Sidebar, SitesSharingAFolderFoldIntoOneGroupWhoseStateIsKeptByFolder)
     EXPECT_EQ(rows(list).size(), 5);
 }
 
+TEST(Sidebar, TheGroupsFoundWithAReadNameTheSitesAsTheListKeepsThem)
+{
+    SharedDrupalFolder shop({"b.test", "a.test", "c.test"}, "a.test");
+    const auto members = [&] {
+        QStringList names;
+        for (const MultisiteGroup& group : shop.sites.groups()) {
+            for (const QUuid& id : group.domainIDs) {
+                const auto found = std::find_if(shop.sites.domains().cbegin(), shop.sites.domains().cend(),
+                                                [&](const Domain& site) { return site.id == id; });
+                names << (found == shop.sites.domains().cend() ? QStringLiteral("?") : found->name);
+            }
+        }
+        return names;
+    };
+    EXPECT_THAT(members(), testing::ElementsAre("b.test", "c.test"));
+
+    // A read makes new ids, which the sites shown before keep; a pin moves no folder.
+    awaitTask(shop.sites.reload());
+    EXPECT_THAT(members(), testing::ElementsAre("b.test", "c.test"));
+    shop.sites.setPinned("c.test", true);
+    EXPECT_THAT(members(), testing::ElementsAre("b.test", "c.test"));
+    EXPECT_THAT(rows(shop.list()),
+                testing::ElementsAre("# Pinned", "v shop (Drupal multisite · 1)", "  c.test", "# Sites", "a.test",
+                                     "v shop (Drupal multisite · 1)", "  b.test"));
+}
+
 TEST(Sidebar, ASearchThatFindsNothingSaysSoWithoutHeaders)
 {
     TemporaryFolder folder;
