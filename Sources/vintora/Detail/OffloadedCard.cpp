@@ -106,6 +106,7 @@ void OffloadedCard::present(const OffloadRecord& record)
         m_reconnecting = false;
         m_reconnectError.reset();
         m_archiveUnfinished = false;
+        m_archiveLookedAt.reset();
     }
     m_record = record;
     redraw();
@@ -114,8 +115,10 @@ void OffloadedCard::present(const OffloadRecord& record)
 
 void OffloadedCard::lookForUnfinishedArchive()
 {
-    if (!m_record || m_record->mode != OffloadMode::archive || !m_services.archiveUnfinished)
+    if (!m_record || m_record->mode != OffloadMode::archive || !m_services.archiveUnfinished
+        || m_archiveLookedAt == m_record)
         return;
+    m_archiveLookedAt = m_record;
     [](QPointer<OffloadedCard> card, std::function<bool(const OffloadRecord&)> look, OffloadRecord record,
        int generation) -> QCoro::Task<> {
         const bool unfinished = co_await background([look, record] { return look(record); });

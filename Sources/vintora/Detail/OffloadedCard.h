@@ -80,8 +80,10 @@ private:
     std::optional<OffloadRecord> m_record;
     bool m_reconnecting = false;
     std::optional<QString> m_reconnectError;
-    // What the last look at the presented archive found.
+    // What the last look at the presented archive found, and the record it looked at: listing an archive reads all
+    // of it, so a record presented again is not looked at again.
     bool m_archiveUnfinished = false;
+    std::optional<OffloadRecord> m_archiveLookedAt;
     // Which site's card a running reconnect or look belongs to.
     int m_generation = 0;
     QVBoxLayout* m_layout;

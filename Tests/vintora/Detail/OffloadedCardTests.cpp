@@ -13,6 +13,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -161,15 +162,17 @@ TEST(OffloadedCard, AReconnectStaysWithTheSiteItWasPressedFor)
 }
 
 // The look at the archive runs off the interface thread; what it finds shows once it is done, and only on the card of
-// the site it was asked for.
+// the site it was asked for. Listing an archive reads all of it: a record presented again is not looked at again.
 TEST(OffloadedCard, AnUnfinishedArchiveIsNotCalledArchived)
 {
     auto gate = std::make_shared<QSemaphore>();
+    auto looks = std::make_shared<std::atomic<int>>(0);
     const auto letGo = qScopeGuard([gate] { gate->release(2); });
     OffloadedCard card({.facts = [](const OffloadRecord&) { return OffloadedFacts{}; },
                         .reconnect = [](const QString&) {},
                         .archiveUnfinished =
-                            [gate](const OffloadRecord& archive) {
+                            [gate, looks](const OffloadRecord& archive) {
+                                ++*looks;
                                 gate->acquire();
                                 return archive.domainName == "shop.test";
                             }});
@@ -180,6 +183,10 @@ TEST(OffloadedCard, AnUnfinishedArchiveIsNotCalledArchived)
     EXPECT_TRUE(shows(card, "Archived"));
     gate->release();
     EXPECT_TRUE(processEventsUntil([&] { return shows(card, "Archive Unfinished"); }));
+    card.present(shop);
+    gate->release();
+    EXPECT_FALSE(processEventsUntil([&] { return *looks > 1; }, 300));
+    EXPECT_TRUE(shows(card, "Archive Unfinished"));
 
     card.present(blog);
     EXPECT_TRUE(shows(card, "Archived"));
