@@ -9,11 +9,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
 using testing::ElementsAre;
 
 namespace {
@@ -113,20 +108,7 @@ TEST_F(Offload, AKilledRunLeavesEverythingWholeOnOneSide)
             SCOPED_TRACE(QStringLiteral("%1 run killed at step %2").arg(offloadModeName(mode)).arg(step).toStdString());
             OffloadWorld world;
             const auto original = treeOf(world.project);
-            const pid_t child = ::fork();
-            if (child == 0) {
-                int seen = 0;
-                world.offload(mode, [&](OffloadManager& manager) {
-                    QObject::connect(&manager, &OffloadManager::progressChanged, [&] {
-                        if (++seen == step)
-                            ::raise(SIGKILL);
-                    });
-                });
-                ::_exit(0);
-            }
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            if (WIFEXITED(status))
+            if (!killedIn([&] { world.offload(mode, killAtStep(step)); }))
                 break;
 
             const auto records = OffloadRecords::read(world.recordsFile).value_or(QMap<QString, OffloadRecord>());

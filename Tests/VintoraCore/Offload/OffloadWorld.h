@@ -18,9 +18,13 @@
 #include <QProcess>
 #include <QSet>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Runs each command with bash, as the login shell would, and fails the first one that contains a planted pattern.
 class BashRunner final : public CommandRunning {
@@ -214,6 +218,43 @@ inline QMap<QString, QString> treeOf(const QString& folder)
         tree.insert(path.mid(folder.size()), entry);
     }
     return tree;
+}
+
+// Runs `work` in a process of its own, as one run of vnta that a kill may end; whether a signal ended it, as it does
+// once a watch below kills it.
+inline bool killedIn(const std::function<void()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status);
+}
+
+// A watch for `OffloadWorld::offload` and `restore` that kills the run as the progress line `line` appears.
+inline std::function<void(OffloadManager&)> killAt(const QString& line)
+{
+    return [line](OffloadManager& manager) {
+        QObject::connect(&manager, &OffloadManager::progressChanged, [line](const QString& now) {
+            if (now == line)
+                ::raise(SIGKILL);
+        });
+    };
+}
+
+// The same for the progress line numbered `step`, from 1.
+inline std::function<void(OffloadManager&)> killAtStep(int step)
+{
+    return [step](OffloadManager& manager) {
+        auto seen = std::make_shared<int>(0);
+        QObject::connect(&manager, &OffloadManager::progressChanged, [step, seen] {
+            if (++*seen == step)
+                ::raise(SIGKILL);
+        });
+    };
 }
 
 // A Mac with one site, shop.test, served from ~/Sites/shop/public with its database "shop", and a drive at

@@ -10,9 +10,6 @@
 
 #include <csignal>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -70,20 +67,7 @@ TEST(Restore, AKilledRunCanBeRunAgain)
             OffloadWorld world;
             const auto original = treeOf(world.project);
             world.offload(mode);
-            const pid_t child = ::fork();
-            if (child == 0) {
-                int seen = 0;
-                world.restore([&](OffloadManager& manager) {
-                    QObject::connect(&manager, &OffloadManager::progressChanged, [&] {
-                        if (++seen == step)
-                            ::raise(SIGKILL);
-                    });
-                });
-                ::_exit(0);
-            }
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            if (WIFEXITED(status))
+            if (!killedIn([&] { world.restore(killAtStep(step)); }))
                 break;
 
             if (recordsIn(world.recordsFile).contains("shop.test")) {
@@ -364,18 +348,13 @@ TEST(Restore, ARerunOnceTheSiteWasPointedHomeKeepsWhatItWroteThere)
 {
     OffloadWorld world;
     world.offload(OffloadMode::external);
-    const pid_t child = ::fork();
-    if (child == 0) {
+    ASSERT_TRUE(killedIn([&] {
         world.afterSave = [&] {
             if (world.sites().first().path == world.project + "/public")
                 ::raise(SIGKILL);
         };
         world.restore();
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    }));
     ASSERT_TRUE(recordsIn(world.recordsFile).contains("shop.test"));
 
     world.folder.write("Users/me/Sites/shop/public/index.php", "<?php echo 'edited';");
@@ -395,19 +374,7 @@ TEST(Restore, TheMacsCopyThatAnOffloadLeftAfterItsSwitchGivesWayToTheDrives)
     for (const bool macWritten : {false, true}) {
         SCOPED_TRACE(macWritten ? "the Mac's copy written since" : "the Mac's copy as the offload left it");
         OffloadWorld world;
-        const pid_t child = ::fork();
-        if (child == 0) {
-            world.offload(OffloadMode::external, [&](OffloadManager& manager) {
-                QObject::connect(&manager, &OffloadManager::progressChanged, [&](const QString& now) {
-                    if (now == "Dropping local database 'shop'…")
-                        ::raise(SIGKILL);
-                });
-            });
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(killedIn([&] { world.offload(OffloadMode::external, killAt("Dropping local database 'shop'…")); }));
         const auto record = recordsIn(world.recordsFile)["shop.test"];
         ASSERT_EQ(world.sites().first().path, record.servedPath());
 
@@ -448,19 +415,7 @@ TEST(Restore, AnArchiveKilledBeforeItsFolderWasEmptiedKeepsTheMacsCopy)
          {QStringLiteral("Dropping local database 'shop'…"), QStringLiteral("Resetting file permissions…")}) {
         SCOPED_TRACE(step.toStdString());
         OffloadWorld world;
-        const pid_t child = ::fork();
-        if (child == 0) {
-            world.offload(OffloadMode::archive, [&](OffloadManager& manager) {
-                QObject::connect(&manager, &OffloadManager::progressChanged, [&](const QString& now) {
-                    if (now == step)
-                        ::raise(SIGKILL);
-                });
-            });
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(killedIn([&] { world.offload(OffloadMode::archive, killAt(step)); }));
         ASSERT_TRUE(recordsIn(world.recordsFile).contains("shop.test"));
         EXPECT_TRUE(OffloadRecovery::archiveUnfinished(recordsIn(world.recordsFile)["shop.test"], world.runner));
 
@@ -489,19 +444,8 @@ TEST(Restore, EndsTheHoldOfAnOffloadKilledBeforeItMovedAnything)
 {
     OffloadWorld world;
     const auto original = treeOf(world.project);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        world.offload(OffloadMode::external, [&](OffloadManager& manager) {
-            QObject::connect(&manager, &OffloadManager::progressChanged, [&](const QString& now) {
-                if (now == "Transferring files — this may take a while…")
-                    ::raise(SIGKILL);
-            });
-        });
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(
+        killedIn([&] { world.offload(OffloadMode::external, killAt("Transferring files — this may take a while…")); }));
     ASSERT_TRUE(world.held());
 
     QStringList said;
