@@ -180,13 +180,13 @@ void DatabaseDump::write(const QString& command, const QString& file) const
 bool DatabaseDump::isWhole(const QString& file) const
 {
     // A dump program stopped early still leaves gzip a clean end of input; only its closing line tells a whole dump.
+    // One pass reads both: gzip checks the whole stream as it decompresses it, as `gzip -t` would, and fails the pipe
+    // on a damaged one.
     try {
-        m_setting.runner->run(QStringLiteral("gzip -t ") + shellQuoted(file));
         return m_setting.runner
-                   ->run(QStringLiteral("gzip -dc ") + shellQuoted(file)
-                         + QStringLiteral(" | tail -n 1 | grep -c '^-- Dump completed' || true"))
-                   .trimmed()
-               == u"1";
+            ->run(QStringLiteral("set -o pipefail; gzip -dc ") + shellQuoted(file) + QStringLiteral(" | tail -n 1"))
+            .trimmed()
+            .startsWith(u"-- Dump completed");
     } catch (const Error&) {
         return false;
     }

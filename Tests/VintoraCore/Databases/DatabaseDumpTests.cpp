@@ -169,6 +169,34 @@ TEST(DatabaseDump, AnImportRunAgainAfterOneCutOffInItsLoadNamesTheDumpOfWhatWasT
     EXPECT_NE(fixture.dumps.importDump(shop, file), safety);
 }
 
+// A safety dump that gzip finds damaged is no dump of what was there, however its last line reads.
+TEST(DatabaseDump, AnImportRunAgainPassesOverADamagedDumpOfWhatWasThere)
+{
+    DumpFixture fixture;
+    const Domain shop = fixture.site(QStringLiteral("shop.test"), QStringLiteral("shop"));
+    QByteArray rows;
+    for (int row = 0; row < 20000; ++row)
+        rows += "INSERT INTO precious VALUES (" + QByteArray::number(row) + ");\n";
+    fixture.holds(QStringLiteral("shop"), rows);
+    const QString file = fixture.home.write(QStringLiteral("new.sql"), "CREATE TABLE half (a int);\n");
+    fixture.runner.diesAfter(QStringLiteral("--sandbox"));
+    EXPECT_THROW(fixture.dumps.importDump(shop, file), ServerFolderRunner::Killed);
+    fixture.runner.diesAfter({});
+    const QString folder = fixture.home.file(QStringLiteral("Sites/db-dumps/shop.test"));
+    const QStringList dumps = QDir(folder).entryList({QStringLiteral("*.sql.gz")}, QDir::Files);
+    ASSERT_EQ(dumps.size(), 1);
+    const QString damaged = folder + u'/' + dumps.first();
+    QFile dump(damaged);
+    ASSERT_TRUE(dump.open(QIODevice::ReadWrite));
+    QByteArray bytes = dump.readAll();
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0xff);
+    dump.seek(0);
+    dump.write(bytes);
+    dump.close();
+
+    EXPECT_NE(fixture.dumps.importDump(shop, file), damaged);
+}
+
 TEST(DatabaseDump, ImportThatCannotLoadPutsThePreviousDatabaseBack)
 {
     for (const auto& [name, file] : {std::pair{"broken SQL", QByteArray("CREATE TABLE t (a int);\nBROKEN\n")},
