@@ -54,6 +54,8 @@ struct OffloadProcedure::Run {
     std::unique_ptr<MovingHold> hold;
     QMap<QString, QMap<QString, QString>> checksums;
     QByteArray filesFingerprint;
+    // The Mac's files as they were when the copy's content was compared with them.
+    std::optional<OffloadTransfer::FolderLook> comparedFiles;
 
     bool external() const { return mode == OffloadMode::external; }
     QString driveCopy() const { return offloadFolder + QStringLiteral("/site"); }
@@ -169,10 +171,8 @@ void OffloadProcedure::offload(const Domain& site, const QString& destination, O
         writeMetadata(run);
         lookAgain(run);
         saveRecords(run);
-        if (run.external()) {
+        if (run.external())
             switchOver(run);
-            resyncPools();
-        }
         dropLocalDatabases(run);
         clearLocalFolder(run);
         // An archived site answers with its placeholder from here on.
@@ -435,6 +435,7 @@ void OffloadProcedure::transferFiles(Run& run)
             m_transfer.rsync(run.transfer.root, run.driveCopy());
             m_manager.setProgress(QStringLiteral("Verifying transfer…"));
             m_transfer.rsync(run.transfer.root, run.driveCopy());
+            run.comparedFiles = OffloadTransfer::FolderLook::of(run.transfer.root);
             if (const auto differences = m_transfer.copyDifferences(run.transfer.root, run.driveCopy(), true))
                 throw OffloadError::fileTransferFailed(
                     QStringLiteral("The copy on the drive does not match the original, nothing was removed:\n")
@@ -555,9 +556,15 @@ void OffloadProcedure::lookAgain(Run& run)
                     QStringLiteral("'%1' changed on the Mac while it was being copied.").arg(name));
         }
         if (run.external()) {
-            if (const auto differences = m_transfer.copyDifferences(run.transfer.root, run.driveCopy(), true))
-                throw OffloadError::fileTransferFailed(
-                    QStringLiteral("Files changed on the Mac while they were being copied:\n") + *differences);
+            // The copy equals what the Mac held when it was compared; a write since shows in a second look, or, for
+            // an entry written within the tick of that look, only in its content.
+            const QString changed = QStringLiteral("Files changed on the Mac while they were being copied:\n");
+            if (const auto changes = run.comparedFiles->changesIn(OffloadTransfer::FolderLook::of(run.transfer.root)))
+                throw OffloadError::fileTransferFailed(changed + *changes);
+            if (run.comparedFiles->changedJustBefore()) {
+                if (const auto differences = m_transfer.copyDifferences(run.transfer.root, run.driveCopy(), true))
+                    throw OffloadError::fileTransferFailed(changed + *differences);
+            }
         } else if (OffloadTransfer::fingerprint(run.transfer.root) != run.filesFingerprint) {
             throw OffloadError::fileTransferFailed(
                 QStringLiteral("Files changed in %1 while they were being archived.").arg(run.transfer.root));
@@ -576,7 +583,7 @@ void OffloadProcedure::lookAgain(Run& run)
 void OffloadProcedure::saveRecords(Run& run)
 {
     // Before the vhosts change: a run killed in the switch leaves the records naming the copy that the site may
-    // already be served from, and the same save moves its pool to the drive's server.
+    // already be served from, and the save of the switch, which reads them, moves its pool to the drive's server.
     try {
         m_manager.updateRecords([&](QMap<QString, OffloadRecord>& records) {
             for (const OffloadRecord& record : run.records)
@@ -651,12 +658,6 @@ void OffloadProcedure::undoSwitchOver(Run& run)
     // Records that still name the copy keep it too, for the restore to bring the site back from.
     if (forgotten)
         abortExternal(run, run.databases);
-}
-
-void OffloadProcedure::resyncPools()
-{
-    // The pools learn a site's drive database socket from the saved records, which the repointing came before.
-    ignoringFailure("the site's pool points at the drive's server at its next sync", m_surroundings.resyncPools);
 }
 
 void OffloadProcedure::dropLocalDatabases(Run& run)

@@ -42,7 +42,6 @@ private:
     void lookAgain(Run& run);
     void saveRecords(Run& run);
     void switchOver(Run& run);
-    void resyncPools();
     void dropLocalDatabases(Run& run);
     void clearLocalFolder(Run& run);
     void finish(Run& run);

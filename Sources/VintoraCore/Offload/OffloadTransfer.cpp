@@ -1,6 +1,7 @@
 #include "VintoraCore/Offload/OffloadTransfer.h"
 
 #include "VintoraCore/Offload/OffloadError.h"
+#include "VintoraCore/Platform/FileTimes.h"
 #include "VintoraCore/Platform/SystemFailure.h"
 #include "VintoraCore/Platform/Volumes.h"
 #include "VintoraCore/Support/Quoting.h"
@@ -11,8 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -113,6 +118,77 @@ std::optional<QString> OffloadTransfer::copyDifferences(const QString& source, c
     if (lines.isEmpty())
         return std::nullopt;
     return lines.mid(0, 5).join(u'\n');
+}
+
+OffloadTransfer::FolderLook OffloadTransfer::FolderLook::of(const QString& folder)
+{
+    namespace fs = std::filesystem;
+    FolderLook look;
+    look.takenAt = std::chrono::system_clock::now().time_since_epoch();
+    const fs::path root(QFile::encodeName(folder).toStdString());
+    const auto add = [&](const fs::path& path, const QByteArray& name) {
+        struct stat status{};
+        if (::lstat(path.c_str(), &status) != 0) {
+            // Gone since its folder was listed: the second look tells it from what the first saw.
+            if (errno == ENOENT)
+                return;
+            throw Error(QStringLiteral("Could not look at %1: %2")
+                            .arg(QFile::decodeName(path.c_str()), QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        const FileTimes times = fileTimes(status);
+        look.entries.insert(name, {.mode = status.st_mode,
+                                   .owner = status.st_uid,
+                                   .group = status.st_gid,
+                                   .size = status.st_size,
+                                   .file = status.st_ino,
+                                   .contentChanged = times.content,
+                                   .statusChanged = times.status});
+    };
+    add(root, {});
+    std::error_code failure;
+    fs::recursive_directory_iterator walk(root, fs::directory_options::none, failure);
+    for (; !failure && walk != fs::recursive_directory_iterator(); walk.increment(failure))
+        add(walk->path(), QByteArray::fromStdString(walk->path().lexically_relative(root).string()));
+    if (failure)
+        throw Error(
+            QStringLiteral("Could not look through %1: %2").arg(folder, QString::fromStdString(failure.message())));
+    return look;
+}
+
+std::optional<QString> OffloadTransfer::FolderLook::changesIn(const FolderLook& later) const
+{
+    QStringList lines;
+    const auto note = [&](const char* what, const QByteArray& path) {
+        lines.append(QString::fromLatin1(what) + (path.isEmpty() ? QStringLiteral(".") : QFile::decodeName(path)));
+    };
+    for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
+        const auto now = later.entries.constFind(entry.key());
+        if (now == later.entries.cend())
+            note("removed: ", entry.key());
+        else if (*now != entry.value())
+            note("changed: ", entry.key());
+    }
+    for (auto entry = later.entries.cbegin(); entry != later.entries.cend(); ++entry) {
+        if (!entries.contains(entry.key()))
+            note("added: ", entry.key());
+    }
+    if (lines.isEmpty())
+        return std::nullopt;
+    lines.sort();
+    return lines.mid(0, 5).join(u'\n');
+}
+
+bool OffloadTransfer::FolderLook::changedJustBefore() const
+{
+    using namespace std::chrono_literals;
+    const bool wholeSeconds = std::all_of(entries.cbegin(), entries.cend(), [](const Entry& entry) {
+        return entry.statusChanged % 1s == 0ns && entry.contentChanged % 1s == 0ns;
+    });
+    // A clock that counts finer still stamps a change with the time of its last tick, some milliseconds late.
+    const std::chrono::nanoseconds tick = wholeSeconds ? 2s : 100ms;
+    return std::any_of(entries.cbegin(), entries.cend(), [&](const Entry& entry) {
+        return std::max(entry.statusChanged, entry.contentChanged) >= takenAt - tick;
+    });
 }
 
 QByteArray OffloadTransfer::fingerprint(const QString& folder)

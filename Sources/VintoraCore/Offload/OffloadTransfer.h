@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
+
+#include <sys/types.h>
 
 // The file and dump moves of the offload and the restore, each one shell command so that they run as fast as rsync,
 // tar and gzip themselves. A failing command throws the runner's `CommandFailed` ("Command failed: ..."), which the
@@ -18,6 +21,38 @@ public:
         QString paths;
 
         bool operator==(const RsyncOperands&) const = default;
+    };
+
+    // What a look at every entry below a folder finds without reading any file: each entry's kind, mode, owner,
+    // size, file number and change times. Every write, new entry, removal, rename or change of mode below the folder
+    // moves the status change time of what it touched, which no program can set back, so two looks are equal
+    // exactly when nothing below changed between them, but for a change so close before the first look that both
+    // fell within one tick of the file system's clock.
+    struct FolderLook {
+        struct Entry {
+            mode_t mode = 0;
+            uid_t owner = 0;
+            gid_t group = 0;
+            off_t size = 0;
+            ino_t file = 0;
+            std::chrono::nanoseconds contentChanged{};
+            std::chrono::nanoseconds statusChanged{};
+
+            bool operator==(const Entry&) const = default;
+        };
+
+        // By path below the folder, the folder itself as "".
+        QMap<QByteArray, Entry> entries;
+        // When the look began.
+        std::chrono::nanoseconds takenAt{};
+
+        // Taken of `folder`; throws `Error` for a folder below it that cannot be read.
+        static FolderLook of(const QString& folder);
+        // The paths that a second look found added, removed or changed, at most five lines; nothing when it is equal.
+        std::optional<QString> changesIn(const FolderLook& later) const;
+        // Whether an entry changed so shortly before this look began that a later change might leave its times as
+        // they are: a folder whose times count in whole seconds has a tick of a second.
+        bool changedJustBefore() const;
     };
 
     explicit OffloadTransfer(CommandRunning& runner)

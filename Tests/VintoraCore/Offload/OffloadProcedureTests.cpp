@@ -9,6 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using testing::ElementsAre;
 
 namespace {
@@ -266,6 +269,47 @@ TEST_F(Offload, AWriteDuringTheMoveIsRefusedAndTheMacKeepsIt)
         EXPECT_FALSE(QFileInfo::exists(world.offloadFolder()));
         EXPECT_FALSE(world.held());
         EXPECT_FALSE(world.heldAtSaves.last());
+    }
+}
+
+// Files that nothing wrote for a while are looked at again without reading them: the one comparison of the contents
+// is the check of the copy, and a change since, whatever its kind, still refuses the move.
+TEST(OffloadLookAgain, TellsAChangedFileFromItsLookAloneOnceTheFilesHaveRested)
+{
+    struct Case {
+        const char* name;
+        std::function<void(OffloadWorld&)> change;
+    };
+    for (const auto& [name, change] : {
+             Case{"nothing", [](OffloadWorld&) {}},
+             Case{"a rewrite of the same size",
+                  [](OffloadWorld& world) { world.folder.write("Users/me/Sites/shop/src/app.php", "<?php // ap2"); }},
+             Case{"an upload",
+                  [](OffloadWorld& world) { world.folder.write("Users/me/Sites/shop/public/up.jpg", "photo"); }},
+         }) {
+        SCOPED_TRACE(name);
+        OffloadWorld world;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        const QString message = failureOf([&] {
+            world.offload(OffloadMode::external, [&](OffloadManager& manager) {
+                QObject::connect(&manager, &OffloadManager::progressChanged, [&](const QString& now) {
+                    if (now == "Writing metadata…")
+                        change(world);
+                });
+            });
+        });
+        const auto comparisons =
+            std::count_if(world.runner.commands.begin(), world.runner.commands.end(), [&](const QString& command) {
+                return command.startsWith("rsync -rlptDJOc") && command.contains(world.project);
+            });
+        EXPECT_EQ(comparisons, 1);
+        if (std::string_view(name) == "nothing") {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(world.sites().first().path, world.offloadFolder() + "/site/public");
+        } else {
+            EXPECT_THAT(message, ContainsText("Files changed on the Mac while they were being copied"));
+            EXPECT_EQ(world.sites().first().path, world.project + "/public");
+        }
     }
 }
 
@@ -600,7 +644,7 @@ TEST_F(Offload, AnArchiveLeavesADatabaseOnAnotherMachineAlone)
     EXPECT_EQ(savedRecords().value("shop.test").database, std::nullopt);
 }
 
-// The second look reads the files themselves: a change that keeps a file's size and time is one too.
+// The check of the copy reads the files themselves: a change that keeps a file's size and time is one too.
 TEST(OffloadTransferCheck, SeesAFileChangedInPlaceWithItsSizeAndTime)
 {
     TemporaryFolder folder;
@@ -615,6 +659,74 @@ TEST(OffloadTransferCheck, SeesAFileChangedInPlaceWithItsSizeAndTime)
         QStringLiteral("touch -r '%1' '%2'").arg(folder.file("mac/upload.txt"), folder.file("drive/upload.txt")));
     EXPECT_THAT(transfer.copyDifferences(folder.file("mac/"), folder.file("drive/"), true).value_or(""),
                 ContainsText("upload.txt"));
+}
+
+// Every kind of change below the folder shows in a second look, also one that keeps a file's size and sets its time
+// back, and a look at an unchanged folder finds nothing.
+TEST(OffloadTransferCheck, ASecondLookSeesEveryChangeWithoutReadingTheFiles)
+{
+    struct Case {
+        const char* name;
+        QString command;
+        const char* listed;
+    };
+    for (const auto& [name, command, listed] : {
+             Case{"nothing", "true", nullptr},
+             Case{"a rewrite of the same size, its time set back",
+                  "touch -r src/app.php saved && printf 'other' > src/app.php && touch -r saved src/app.php",
+                  "changed: src/app.php"},
+             Case{"a new file", "printf photo > public/upload.jpg", "added: public/upload.jpg"},
+             Case{"a removal", "rm src/app.php", "removed: src/app.php"},
+             Case{"a mode", "chmod 600 public/index.php", "changed: public/index.php"},
+             Case{"a link pointed elsewhere", "ln -sfn public lib", "changed: lib"},
+             Case{"a rename", "mv src/app.php src/main.php", "added: src/main.php"},
+         }) {
+        SCOPED_TRACE(name);
+        TemporaryFolder folder;
+        folder.write("site/public/index.php", "<?php echo 'shop';");
+        folder.write("site/src/app.php", "first");
+        folder.write("saved", "");
+        QFile::link("src", folder.file("site/lib"));
+        // Past the tick of the file system's clock, which a change made within it would not move.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto before = OffloadTransfer::FolderLook::of(folder.file("site"));
+        BashRunner().run(
+            QStringLiteral("cd '%1' && %2").arg(folder.file("site"), command).replace("saved", folder.file("saved")));
+        const auto changes = before.changesIn(OffloadTransfer::FolderLook::of(folder.file("site")));
+        if (listed)
+            EXPECT_THAT(changes.value_or(""), ContainsText(listed));
+        else
+            EXPECT_EQ(changes, std::nullopt);
+    }
+}
+
+// An entry changed within the tick before the look may change again without moving its times: only its content
+// then tells. A file system that stamps whole seconds has a tick of a second.
+TEST(OffloadTransferCheck, AChangeJustBeforeTheLookIsToldFromOnesLongBefore)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        std::chrono::nanoseconds changedBefore;
+        bool wholeSeconds;
+        bool justBefore;
+    };
+    for (const auto& [name, changedBefore, wholeSeconds, justBefore] : {
+             Case{"a fine clock, some milliseconds before", 30ms, false, true},
+             Case{"a fine clock, half a second before", 500ms, false, false},
+             Case{"whole seconds, a second before", 1s, true, true},
+             Case{"whole seconds, three seconds before", 3s, true, false},
+             Case{"after the look began", -5ms, false, true},
+         }) {
+        SCOPED_TRACE(name);
+        OffloadTransfer::FolderLook look;
+        look.takenAt = 1'800'000'000s + (wholeSeconds ? 0ns : 123'456'789ns);
+        const auto changed = std::chrono::floor<std::chrono::seconds>(look.takenAt - changedBefore);
+        const std::chrono::nanoseconds stamp = wholeSeconds ? changed : look.takenAt - changedBefore;
+        look.entries.insert("", {.contentChanged = 1'700'000'000s, .statusChanged = 1'700'000'000s});
+        look.entries.insert("src/app.php", {.contentChanged = 1'700'000'000s, .statusChanged = stamp});
+        EXPECT_EQ(look.changedJustBefore(), justBefore);
+    }
 }
 
 } // namespace
