@@ -128,6 +128,10 @@ OffloadEngine::OffloadEngine()
             [](const QList<Domain>& sites) {
                 ConfigFileManager::shared().save(sites, {.restart = true, .authoritative = false});
             },
+        .saveServing =
+            [](const QList<Domain>& sites) {
+                ConfigFileManager::shared().save(sites, {.restart = true, .authoritative = false, .sameSites = true});
+            },
         .resyncPools = [] { ConfigFileManager::shared().resyncPools(); },
         .projectName = [](const QString& root) { return MultisiteDetector::projectName(root); },
         .localDumpFolder = [](const Domain& site) { return liveDatabaseDump().localDirectory(site); },

@@ -196,7 +196,7 @@ void OffloadProcedure::endEarlierHold(const Run& run)
     }
     if (names.isEmpty())
         return;
-    OffloadPaths::endLeftHold(names, m_manager.offlineFolder(), m_surroundings.sites, m_surroundings.saveSites,
+    OffloadPaths::endLeftHold(names, m_manager.offlineFolder(), m_surroundings.sites, m_surroundings.saveServing,
                               m_surroundings.sitesLockFile);
     m_manager.setProgress(QStringLiteral("%1 was still held by a move that was cut short, and is served from the Mac "
                                          "again.")
@@ -541,7 +541,7 @@ void OffloadProcedure::holdSites(Run& run)
     for (const Domain& member : run.members)
         names.append(member.name);
     run.hold = OffloadPaths::holdWhileMoving(names, m_manager.offlineFolder(), m_surroundings.sites,
-                                             m_surroundings.saveSites, m_surroundings.sitesLockFile);
+                                             m_surroundings.saveServing, m_surroundings.sitesLockFile);
 }
 
 void OffloadProcedure::lookAgain(Run& run)

@@ -51,6 +51,8 @@ struct OffloadSurroundings {
     // The saved site list, and its save with an Apache restart.
     std::function<QList<Domain>()> sites;
     std::function<void(const QList<Domain>& sites)> saveSites;
+    // The same save of a list that changes only how its sites are served, as a hold begun or ended does.
+    std::function<void(const QList<Domain>& sites)> saveServing;
     // Prepares the PHP-FPM pools again for the sites as they are saved.
     std::function<void()> resyncPools;
     std::function<QString(const QString& documentRoot)> projectName;

@@ -502,7 +502,7 @@ void RestoreProcedure::tidyDrive(Run& run)
 void RestoreProcedure::releaseHold(const Domain& site)
 {
     // An offload stopped before it saved its records moved nothing: the Mac's copy is the site's.
-    OffloadPaths::endLeftHold({site.name}, m_manager.offlineFolder(), m_surroundings.sites, m_surroundings.saveSites,
+    OffloadPaths::endLeftHold({site.name}, m_manager.offlineFolder(), m_surroundings.sites, m_surroundings.saveServing,
                               m_surroundings.sitesLockFile);
     m_manager.setProgress(
         QStringLiteral("%1 was not offloaded: an offload of it stopped before it moved anything, and the site is "
@@ -517,7 +517,7 @@ void RestoreProcedure::holdSites(Run& run)
     for (const OffloadRecord& member : run.members)
         names.append(member.domainName);
     run.hold = OffloadPaths::holdWhileMoving(names, m_manager.offlineFolder(), m_surroundings.sites,
-                                             m_surroundings.saveSites, m_surroundings.sitesLockFile);
+                                             m_surroundings.saveServing, m_surroundings.sitesLockFile);
 }
 
 void RestoreProcedure::lookAgain(Run& run)

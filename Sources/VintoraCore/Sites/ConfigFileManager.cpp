@@ -116,7 +116,7 @@ public:
         return failureOf([&] { NginxManager::shared().sync(domains, authoritative); });
     }
 
-    std::exception_ptr writeConfig(const QList<Domain>& domains, bool restart) override
+    std::exception_ptr writeConfig(const QList<Domain>& domains, const SaveOptions& options) override
     {
         const VhostRenderer current = renderer();
         current.createLogFolders(domains);
@@ -127,6 +127,7 @@ public:
         rendered.newHosts = HostsFile::generateHostsContent(rendered.oldHosts.text, domains);
         rendered.newVhosts = current.generateVhostsContent(rendered.oldVhosts.text, domains);
         rendered.newsyslogText = HostsFile::generateNewsyslogConfig();
+        rendered.sameSites = options.sameSites;
 
         WriteRoutes routes({.root = &RootAccess::live(),
                             .accounts = &AccountSites::shared(),
@@ -137,7 +138,7 @@ public:
                             .temporaryFolder = QDir::tempPath(),
                             .liveRecord = AccountSites::liveRecordPath(),
                             .installed = [this] { emit m_files.saved(); }});
-        return routes.write(rendered, restart);
+        return routes.write(rendered, options.restart);
     }
 
     void forgetSitesNotIn(const QList<Domain>& domains, bool authoritative) override

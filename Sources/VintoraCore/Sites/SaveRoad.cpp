@@ -84,15 +84,15 @@ void runSave(SaveServices& services, const QList<Domain>& domains, const SaveOpt
     }
     services.checkSites(domains);
 
-    const std::exception_ptr certificateProblem = services.prepareCertificate(domains);
+    const std::exception_ptr certificateProblem = options.sameSites ? nullptr : services.prepareCertificate(domains);
     // A sync that fails keeps the pools it had, so its own failure needs no undo.
-    std::exception_ptr fpmProblem = services.prepareFPM(domains, options.authoritative);
+    std::exception_ptr fpmProblem = options.sameSites ? nullptr : services.prepareFPM(domains, options.authoritative);
     std::exception_ptr nginxProblem;
     std::exception_ptr notice;
     try {
         if (nginxFirst)
             nginxProblem = services.prepareNginx(domains, options.authoritative);
-        notice = services.writeConfig(domains, options.restart);
+        notice = services.writeConfig(domains, options);
     } catch (...) {
         // The pools were brought in line with a list that did not become live: put them back in line with the
         // one on disk, so that every site listed keeps its PHP. The save's own failure is the one reported.

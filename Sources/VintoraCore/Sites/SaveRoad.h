@@ -21,6 +21,10 @@ struct SaveOptions {
     std::function<void(const Error&)> syncWarning;
     // Receives "The HTTPS certificate could not be updated: ..."; without it the line is printed as a warning.
     std::function<void(const QString&)> certificateWarning;
+    // The list holds the installed sites with their names, folders and PHP, and changes only how some of them are
+    // served, as a hold while their data moves does when it begins and ends: the certificate and the PHP pools are
+    // left as they are, and a root-owned file whose content would stay the same is not installed again.
+    bool sameSites = false;
 };
 
 // What the save asks of the services around it. Each `prepare` returns a failure that the save reports and goes
@@ -43,8 +47,8 @@ public:
     virtual std::exception_ptr prepareCertificate(const QList<Domain>& domains) = 0;
     virtual std::exception_ptr prepareFPM(const QList<Domain>& domains, bool authoritative) = 0;
     virtual std::exception_ptr prepareNginx(const QList<Domain>& domains, bool authoritative) = 0;
-    // Installs the files; a notice when the list was saved but is not live.
-    virtual std::exception_ptr writeConfig(const QList<Domain>& domains, bool restart) = 0;
+    // Installs the files, restarting Apache with `options.restart`; a notice when the list was saved but is not live.
+    virtual std::exception_ptr writeConfig(const QList<Domain>& domains, const SaveOptions& options) = 0;
     // The PHP settings of sites that left the list, dropped once the new list is installed.
     virtual void forgetSitesNotIn(const QList<Domain>& domains, bool authoritative) = 0;
     // After a failed save: the pools again for the list that is on disk.

@@ -30,6 +30,22 @@ void backUpInProcess(const QString& file, const QDateTime& moment)
         ignoringFailure("the vhosts file was saved without a backup copy", [&] { backUpFile(file, moment); });
 }
 
+// Whether a root-owned file may stay as it is: only for a save that changes no site, and only while it holds the
+// text that it would be given.
+bool keeps(const WriteRoutes::Rendered& rendered, const std::optional<QString>& installed, const QString& text)
+{
+    return rendered.sameSites && installed == text;
+}
+
+// The text of a file as it is installed; none when it cannot be read.
+std::optional<QString> installedText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
 // Deletes a file when it goes out of scope; a file that is already gone is fine.
 struct RemovedAtEnd {
     QString path;
@@ -115,10 +131,14 @@ bool WriteRoutes::saveWithoutPassword(const Rendered& rendered, const QByteArray
     // Any failure here falls back to the password route, which writes everything again.
     try {
         writeAtomically(rendered.vhostsPath, vhosts);
-        writeAtomically(staged.path, hosts);
-        if (!m_setting.root->run({"hosts-install", staged.path}))
-            return false;
-        return m_setting.root->run({"newsyslog-install"}).has_value();
+        if (!keeps(rendered, rendered.oldHosts.text, rendered.newHosts)) {
+            writeAtomically(staged.path, hosts);
+            if (!m_setting.root->run({"hosts-install", staged.path}))
+                return false;
+        }
+        // The helper installs its own copy of the text, ended by a line feed.
+        return keeps(rendered, installedText(m_setting.newsyslogConfPath), rendered.newsyslogText + u'\n')
+               || m_setting.root->run({"newsyslog-install"}).has_value();
     } catch (const Error&) {
         return false;
     }

@@ -56,6 +56,8 @@ public:
         QString newHosts;
         QString newVhosts;
         QString newsyslogText;
+        // Only how the sites are served changed: a root-owned file that already holds its new text stays as it is.
+        bool sameSites = false;
     };
 
     explicit WriteRoutes(Setting setting);

@@ -223,6 +223,9 @@ TEST_F(Offload, TheSiteIsHeldFromBeforeTheExportUntilTheSwitch)
         EXPECT_EQ(heldAt.value("Dropping local database 'shop'…"), mode == OffloadMode::archive);
         EXPECT_FALSE(heldAt.value("Offload complete.", true));
         EXPECT_FALSE(world.held());
+        // After the world's own save: the hold changes only how the site is served, the switch to the drive its
+        // folder.
+        EXPECT_EQ(world.servingAtSaves.mid(1), (QList<bool>{true, mode == OffloadMode::archive}));
     }
 }
 

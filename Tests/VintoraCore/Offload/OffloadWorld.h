@@ -276,8 +276,10 @@ struct OffloadWorld {
     QString failingFlush;
     QSet<QString> failingSaves;
     int poolResyncs = 0;
-    // Whether each save, in order, rendered shop.test held by the moving notice.
+    // Whether each save, in order, rendered shop.test held by the moving notice, and whether it was one that changed
+    // only how the sites are served.
     QList<bool> heldAtSaves;
+    QList<bool> servingAtSaves;
     // Called once each save went through, as a kill right after it would be.
     std::function<void()> afterSave;
 
@@ -307,7 +309,7 @@ struct OffloadWorld {
         return list;
     }
 
-    void saveSites(const QList<Domain>& list)
+    void saveSites(const QList<Domain>& list, bool serving = false)
     {
         for (const Domain& domain : list) {
             if (failingSaves.contains(domain.path))
@@ -318,6 +320,7 @@ struct OffloadWorld {
             lines.append(domain.name + u'\t' + domain.path);
         folder.write("sites", lines.join(u'\n').toUtf8());
         heldAtSaves.append(held());
+        servingAtSaves.append(serving);
         if (afterSave)
             afterSave();
     }
@@ -342,6 +345,7 @@ struct OffloadWorld {
         return {
             .sites = [this] { return sites(); },
             .saveSites = [this](const QList<Domain>& list) { saveSites(list); },
+            .saveServing = [this](const QList<Domain>& list) { saveSites(list, true); },
             .resyncPools = [this] { ++poolResyncs; },
             .projectName = [](const QString& root) { return QFileInfo(QFileInfo(root).path()).fileName(); },
             .localDumpFolder = [this](const Domain& domain) { return home + "/Sites/db-dumps/" + domain.name; },

@@ -45,9 +45,9 @@ public:
         return step(authoritative ? "fpm (all)" : "fpm", fpmProblem);
     }
     std::exception_ptr prepareNginx(const QList<Domain>&, bool) override { return step("nginx", nginxProblem); }
-    std::exception_ptr writeConfig(const QList<Domain>&, bool restart) override
+    std::exception_ptr writeConfig(const QList<Domain>&, const SaveOptions& options) override
     {
-        steps << (restart ? "write and restart" : "write");
+        steps << (options.restart ? "write and restart" : "write");
         if (writeFailure)
             std::rethrow_exception(writeFailure);
         return notice;
@@ -83,6 +83,12 @@ TEST(SaveRoad, PreparesNginxBeforeTheWriteOnlyWhenASiteUsesIt)
     proxied.nginx = true;
     runSave(proxied, shop, {.restart = false});
     EXPECT_THAT(proxied.steps, ElementsAre("offloads", "check", "certificate", "fpm", "nginx", "write", "forget"));
+
+    // A list that changes only how its sites are served keeps the certificate and the pools as they are.
+    RecordingServices held;
+    held.nginx = true;
+    runSave(held, shop, {.sameSites = true});
+    EXPECT_THAT(held.steps, ElementsAre("offloads", "check", "nginx", "write and restart", "forget"));
 }
 
 TEST(SaveRoad, RefusesUnusableSitesBeforeTouchingAnything)

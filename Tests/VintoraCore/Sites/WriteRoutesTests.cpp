@@ -213,3 +213,41 @@ TEST(WriteRoutesAccounts, TellsApachesRefusalOfTheOwnListAsAFailedRestart)
     mac.root.onActivate = [] { throw PrivilegedHelperFailed("cannot install the vhosts"); };
     EXPECT_THROW(mac.routes.write(mac.list, true), PrivilegedHelperFailed);
 }
+
+// A save that changes only how the sites are served installs no root-owned file that already holds its new text; any
+// other save installs each one, as before.
+TEST_F(WriteRoutesTest, ASaveOfTheSameSitesLeavesRootFilesThatWouldNotChange)
+{
+    struct Case {
+        const char* name;
+        bool sameSites;
+        QByteArray hosts;
+        QByteArray rotation;
+        QList<QStringList> jobs;
+    };
+    const QStringList restart{"apache", "restart"};
+    const QStringList rotate{"newsyslog-install"};
+    for (const auto& [name, sameSites, hosts, rotation, jobs] : {
+             Case{"the same sites, both files as they would be", true, "new hosts\n", "rotate\n\n", {restart}},
+             Case{"the same sites, the hosts file differs",
+                  true,
+                  "old hosts\n",
+                  "rotate\n\n",
+                  {{"hosts-install"}, restart}},
+             Case{"the same sites, the rotation differs", true, "new hosts\n", "rotate\n", {rotate, restart}},
+             Case{"another list", false, "new hosts\n", "rotate\n\n", {{"hosts-install"}, rotate, restart}},
+         }) {
+        SCOPED_TRACE(name);
+        m_files.write("etc/hosts", hosts);
+        m_files.write("etc/newsyslog.d/vintora.conf", rotation);
+        m_root.jobs.clear();
+        WriteRoutes::Rendered list = rendered();
+        list.sameSites = sameSites;
+        EXPECT_EQ(routes().write(list, true), nullptr);
+        QList<QStringList> ran;
+        for (const QStringList& job : m_root.jobs)
+            ran.append(job.mid(0, 1) == QStringList{"hosts-install"} ? QStringList{"hosts-install"} : job);
+        EXPECT_EQ(ran, jobs);
+        EXPECT_EQ(m_files.read("httpd/extra/httpd-vhosts.conf"), "new vhosts\n");
+    }
+}
