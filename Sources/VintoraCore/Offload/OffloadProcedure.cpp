@@ -22,6 +22,7 @@
 #include <QUuid>
 
 #include <exception>
+#include <future>
 #include <memory>
 
 struct OffloadProcedure::Run {
@@ -370,8 +371,12 @@ void OffloadProcedure::exportDatabases(Run& run)
         const QString file = QStringLiteral("%1_%2_%3.sql.gz").arg(name, stamp, token);
         const QString location = run.dumpFolder() + u'/' + file;
         try {
-            run.checksums.insert(name, m_databases.tableChecksums(name, std::nullopt));
+            // Both only read, and the hold keeps the site from writing: the checksums that every copy must match are
+            // taken while the dump runs. A write that one of them sees and the other not fails the copy's check.
+            auto checksums =
+                std::async(std::launch::async, [&] { return m_databases.tableChecksums(name, std::nullopt); });
             m_transfer.exportDatabase(m_databases.dumpCommand(name), location);
+            run.checksums.insert(name, checksums.get());
         } catch (const Error&) {
             OffloadTransfer::removeAll(run.offloadFolder);
             rethrowAs(OffloadError::databaseExportFailed);
