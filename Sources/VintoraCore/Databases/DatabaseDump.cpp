@@ -38,6 +38,12 @@ DatabaseDump::DumpError failed(const QString& detail)
     return {Kind::failed, detail};
 }
 
+// A dump program stopped early still leaves gzip a clean end of input; only its closing line tells a whole dump.
+bool isClosingLine(const QString& line)
+{
+    return line.trimmed().startsWith(u"-- Dump completed");
+}
+
 QString invalidIdentifier(const QString& name)
 {
     return u'\'' + name + QStringLiteral("' is not a valid MySQL identifier.");
@@ -163,15 +169,22 @@ void DatabaseDump::write(const QString& command, const QString& file) const
         QFile::remove(partial);
         return failed(why);
     };
+    // The dump is checked in the stream it is written from: what tee writes to the file, gzip decompresses again,
+    // testing it as `gzip -t` would, and tail keeps its last line. Reading the file back would only read the same
+    // bytes again from memory. tee ends with a failure after a write to the file failed (BSD's as GNU's), which
+    // fails the pipe.
+    QString lastLine;
     try {
-        m_setting.runner->run(QStringLiteral("set -o pipefail; ") + command + QStringLiteral(" | gzip > ")
-                              + shellQuoted(partial));
+        lastLine =
+            m_setting.runner->run(QStringLiteral("set -o pipefail; ") + command + QStringLiteral(" | gzip | tee ")
+                                  + shellQuoted(partial) + QStringLiteral(" | gzip -dc | tail -n 1"));
     } catch (const Error& failure) {
         throw discard(failure.message());
     }
-    if (fileByteSize(partial) < 1 || !decompressesToAnything(partial))
+    // tail gives at least a line break for any content, and nothing for none.
+    if (lastLine.isEmpty())
         throw discard(QStringLiteral("The dump file is empty."));
-    if (!isWhole(partial))
+    if (!isClosingLine(lastLine))
         throw discard(QStringLiteral("The dump file is cut short."));
     if (!QFile::rename(partial, file))
         throw discard(QStringLiteral("Could not name the dump ") + file);
@@ -179,14 +192,11 @@ void DatabaseDump::write(const QString& command, const QString& file) const
 
 bool DatabaseDump::isWhole(const QString& file) const
 {
-    // A dump program stopped early still leaves gzip a clean end of input; only its closing line tells a whole dump.
     // One pass reads both: gzip checks the whole stream as it decompresses it, as `gzip -t` would, and fails the pipe
     // on a damaged one.
     try {
-        return m_setting.runner
-            ->run(QStringLiteral("set -o pipefail; gzip -dc ") + shellQuoted(file) + QStringLiteral(" | tail -n 1"))
-            .trimmed()
-            .startsWith(u"-- Dump completed");
+        return isClosingLine(m_setting.runner->run(QStringLiteral("set -o pipefail; gzip -dc ") + shellQuoted(file)
+                                                   + QStringLiteral(" | tail -n 1")));
     } catch (const Error&) {
         return false;
     }

@@ -14,6 +14,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 using testing::HasSubstr;
 
 namespace {
@@ -31,6 +34,8 @@ public:
     QString run(const QString& command) override
     {
         m_commands.append(command);
+        if (m_before && command.contains(m_before->first))
+            m_before->second();
         const bool dies = !m_diesAfter.isEmpty() && command.contains(m_diesAfter);
         const QString prelude = QStringLiteral(R"sh(
 DATA='%1'
@@ -64,9 +69,13 @@ mysql() {
     struct Killed {};
     void diesAfter(const QString& text) { m_diesAfter = text; }
 
+    // Calls `work` just before a command with `text` runs.
+    void before(const QString& text, std::function<void()> work) { m_before = {text, std::move(work)}; }
+
 private:
     QString m_folder;
     QString m_diesAfter;
+    std::optional<std::pair<QString, std::function<void()>>> m_before;
     QStringList m_commands;
 };
 
@@ -317,7 +326,7 @@ TEST(DatabaseDump, ADumpCutShortNeverTakesADumpsName)
         const auto dumps = [&] { return QDir(folder).entryList({QStringLiteral("*.sql.gz")}, QDir::Files); };
 
         if (killed) {
-            fixture.runner.diesAfter(QStringLiteral("| gzip >"));
+            fixture.runner.diesAfter(QStringLiteral("| tee "));
             EXPECT_THROW(fixture.dumps.dumpAndDrop(shop, QStringLiteral("shop")), ServerFolderRunner::Killed);
             EXPECT_EQ(dumps(), QStringList());
             fixture.runner.diesAfter({});
@@ -337,6 +346,26 @@ TEST(DatabaseDump, ADumpCutShortNeverTakesADumpsName)
         EXPECT_EQ(dumps(), QStringList{QFileInfo(file).fileName()});
         EXPECT_TRUE(QFileInfo(file).size() > 20);
     }
+}
+
+// tee passes the whole dump on to its check when it cannot write the file; only its failure tells.
+TEST(DatabaseDump, ADumpThatCannotBeWrittenNeverTakesADumpsName)
+{
+    DumpFixture fixture;
+    const Domain shop = fixture.site(QStringLiteral("shop.test"), QStringLiteral("shop"));
+    fixture.holds(QStringLiteral("shop"), "CREATE TABLE t (a int);\n");
+    const QDir folder(fixture.dumps.localDirectory(shop));
+    fixture.runner.before(QStringLiteral("| tee "), [&] {
+        for (const QString& partial : folder.entryList({QStringLiteral(".*.partial")}, QDir::Files | QDir::Hidden)) {
+            QFile::remove(folder.filePath(partial));
+            folder.mkdir(partial);
+        }
+    });
+
+    EXPECT_THAT(failureOf([&] { fixture.dumps.dumpAndDrop(shop, QStringLiteral("shop")); }).toStdString(),
+                HasSubstr("Dump failed: Command failed: tee: "));
+    EXPECT_TRUE(QFileInfo::exists(fixture.home.file(QStringLiteral("data/shop.sql"))));
+    EXPECT_EQ(folder.entryList({QStringLiteral("*.sql.gz")}, QDir::Files), QStringList());
 }
 
 TEST(DatabaseDump, TwoDumpsInOneSecondKeepBothFiles)
