@@ -9,8 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <chrono>
+#include <exception>
+#include <future>
 
 namespace {
 
@@ -340,22 +343,41 @@ std::optional<QString> DatabaseDump::importDump(const Domain& site, const QStrin
         const Target where = target(site);
         if (isSystemDatabase(where.database))
             throw failed(u'\'' + where.database + QStringLiteral("' is one of the database server's own databases."));
-        // A dump made with --databases loads into the database it names, of which no safety dump is made.
-        if (const auto other = foreignDatabase(file, where.database))
-            throw failed(QStringLiteral("This file loads into the database '") + *other + QStringLiteral("', not '")
-                         + where.database + QStringLiteral("'. Nothing was changed."));
+        // A dump made with --databases loads into the database it names, of which no safety dump is made. The file
+        // is read for such a USE while what it replaces is dumped, as both only read. Its refusal still comes before
+        // anything changes and before whatever the dump ran into, and a dump made for an import that goes no
+        // further stands for nothing, so it goes again.
+        auto scan = std::async(std::launch::async, [&] { return foreignDatabase(file, where.database); });
 
         // Names, while a load runs, the dump of what it replaces: after a run cut off in its load, the database
         // holds part of a file, and what it replaced is that dump, not a dump of what is there now.
         const QString pending = targetFolder(site) + QStringLiteral("/.importing-") + where.database;
         std::optional<QString> safety;
+        std::exception_ptr dumpFailure;
         QFile marker(pending);
         const std::optional<QString> earlier =
             marker.open(QIODevice::ReadOnly) ? std::optional(QString::fromUtf8(marker.readAll())) : std::nullopt;
-        if (earlier && !earlier->isEmpty() && isWhole(*earlier))
-            safety = earlier;
-        else if ((!earlier || !earlier->isEmpty()) && m_setting.client->databaseExists(where.database, where.instance))
-            safety = dump(site);
+        try {
+            if (earlier && !earlier->isEmpty() && isWhole(*earlier))
+                safety = earlier;
+            else if ((!earlier || !earlier->isEmpty())
+                     && m_setting.client->databaseExists(where.database, where.instance))
+                safety = dump(site);
+        } catch (const Error&) {
+            dumpFailure = std::current_exception();
+        }
+        auto takeBack = qScopeGuard([&] {
+            if (safety && safety != earlier)
+                QFile::remove(*safety);
+            QDir().rmdir(QFileInfo(pending).path());
+        });
+        if (const auto other = scan.get())
+            throw failed(QStringLiteral("This file loads into the database '") + *other + QStringLiteral("', not '")
+                         + where.database + QStringLiteral("'. Nothing was changed."));
+        takeBack.dismiss();
+        if (dumpFailure)
+            std::rethrow_exception(dumpFailure);
+
         protectLocalRoot(QFileInfo(pending).path());
         QDir().mkpath(QFileInfo(pending).path());
         writeAtomically(pending, safety.value_or(QString()).toUtf8());
