@@ -9,8 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <chrono>
+#include <exception>
+#include <future>
 
 namespace {
 
@@ -36,6 +39,12 @@ QString describe(Kind kind, const QString& text)
 DatabaseDump::DumpError failed(const QString& detail)
 {
     return {Kind::failed, detail};
+}
+
+// A dump program stopped early still leaves gzip a clean end of input; only its closing line tells a whole dump.
+bool isClosingLine(const QString& line)
+{
+    return line.trimmed().startsWith(u"-- Dump completed");
 }
 
 QString invalidIdentifier(const QString& name)
@@ -163,15 +172,22 @@ void DatabaseDump::write(const QString& command, const QString& file) const
         QFile::remove(partial);
         return failed(why);
     };
+    // The dump is checked in the stream it is written from: what tee writes to the file, gzip decompresses again,
+    // testing it as `gzip -t` would, and tail keeps its last line. Reading the file back would only read the same
+    // bytes again from memory. tee ends with a failure after a write to the file failed (BSD's as GNU's), which
+    // fails the pipe.
+    QString lastLine;
     try {
-        m_setting.runner->run(QStringLiteral("set -o pipefail; ") + command + QStringLiteral(" | gzip > ")
-                              + shellQuoted(partial));
+        lastLine =
+            m_setting.runner->run(QStringLiteral("set -o pipefail; ") + command + QStringLiteral(" | gzip | tee ")
+                                  + shellQuoted(partial) + QStringLiteral(" | gzip -dc | tail -n 1"));
     } catch (const Error& failure) {
         throw discard(failure.message());
     }
-    if (fileByteSize(partial) < 1 || !decompressesToAnything(partial))
+    // tail gives at least a line break for any content, and nothing for none.
+    if (lastLine.isEmpty())
         throw discard(QStringLiteral("The dump file is empty."));
-    if (!isWhole(partial))
+    if (!isClosingLine(lastLine))
         throw discard(QStringLiteral("The dump file is cut short."));
     if (!QFile::rename(partial, file))
         throw discard(QStringLiteral("Could not name the dump ") + file);
@@ -179,14 +195,11 @@ void DatabaseDump::write(const QString& command, const QString& file) const
 
 bool DatabaseDump::isWhole(const QString& file) const
 {
-    // A dump program stopped early still leaves gzip a clean end of input; only its closing line tells a whole dump.
     // One pass reads both: gzip checks the whole stream as it decompresses it, as `gzip -t` would, and fails the pipe
     // on a damaged one.
     try {
-        return m_setting.runner
-            ->run(QStringLiteral("set -o pipefail; gzip -dc ") + shellQuoted(file) + QStringLiteral(" | tail -n 1"))
-            .trimmed()
-            .startsWith(u"-- Dump completed");
+        return isClosingLine(m_setting.runner->run(QStringLiteral("set -o pipefail; gzip -dc ") + shellQuoted(file)
+                                                   + QStringLiteral(" | tail -n 1")));
     } catch (const Error&) {
         return false;
     }
@@ -330,22 +343,41 @@ std::optional<QString> DatabaseDump::importDump(const Domain& site, const QStrin
         const Target where = target(site);
         if (isSystemDatabase(where.database))
             throw failed(u'\'' + where.database + QStringLiteral("' is one of the database server's own databases."));
-        // A dump made with --databases loads into the database it names, of which no safety dump is made.
-        if (const auto other = foreignDatabase(file, where.database))
-            throw failed(QStringLiteral("This file loads into the database '") + *other + QStringLiteral("', not '")
-                         + where.database + QStringLiteral("'. Nothing was changed."));
+        // A dump made with --databases loads into the database it names, of which no safety dump is made. The file
+        // is read for such a USE while what it replaces is dumped, as both only read. Its refusal still comes before
+        // anything changes and before whatever the dump ran into, and a dump made for an import that goes no
+        // further stands for nothing, so it goes again.
+        auto scan = std::async(std::launch::async, [&] { return foreignDatabase(file, where.database); });
 
         // Names, while a load runs, the dump of what it replaces: after a run cut off in its load, the database
         // holds part of a file, and what it replaced is that dump, not a dump of what is there now.
         const QString pending = targetFolder(site) + QStringLiteral("/.importing-") + where.database;
         std::optional<QString> safety;
+        std::exception_ptr dumpFailure;
         QFile marker(pending);
         const std::optional<QString> earlier =
             marker.open(QIODevice::ReadOnly) ? std::optional(QString::fromUtf8(marker.readAll())) : std::nullopt;
-        if (earlier && !earlier->isEmpty() && isWhole(*earlier))
-            safety = earlier;
-        else if ((!earlier || !earlier->isEmpty()) && m_setting.client->databaseExists(where.database, where.instance))
-            safety = dump(site);
+        try {
+            if (earlier && !earlier->isEmpty() && isWhole(*earlier))
+                safety = earlier;
+            else if ((!earlier || !earlier->isEmpty())
+                     && m_setting.client->databaseExists(where.database, where.instance))
+                safety = dump(site);
+        } catch (const Error&) {
+            dumpFailure = std::current_exception();
+        }
+        auto takeBack = qScopeGuard([&] {
+            if (safety && safety != earlier)
+                QFile::remove(*safety);
+            QDir().rmdir(QFileInfo(pending).path());
+        });
+        if (const auto other = scan.get())
+            throw failed(QStringLiteral("This file loads into the database '") + *other + QStringLiteral("', not '")
+                         + where.database + QStringLiteral("'. Nothing was changed."));
+        takeBack.dismiss();
+        if (dumpFailure)
+            std::rethrow_exception(dumpFailure);
+
         protectLocalRoot(QFileInfo(pending).path());
         QDir().mkpath(QFileInfo(pending).path());
         writeAtomically(pending, safety.value_or(QString()).toUtf8());

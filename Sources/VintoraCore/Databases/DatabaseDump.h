@@ -112,8 +112,9 @@ private:
     };
 
     Target target(const Domain& site);
-    // Runs the dump command through gzip into the file's partial name and gives it the file's name once it is whole;
-    // removes the partial file and throws when the dump failed, holds nothing or is cut short.
+    // Runs the dump command through gzip into the file's partial name, checking the stream as it is written, and gives
+    // it the file's name once it is whole; removes the partial file and throws when the dump failed, could not be
+    // written, holds nothing or is cut short.
     void write(const QString& command, const QString& file) const;
     // The hidden name in the same folder that a dump is written under until it is whole.
     static QString partialName(const QString& file);

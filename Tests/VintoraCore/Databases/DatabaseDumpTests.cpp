@@ -14,6 +14,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+
 using testing::HasSubstr;
 
 namespace {
@@ -30,8 +36,14 @@ public:
 
     QString run(const QString& command) override
     {
-        m_commands.append(command);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_commands.append(command);
+            if (m_before && command.contains(m_before->first))
+                m_before->second();
+        }
         const bool dies = !m_diesAfter.isEmpty() && command.contains(m_diesAfter);
+        const Meeting meeting(*this, command);
         const QString prelude = QStringLiteral(R"sh(
 DATA='%1'
 mysqldump() { for last; do :; done; [ -f "$DATA/$last.broken" ] && { echo 'mysqldump: Got error 2013' >&2; return 2; }; cat "$DATA/$last.sql"; [ -f "$DATA/$last.cut" ] || echo '-- Dump completed on 2026-12-21  4:29:37'; }
@@ -58,15 +70,70 @@ mysql() {
         return out;
     }
 
-    QStringList commandsWith(const QString& text) const { return m_commands.filter(text); }
+    QStringList commandsWith(const QString& text) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_commands.filter(text);
+    }
 
     // The program ends, as when killed, once a command with `text` has run: nothing after it runs, nor any clean-up.
     struct Killed {};
     void diesAfter(const QString& text) { m_diesAfter = text; }
 
+    // Calls `work` just before a command with `text` runs.
+    void before(const QString& text, std::function<void()> work) { m_before = {text, std::move(work)}; }
+
+    // A command with `one` and a command with `other` each wait, at most ten seconds, until one of the other kind
+    // is running too, so that they run at once if the caller runs them at once. Whether they ever did.
+    void meet(const QString& one, const QString& other) { m_sides = {one, other}; }
+    bool met() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_met;
+    }
+
 private:
+    // A command of either side: counted as running from its start, while it waits for the other side, to its end.
+    class Meeting {
+    public:
+        Meeting(ServerFolderRunner& runner, const QString& command)
+            : m_runner(runner)
+        {
+            for (int side = 0; side < 2; ++side)
+                if (!runner.m_sides[side].isEmpty() && command.contains(runner.m_sides[side]))
+                    m_side = side;
+            if (m_side < 0)
+                return;
+            std::unique_lock lock(runner.m_mutex);
+            ++runner.m_running[m_side];
+            runner.m_changed.notify_all();
+            if (runner.m_changed.wait_for(lock, std::chrono::seconds(10),
+                                          [&] { return runner.m_running[1 - m_side] > 0; }))
+                runner.m_met = true;
+        }
+        ~Meeting()
+        {
+            if (m_side < 0)
+                return;
+            const std::lock_guard lock(m_runner.m_mutex);
+            --m_runner.m_running[m_side];
+        }
+        Meeting(const Meeting&) = delete;
+        Meeting& operator=(const Meeting&) = delete;
+
+    private:
+        ServerFolderRunner& m_runner;
+        int m_side = -1;
+    };
+
     QString m_folder;
     QString m_diesAfter;
+    std::optional<std::pair<QString, std::function<void()>>> m_before;
+    std::array<QString, 2> m_sides;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::array<int, 2> m_running{};
+    bool m_met = false;
     QStringList m_commands;
 };
 
@@ -156,6 +223,11 @@ TEST(DatabaseDump, AnImportRunAgainAfterOneCutOffInItsLoadNamesTheDumpOfWhatWasT
     fixture.runner.diesAfter(QStringLiteral("--sandbox"));
     EXPECT_THROW(fixture.dumps.importDump(shop, file), ServerFolderRunner::Killed);
     fixture.runner.diesAfter({});
+    // An import refused in between leaves that dump as the one of what was there.
+    EXPECT_THAT(failureOf([&] {
+                    fixture.dumps.importDump(shop, fixture.home.write(QStringLiteral("crm.sql"), "USE crm;\n"));
+                }).toStdString(),
+                HasSubstr("This file loads into the database 'crm'"));
 
     const auto safety = fixture.dumps.importDump(shop, file);
 
@@ -227,17 +299,22 @@ TEST(DatabaseDump, RefusesImportsThatWouldReachAnotherDatabaseBeforeTouchingAnyt
         QString database;
         QByteArray file;
         const char* message;
+        bool dumpFails = false;
     };
+    const QByteArray foreign = "CREATE DATABASE `crm`;\nUSE `crm`;\nCREATE TABLE t (a int);\n";
+    const char* loadsElsewhere =
+        "Dump failed: This file loads into the database 'crm', not 'shop'. Nothing was changed.";
     for (const Case& test :
-         {Case{"a dump made with --databases", QStringLiteral("shop"),
-               "CREATE DATABASE `crm`;\nUSE `crm`;\nCREATE TABLE t (a int);\n",
-               "Dump failed: This file loads into the database 'crm', not 'shop'. Nothing was changed."},
+         {Case{"a dump made with --databases", QStringLiteral("shop"), foreign, loadsElsewhere},
+          Case{"the same, of a database that cannot be dumped", QStringLiteral("shop"), foreign, loadsElsewhere, true},
           Case{"the server's own database", QStringLiteral("MySQL"), "CREATE TABLE t (a int);\n",
                "Dump failed: 'MySQL' is one of the database server's own databases."}}) {
         SCOPED_TRACE(test.name);
         DumpFixture fixture;
         const Domain shop = fixture.site(QStringLiteral("shop.test"), test.database);
         fixture.holds(test.database, "CREATE TABLE precious (a int);\n");
+        if (test.dumpFails)
+            fixture.home.write(QStringLiteral("data/shop.broken"), "");
 
         EXPECT_EQ(failureOf([&] {
                       fixture.dumps.importDump(shop, fixture.home.write(QStringLiteral("in.sql"), test.file));
@@ -245,7 +322,22 @@ TEST(DatabaseDump, RefusesImportsThatWouldReachAnotherDatabaseBeforeTouchingAnyt
                   test.message);
         EXPECT_THAT(fixture.content(test.database).toStdString(), HasSubstr("precious"));
         EXPECT_TRUE(fixture.runner.commandsWith(QStringLiteral("DROP")).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(fixture.dumps.localDirectory(shop))) << "a safety dump of an import not made";
     }
+}
+
+// The file to import is read for another database's USE while what it replaces is dumped, not after.
+TEST(DatabaseDump, ReadsTheImportFileWhileItDumpsWhatItReplaces)
+{
+    DumpFixture fixture;
+    const Domain shop = fixture.site(QStringLiteral("shop.test"), QStringLiteral("shop"));
+    fixture.holds(QStringLiteral("shop"), "CREATE TABLE old (a int);\n");
+    fixture.runner.meet(QStringLiteral("| tee "), QStringLiteral("grep -a -i -E '^[[:space:]]*USE"));
+
+    EXPECT_TRUE(
+        fixture.dumps.importDump(shop, fixture.home.write(QStringLiteral("new.sql"), "CREATE TABLE t (a int);\n")));
+    EXPECT_TRUE(fixture.runner.met());
+    EXPECT_THAT(fixture.content(QStringLiteral("shop")).toStdString(), HasSubstr("CREATE TABLE t"));
 }
 
 TEST(DatabaseDump, ChecksTheImportFileBeforeAnythingElse)
@@ -317,7 +409,7 @@ TEST(DatabaseDump, ADumpCutShortNeverTakesADumpsName)
         const auto dumps = [&] { return QDir(folder).entryList({QStringLiteral("*.sql.gz")}, QDir::Files); };
 
         if (killed) {
-            fixture.runner.diesAfter(QStringLiteral("| gzip >"));
+            fixture.runner.diesAfter(QStringLiteral("| tee "));
             EXPECT_THROW(fixture.dumps.dumpAndDrop(shop, QStringLiteral("shop")), ServerFolderRunner::Killed);
             EXPECT_EQ(dumps(), QStringList());
             fixture.runner.diesAfter({});
@@ -337,6 +429,26 @@ TEST(DatabaseDump, ADumpCutShortNeverTakesADumpsName)
         EXPECT_EQ(dumps(), QStringList{QFileInfo(file).fileName()});
         EXPECT_TRUE(QFileInfo(file).size() > 20);
     }
+}
+
+// tee passes the whole dump on to its check when it cannot write the file; only its failure tells.
+TEST(DatabaseDump, ADumpThatCannotBeWrittenNeverTakesADumpsName)
+{
+    DumpFixture fixture;
+    const Domain shop = fixture.site(QStringLiteral("shop.test"), QStringLiteral("shop"));
+    fixture.holds(QStringLiteral("shop"), "CREATE TABLE t (a int);\n");
+    const QDir folder(fixture.dumps.localDirectory(shop));
+    fixture.runner.before(QStringLiteral("| tee "), [&] {
+        for (const QString& partial : folder.entryList({QStringLiteral(".*.partial")}, QDir::Files | QDir::Hidden)) {
+            QFile::remove(folder.filePath(partial));
+            folder.mkdir(partial);
+        }
+    });
+
+    EXPECT_THAT(failureOf([&] { fixture.dumps.dumpAndDrop(shop, QStringLiteral("shop")); }).toStdString(),
+                HasSubstr("Dump failed: Command failed: tee: "));
+    EXPECT_TRUE(QFileInfo::exists(fixture.home.file(QStringLiteral("data/shop.sql"))));
+    EXPECT_EQ(folder.entryList({QStringLiteral("*.sql.gz")}, QDir::Files), QStringList());
 }
 
 TEST(DatabaseDump, TwoDumpsInOneSecondKeepBothFiles)
