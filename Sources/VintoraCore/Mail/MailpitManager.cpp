@@ -505,6 +505,78 @@ QStringList MailpitManager::deleteMessages(const QStringList& sites) const
 
 bool MailpitManager::moveMessages(const QString& from, const QString& to) const
 {
+    // A site renamed twice while Mailpit was away has its mail under its first name until the first rename is made.
+    if (makeKeptMoves() && retag(from, to))
+        return true;
+    // Mail is kept only in Mailpit's database: without one there is none to move.
+    if (!QFileInfo::exists(m_setting.root + QStringLiteral("/mailpit.db")))
+        return true;
+    // Renames that cannot be read are not written over: the clean-up then deletes nothing.
+    auto renames = keptRenames();
+    if (!renames)
+        return false;
+    renames->append({from, to});
+    ignoringFailure("the caught mail stays under the site's old name", [&] { keepRenames(*renames); });
+    return false;
+}
+
+bool MailpitManager::makeKeptMoves() const
+{
+    const auto renames = keptRenames();
+    if (!renames)
+        return false;
+    if (renames->isEmpty())
+        return true;
+    // A rename that Mailpit does not take stops the ones after it, which may name the mail it would have moved.
+    qsizetype made = 0;
+    while (made < renames->size() && retag(renames->at(made).from, renames->at(made).to))
+        ++made;
+    if (made == 0)
+        return false;
+    ignoringFailure("a rename made again moves nothing", [&] { keepRenames(renames->mid(made)); });
+    return made == renames->size();
+}
+
+QString MailpitManager::keptRenamesPath() const
+{
+    return m_setting.root + QStringLiteral("/renames.json");
+}
+
+std::optional<QList<MailpitManager::Rename>> MailpitManager::keptRenames() const
+{
+    QFile file(keptRenamesPath());
+    if (!file.exists())
+        return QList<Rename>();
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isArray())
+        return std::nullopt;
+    QList<Rename> renames;
+    for (const QJsonValue& entry : document.array()) {
+        const QJsonValue from = entry.toObject().value(QStringLiteral("from"));
+        const QJsonValue to = entry.toObject().value(QStringLiteral("to"));
+        if (!from.isString() || !to.isString())
+            return std::nullopt;
+        renames.append({from.toString(), to.toString()});
+    }
+    return renames;
+}
+
+void MailpitManager::keepRenames(const QList<Rename>& renames) const
+{
+    if (renames.isEmpty()) {
+        QFile::remove(keptRenamesPath());
+        return;
+    }
+    QJsonArray entries;
+    for (const Rename& rename : renames)
+        entries.append(QJsonObject{{QStringLiteral("from"), rename.from}, {QStringLiteral("to"), rename.to}});
+    writeAtomically(keptRenamesPath(), QJsonDocument(entries).toJson());
+}
+
+bool MailpitManager::retag(const QString& from, const QString& to) const
+{
     const QString oldTag = MailpitConfig::siteTag(from);
     const QString newTag = MailpitConfig::siteTag(to);
     if (oldTag.compare(newTag, Qt::CaseInsensitive) == 0)
@@ -540,7 +612,14 @@ QStringList MailpitManager::deleteMailFromRemovedSites(const QSet<QString>& exis
 {
     if (existing.isEmpty() || !agentPID())
         return {};
-    const QStringList removed = removedSitesWithMail(existing);
+    makeKeptMoves();
+    const auto renames = keptRenames();
+    if (!renames)
+        return {};
+    QSet<QString> kept = existing;
+    for (const Rename& rename : *renames)
+        kept.insert(rename.from);
+    const QStringList removed = removedSitesWithMail(kept);
     return removed.isEmpty() ? QStringList() : deleteMessages(removed);
 }
 

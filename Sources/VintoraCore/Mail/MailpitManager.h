@@ -55,11 +55,12 @@ struct MailSummary {
 // the tag short, so that sites whose names begin alike share it, the site's name in the wrapper's header tells them
 // apart.
 //
-//   <root>/mailpit.db (Mailpit's), <root>/mailpit.log; <root>/../bin/mailpit-sendmail.sh;
-//   <agentsDir>/org.vintora.mailpit.plist
+//   <root>/mailpit.db (Mailpit's), <root>/mailpit.log, <root>/renames.json (the renames that Mailpit has still to
+//   take); <root>/../bin/mailpit-sendmail.sh; <agentsDir>/org.vintora.mailpit.plist
 //
-// Holds no mutable state: any thread, any number of calls at once. The API never throws: a Mailpit that does not
-// answer within 2 seconds, answers with another status than 200 or with malformed JSON is "no answer".
+// Holds no mutable state but the file of kept renames, which each change replaces whole: any thread, any number of
+// calls at once. The API never throws: a Mailpit that does not answer within 2 seconds, answers with another status
+// than 200 or with malformed JSON is "no answer".
 class MailpitManager {
 public:
     using HttpGet = std::function<std::optional<QByteArray>(const QUrl& url)>;
@@ -132,11 +133,15 @@ public:
     // Gives the mail of `from` to `to`, as a rename must before the clean-up takes `from` for a removed site: each
     // of its messages has the tag of `from` replaced by that of `to` and keeps its other tags. Whether Mailpit took
     // every change; a site without mail has nothing to move. The wrapper's header keeps the old name, so where the
-    // tag of `to` is cut short, the messages are under it but not told apart as its own.
+    // tag of `to` is cut short, the messages are under it but not told apart as its own. A rename that Mailpit does
+    // not take, since it is not running or refuses, is kept and made before the next one and before any clean-up.
     bool moveMessages(const QString& from, const QString& to) const;
+    // Makes the renames kept while Mailpit did not take them, oldest first; whether none is left.
+    bool makeKeptMoves() const;
     // Deletes the mail of the sites with mail that `existing` does not name, and returns them. Only this account's
     // own Mailpit is asked: whatever else answers on the port may be another account's, whose sites this one
-    // cannot know. An empty `existing` deletes nothing, since it more likely means "not read yet" than "no site".
+    // cannot know. An empty `existing` deletes nothing, since it more likely means "not read yet" than "no site";
+    // nor does a rename that Mailpit has still to take lose its site's mail.
     QStringList deleteMailFromRemovedSites(const QSet<QString>& existing) const;
 
     // One GET, DELETE or PUT to the loopback address: no proxy, 2 seconds at most, from any thread. GET gives the
@@ -160,6 +165,16 @@ private:
     // holds the whole name, else those that the wrapper's header gives to `site`. Nothing when Mailpit does not
     // answer any of the requests.
     std::optional<QList<QJsonObject>> ownMessages(const QString& site, std::optional<qsizetype> limit) const;
+    // One rename of the site tags, without the kept ones.
+    bool retag(const QString& from, const QString& to) const;
+    struct Rename {
+        QString from;
+        QString to;
+    };
+    // The kept renames, oldest first; nothing when the file cannot be read, which keeps all mail.
+    std::optional<QList<Rename>> keptRenames() const;
+    void keepRenames(const QList<Rename>& renames) const;
+    QString keptRenamesPath() const;
     // Whether the wrapper's header in message `id` names `site`; nothing when Mailpit does not answer.
     std::optional<bool> headerNamesSite(const QString& id, const QString& site) const;
     static void secureDirectory(const QString& path);

@@ -283,8 +283,9 @@ EditServices EditServices::live()
             .movePin = [](const QString& from, const QString& to) { PinnedSites::shared().rename(from, to); },
             .moveMail =
                 [](const QString& from, const QString& to) {
-                    // A Mailpit that is not running has nothing to move now; one that runs and does not take the
-                    // change leaves the mail under the old name, where the clean-up will find it.
+                    // A rename that Mailpit does not take now is kept and made before its next clean-up, which
+                    // would otherwise take the old name for a removed site; one that a running Mailpit refused is
+                    // told.
                     const MailpitManager& mailpit = MailpitManager::shared();
                     if (!mailpit.moveMessages(from, to) && mailpit.isRunning())
                         printWarning("The caught mail of " + from + " could not be given to " + to

@@ -239,6 +239,23 @@ TEST_F(RunningMailpit, ARenameGivesTheNewNameTheMailOfTheOldWithItsOtherTags)
     EXPECT_TRUE(m_mailpit.moveMessages("gone.test", "new.test")) << "a site without mail has nothing to move";
 }
 
+// A rename made while Mailpit is away is kept, and made once it answers again, in the order of the renames.
+TEST_F(RunningMailpit, ARenameThatMailpitMissedIsMadeOnceItAnswersAgain)
+{
+    ASSERT_EQ(send("shop.test", "first"), 0);
+    stop();
+    EXPECT_FALSE(m_mailpit.moveMessages("shop.test", "store.test"));
+    EXPECT_FALSE(m_mailpit.moveMessages("store.test", "market.test")) << "renamed twice while Mailpit was away";
+    EXPECT_FALSE(m_mailpit.makeKeptMoves());
+
+    start();
+    EXPECT_TRUE(m_mailpit.makeKeptMoves());
+    EXPECT_THAT(subjects(m_mailpit.messages("market.test")), ElementsAre("first"));
+    EXPECT_THAT(m_mailpit.messages("shop.test"), IsEmpty());
+    EXPECT_THAT(m_mailpit.removedSitesWithMail({"market.test"}), IsEmpty());
+    EXPECT_TRUE(m_mailpit.makeKeptMoves()) << "nothing is left to make";
+}
+
 TEST_F(RunningMailpit, AnswersWorkerThreadsAndFailsSendmailWithNothingListening)
 {
     ASSERT_EQ(send("a.test", "one"), 0);

@@ -496,6 +496,23 @@ TEST(MailpitAPI, ClearsRemovedSitesOnlyInThisAccountsOwnRunningMailpit)
     }
 }
 
+// The clean-up never takes a site's old name for a removed site while Mailpit has still to take its rename, nor
+// deletes anything while the kept renames cannot be read.
+TEST(MailpitAPI, TheCleanUpKeepsTheMailOfARenameThatMailpitHasStillToTake)
+{
+    Machine machine;
+    machine.loaded = true;
+    machine.home.write(".config/vintora/mailpit/mailpit.db", "");
+    machine.answers["http://127.0.0.1:8025/api/v1/tags"] = R"(["site-shop.test","site-old.test"])";
+    machine.deletable = {"http://127.0.0.1:8025/api/v1/search?query=tag%3A%22site-old.test%22",
+                         "http://127.0.0.1:8025/api/v1/search?query=tag%3A%22site-shop.test%22"};
+    EXPECT_FALSE(machine.mailpit.moveMessages("shop.test", "store.test")) << "Mailpit does not list shop.test's mail";
+    EXPECT_THAT(machine.mailpit.deleteMailFromRemovedSites({"store.test"}), ElementsAre("old.test"));
+
+    machine.home.write(".config/vintora/mailpit/renames.json", "[{\"from\": 7}]");
+    EXPECT_THAT(machine.mailpit.deleteMailFromRemovedSites({"store.test"}), IsEmpty());
+}
+
 TEST(ListenerPID, IsTheFirstProcessLineWithDigits)
 {
     struct Case {
